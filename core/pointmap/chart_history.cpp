@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -91,22 +92,28 @@ QStringList timingColumns(const QStringList &names)
     return columns;
 }
 
-// timingFields joined by ',': the time, then per channel "1", "0" or missing.
+// timingFields joined by ',': the time, then per channel "1", "0" or missing. Written into the
+// row's own bytes, grown once: a live export makes one row per sample.
 void appendTimingFields(QByteArray &row, const TimingSample &sample, int channelCount, QByteArrayView missing)
 {
     char time[400]; // six decimals of the largest double
-    row.append(time, timeChars(sample.time, time, int(sizeof time)));
+    const int timeLength = timeChars(sample.time, time, int(sizeof time));
+    const qsizetype start = row.size();
+    row.resize(start + timeLength + qsizetype(channelCount) * (1 + std::max(missing.size(), qsizetype(1))));
+    char *out = row.data() + start;
+    out = std::copy_n(time, timeLength, out);
     for (int channel = 0; channel < channelCount; ++channel) {
-        row.append(',');
+        *out++ = ',';
         // Only 32 channels have bits; a column beyond them has no level.
         const std::optional<bool> level = channel < kMaxTimingChannels
             ? sample.levels.level(quint32(1) << channel)
             : std::nullopt;
         if (level)
-            row.append(*level ? '1' : '0');
+            *out++ = *level ? '1' : '0';
         else
-            row.append(missing);
+            out = std::copy_n(missing.data(), missing.size(), out);
     }
+    row.resize(out - row.constData());
 }
 
 QString columnsMessage()
@@ -404,6 +411,8 @@ QByteArray timingCsvHeader(const QStringList &channelNames)
 QByteArray timingCsvRow(const TimingSample &sample, int channelCount)
 {
     QByteArray row;
+    // The time's usual length, a comma and a level per channel, the line end.
+    row.reserve(24 + 2 * qsizetype(std::max(channelCount, 0)) + 2);
     appendTimingFields(row, sample, std::max(channelCount, 0), QByteArrayView());
     row.append("\r\n");
     return row;

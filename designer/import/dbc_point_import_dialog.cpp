@@ -22,6 +22,7 @@
 #include "widgets/file_dialogs.h"
 #include "widgets/ui_helpers.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -358,7 +359,15 @@ void ImportDialog::populate()
                 rows += int(message.signalDefs.size());
             table->setRowCount(rows);
             QSet<QString> listed;
+            const QString skipped = translated("已存在（跳过）");
+            const QString pending = translated("待导入");
+            const QString renamed = translated("已调整点名");
             int row = 0;
+            // Each cell set tells the view, its headers and the row-height watcher of its change
+            // (160,000 times for 20,000 rows); one change over the filled rows afterwards tells
+            // them the same.
+            QAbstractItemModel *model = table->model();
+            QSignalBlocker modelBlocker(model);
             for (const CanMessageDef &message : database->messages) {
                 if (message.signalDefs.isEmpty())
                     continue;
@@ -373,7 +382,7 @@ void ImportDialog::populate()
                     QString status;
                     auto *check = cellItem(message.name);
                     if (existing.contains(key)) {
-                        status = translated("已存在（跳过）");
+                        status = skipped;
                         check->setFlags(check->flags() & ~Qt::ItemIsUserCheckable);
                         check->setCheckState(Qt::Unchecked);
                     } else {
@@ -385,7 +394,7 @@ void ImportDialog::populate()
                                 name = base + QLatin1Char('_') + QString::number(counter);
                         }
                         taken.insert(name);
-                        status = name == signal.name ? translated("待导入") : translated("已调整点名");
+                        status = name == signal.name ? pending : renamed;
                         check->setFlags(check->flags() | Qt::ItemIsUserCheckable);
                         check->setCheckState(Qt::Checked);
                     }
@@ -402,6 +411,9 @@ void ImportDialog::populate()
                     ++row;
                 }
             }
+            modelBlocker.unblock();
+            if (row > 0)
+                Q_EMIT model->dataChanged(model->index(0, 0), model->index(row - 1, model->columnCount() - 1));
         }
         messageFilter->insertComboItems(0, messages);
         messageFilter->setCurrentIndex(0);

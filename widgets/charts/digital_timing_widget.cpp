@@ -4,6 +4,7 @@
 #include "kit/color.h"
 #include "kit/scroll/scroll_bar.h"
 #include "runtime/hmi_widget.h"
+#include "widgets/charts/exact_raster.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -508,32 +509,84 @@ void DigitalTimingPlot::paintEvent(QPaintEvent *)
     if (plot.width() < 2.0 || plot.height() < 2.0)
         return;
 
-    painter.fillRect(plot, plotFill);
     const int lanes = visibleLaneCount();
     const int first = channelScroll->value();
-    for (int i = 0; i < lanes; ++i) {
-        if ((first + i) % 2 == 1)
-            painter.fillRect(laneRect(plot, i), band);
-    }
-
-    // Time axis with its grid.
     const double xMin = xMinimum();
     const double xMax = xMaximum();
     const TimingTickStep tick = timingTickStep(xMax - xMin, plot.width());
     const double firstTick = std::ceil(xMin / tick.step) * tick.step;
     const int maxTicks = int(plot.width() / 36.0) + 3;
-    const QLocale locale;
-    painter.setFont(font());
+    QList<double> ticks;
     for (int j = 0; j < maxTicks; ++j) {
         double t = firstTick + j * tick.step;
         if (t > xMax + 0.000001 * tick.step)
             break;
         if (t == 0.0)
             t = 0.0; // no "-0 s"
+        ticks.append(t);
+    }
+    QList<QRectF> laneRects;
+    QList<quint32> laneMasks;
+    for (int i = 0; i < lanes && first + i >= 0 && first + i < channels.size(); ++i) {
+        laneRects.append(laneRect(plot, i));
+        laneMasks.append(channels.at(first + i).mask);
+    }
+    // The plot's ground: its fill, the lane bands and the grid, which the traces blend over.
+    const auto paintGround = [&](QPainter *target) {
+        target->fillRect(plot, plotFill);
+        for (int i = 0; i < lanes; ++i) {
+            if ((first + i) % 2 == 1)
+                target->fillRect(laneRect(plot, i), band);
+        }
+        for (const double t : ticks) {
+            const double x = toPixelX(t, plot);
+            drawAxisLine(target, QLineF(x, plot.top(), x, plot.bottom()), grid);
+        }
+        for (const QRectF &lane : laneRects)
+            drawAxisLine(target, QLineF(plot.left(), lane.bottom(), plot.right(), lane.bottom()), grid);
+    };
+    const QList<QList<QRectF>> strokes = traceStrokes(plot, laneRects, laneMasks);
+
+    // On a raster image the ground and the traces go through a layer of the plot and one pixel
+    // around it, which the lines' ends reach: there the traces' thousands of rectangles blend as
+    // the painter blends them, without its rasterizer's cost per rectangle. The pixel around lies
+    // in the background's plain inside; the plot area's edges are whole pixels.
+    QPointF shift;
+    QSize deviceSize;
+    const QRect layerArea = plot.toAlignedRect().adjusted(-1, -1, 1, 1);
+    const bool layered = exactRasterTarget(&painter, &shift, &deviceSize)
+                         && QRect(QPoint(), deviceSize).contains(layerArea.translated(shift.toPoint()));
+    if (layered) {
+        if (plotLayer.size() != layerArea.size())
+            plotLayer = QImage(layerArea.size(), QImage::Format_ARGB32_Premultiplied);
+        plotLayer.fill(background);
+        {
+            QPainter layerPainter(&plotLayer);
+            layerPainter.setRenderHint(QPainter::Antialiasing);
+            layerPainter.translate(-layerArea.topLeft());
+            paintGround(&layerPainter);
+        }
+        const QPoint origin = layerArea.topLeft() + shift.toPoint();
+        for (qsizetype i = 0; i < strokes.size(); ++i) {
+            fillRectsExactly(&plotLayer, origin, shift, strokes.at(i).constData(), strokes.at(i).size(),
+                             channels.at(first + int(i)).color);
+        }
+        // Every pixel of the layer is opaque: copied, not blended.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(layerArea.topLeft(), plotLayer);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        paintGround(&painter);
+        for (qsizetype i = 0; i < strokes.size(); ++i)
+            drawTrace(&painter, strokes.at(i), channels.at(first + int(i)));
+    }
+
+    // The time axis's labels.
+    const QLocale locale;
+    painter.setFont(font());
+    painter.setPen(text);
+    for (const double t : ticks) {
         const double x = toPixelX(t, plot);
-        painter.setPen(QPen(grid, 1.0));
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        painter.setPen(text);
         painter.drawText(QRectF(x - 35.0, plot.bottom() + 2.0, 70.0, 18.0), Qt::AlignCenter,
                          locale.toString(t, 'f', tick.decimals) + QStringLiteral(" s"));
     }
@@ -547,21 +600,9 @@ void DigitalTimingPlot::paintEvent(QPaintEvent *)
     const double valueRight = channelScroll->maximum() != 0 ? channelScroll->x() : width();
     const double nameWidth = std::trunc(plot.left() - 16.0);
     const bool showValues = areValueTagsVisible();
-    QList<QRectF> laneRects;
-    QList<quint32> laneMasks;
-    for (int i = 0; i < lanes && first + i >= 0 && first + i < channels.size(); ++i) {
-        laneRects.append(laneRect(plot, i));
-        laneMasks.append(channels.at(first + i).mask);
-    }
-    const QList<QList<QRectF>> strokes = traceStrokes(plot, laneRects, laneMasks);
-    for (int i = 0; i < lanes; ++i) {
-        const int position = first + i;
-        if (position < 0 || position >= channels.size())
-            break;
-        const Channel &channel = channels.at(position);
-        const QRectF lane = laneRect(plot, i);
-        painter.setPen(QPen(grid, 1.0));
-        painter.drawLine(QPointF(plot.left(), lane.bottom()), QPointF(plot.right(), lane.bottom()));
+    for (qsizetype i = 0; i < laneRects.size(); ++i) {
+        const Channel &channel = channels.at(first + int(i));
+        const QRectF &lane = laneRects.at(i);
         painter.fillRect(QRectF(6.0, lane.center().y() - 4.0, 3.0, 8.0), channel.color);
         painter.setPen(text);
         painter.drawText(QRectF(13.0, lane.top(), plot.left() - 16.0, lane.height()),
@@ -573,7 +614,6 @@ void DigitalTimingPlot::paintEvent(QPaintEvent *)
             painter.drawText(QRectF(plot.right(), lane.top(), valueRight - plot.right(), lane.height()),
                              Qt::AlignCenter, value);
         }
-        drawTrace(&painter, strokes.at(i), channel);
     }
 
     if (channels.isEmpty()) {

@@ -10,6 +10,7 @@
 #include "widgets/chart_viewport.h"
 
 #include <QColor>
+#include <QImage>
 #include <QJsonArray>
 #include <QList>
 #include <QPainterPath>
@@ -122,6 +123,9 @@ private:
     void notifyViewChanged();
     const std::deque<TimingSample> &store() const;
     void drawTrace(QPainter *painter, const QList<QRectF> &strokes, const Channel &channel) const;
+
+    // The plot area's layer of the last paint, kept for the next one.
+    QImage plotLayer;
 };
 
 } // namespace tmsl
