@@ -23,7 +23,8 @@ function(tmsl_add_tests layer)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   # One precompiled header per layer, reused by all its tests (same flags, same libraries).
   set(pch_src ${CMAKE_CURRENT_BINARY_DIR}/pch_${layer}.cpp)
-  file(WRITE ${pch_src} "")
+  # Written only when missing: a new time stamp at every configure would rebuild the header's unit.
+  file(CONFIGURE OUTPUT ${pch_src} CONTENT "")
   add_library(tmsl_test_pch_${layer} OBJECT ${pch_src})
   set_target_properties(tmsl_test_pch_${layer} PROPERTIES AUTOMOC OFF)
   target_link_libraries(tmsl_test_pch_${layer} PRIVATE Qt6::Test tmsl_test_support ${ARG_LIBS})
