@@ -797,6 +797,25 @@ Q_ALWAYS_INLINE bool inPlaceReal(const QVariant::Private &value, double *real)
     return true;
 }
 
+// The operands of a condition read in place from the published values when each one is a finite
+// real, which expressionOperand passes on as it is: the numeric forms then answer for them.
+Q_ALWAYS_INLINE bool publishedReals(const Message &values, const QList<qsizetype> &slots,
+                                    QVarLengthArray<double, 4> *reals)
+{
+    if (slots.isEmpty())
+        return false;
+    if (reals->size() != slots.size())
+        reals->resize(slots.size());
+    for (qsizetype i = 0; i < slots.size(); ++i) {
+        const qsizetype slot = slots.at(i);
+        double real = 0.0;
+        if (slot < 0 || !inPlaceReal(values.pairs.at(slot).second.data_ptr(), &real) || !std::isfinite(real))
+            return false;
+        (*reals)[i] = real;
+    }
+    return true;
+}
+
 // to = QVariant(result), in place when to holds a value of that type already.
 template <typename T>
 Q_ALWAYS_INLINE void keepResult(QVariant &to, T result)
@@ -1256,6 +1275,33 @@ void ProjectData::configureAlarms(const QJsonObject &logic)
     QMetaObject::invokeMethod(writer, [writer, path = m_historyPath] { writer->load(path); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+// The events as JSON values, made once: a value made from a text allocates storage of its own,
+// which an entry's slot then copies.
+struct AlarmEventValues {
+    QJsonValue raised{QString(AlarmEvent::Raised)};
+    QJsonValue cleared{QString(AlarmEvent::Cleared)};
+    QJsonValue acknowledged{QString(AlarmEvent::Acknowledged)};
+    QJsonValue silenced{QString(AlarmEvent::Silenced)};
+};
+
+const AlarmEventValues &alarmEventValues()
+{
+    static const AlarmEventValues values;
+    return values;
+}
+
+// Where the keys an entry gets at recording stand among an entry shape's keys, the same for every
+// shape: filled by position, no key is searched for.
+struct AlarmEntrySlots {
+    qsizetype entryId = 0;
+    qsizetype time = 0;
+    qsizetype event = 0;
+};
+
+} // namespace
+
 void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
 {
     if (m_alarms.isEmpty())
@@ -1275,15 +1321,29 @@ void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
                 pending[reader] = true;
         }
     }
+    QVarLengthArray<double, 4> reals;
     for (qsizetype position = 0; position < count && position < m_alarms.size(); ++position) {
         if (!pending[position])
             continue;
         const QList<qsizetype> &slots = m_alarmReferencePositions.at(position);
-        const std::optional<bool> value = bindingBoolean(
-            m_alarmConditions.at(position).program.evaluate(QVariant(), [this, &slots](qsizetype reference) {
+        const ExpressionProgram &program = m_alarmConditions.at(position).program;
+        // A condition on reals ("T['temp'] > 25") has its truth, or its number, in the numeric
+        // form: what bindingBoolean makes of the QVariant the full evaluation would give.
+        std::optional<bool> value;
+        bool holds = false;
+        double number = 0.0;
+        const bool onReals = publishedReals(m_values, slots, &reals);
+        if (onReals && program.evaluatePointTruth(reals.constData(), &holds)) {
+            value = holds;
+        } else if (onReals && program.evaluatePointNumbers(reals.constData(), &number)) {
+            if (std::isfinite(number))
+                value = number != 0.0;
+        } else {
+            value = bindingBoolean(program.evaluate(QVariant(), [this, &slots](qsizetype reference) {
                 const qsizetype slot = slots.at(reference);
                 return slot < 0 ? QVariant() : expressionOperand(m_values.pairs.at(slot).second);
             }));
+        }
         AlarmState &alarm = m_alarms[position];
         const bool wasValid = alarm.conditionValid;
         alarm.conditionValid = value.has_value();
@@ -1306,7 +1366,7 @@ void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
             alarm.acknowledged = !alarm.ackRequired;
             alarm.raisedAt = now;
             alarm.clearedAt = QDateTime();
-            record(position, AlarmEvent::Raised, now);
+            record(position, alarmEventValues().raised, now);
             // A slot may flush or configure, which must find the writer holding every entry so far.
             static const QMetaMethod raisedSignal = QMetaMethod::fromSignal(&ProjectData::alarmRaised);
             if (isSignalConnected(raisedSignal))
@@ -1319,7 +1379,7 @@ void ProjectData::evaluateAlarms(bool full, const std::vector<qsizetype> &dirty)
         } else {
             alarm.active = false;
             alarm.clearedAt = now;
-            record(position, AlarmEvent::Cleared, now);
+            record(position, alarmEventValues().cleared, now);
         }
     }
     postRecorded();
@@ -1335,7 +1395,7 @@ void ProjectData::acknowledge(const QString &id)
         if ((!id.isEmpty() && alarm.id != id) || alarm.acknowledged)
             continue;
         alarm.acknowledged = true;
-        record(position, AlarmEvent::Acknowledged, QDateTime::currentDateTimeUtc());
+        record(position, alarmEventValues().acknowledged, QDateTime::currentDateTimeUtc());
         changed = true;
     }
     postRecorded();
@@ -1351,7 +1411,7 @@ void ProjectData::silence()
         if ((!alarm.active && alarm.acknowledged) || alarm.silenced)
             continue;
         alarm.silenced = true;
-        record(position, AlarmEvent::Silenced, QDateTime::currentDateTimeUtc());
+        record(position, alarmEventValues().silenced, QDateTime::currentDateTimeUtc());
         changed = true;
     }
     postRecorded();
@@ -1379,18 +1439,25 @@ QJsonObject ProjectData::alarmEntryShape(const AlarmState &alarm)
                        {AlarmHistoryKey::Level, alarm.level},    {AlarmHistoryKey::Event, QJsonValue()}};
 }
 
-void ProjectData::record(qsizetype position, const QString &event, const QDateTime &time)
+void ProjectData::record(qsizetype position, const QJsonValue &event, const QDateTime &time)
 {
     // The alarms of one pass share its time: its text is made once for all of them.
     if (!time.isValid() || !m_recordTimeMade || time.toMSecsSinceEpoch() != m_recordTimeMs) {
         m_recordTimeText = time.toUTC().toString(Qt::ISODateWithMs);
+        m_recordTimeValue = m_recordTimeText;
         m_recordTimeMade = time.isValid();
         m_recordTimeMs = m_recordTimeMade ? time.toMSecsSinceEpoch() : 0;
     }
+    static const AlarmEntrySlots slots = [] {
+        const QJsonObject shape = alarmEntryShape(AlarmState());
+        const auto at = [&shape](const QString &key) { return shape.constFind(key) - shape.constBegin(); };
+        return AlarmEntrySlots{at(AlarmHistoryKey::EntryId), at(AlarmHistoryKey::Time), at(AlarmHistoryKey::Event)};
+    }();
     QJsonObject entry = m_alarmEntries.at(position);
-    entry[AlarmHistoryKey::EntryId] = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    entry[AlarmHistoryKey::Time] = m_recordTimeText;
-    entry[AlarmHistoryKey::Event] = event;
+    const QJsonObject::iterator first = entry.begin();
+    (first + slots.entryId).value() = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    (first + slots.time).value() = m_recordTimeValue;
+    (first + slots.event).value() = event;
     alarmAppendLimited(m_history, entry);
     if (m_historyPath.isEmpty())
         return;

@@ -374,7 +374,8 @@ private:
     void evaluateAlarms(bool full, const std::vector<qsizetype> &dirty);
     // Adds one history entry of the alarm at position in m_alarms, shown at once and queued for the
     // writer; emits nothing.
-    void record(qsizetype position, const QString &event, const QDateTime &time);
+    // event is one of AlarmEvent's words as a JSON value, made once (see alarmEventValues).
+    void record(qsizetype position, const QJsonValue &event, const QDateTime &time);
     // Posts the queued entries to the writer in one call, before anything is emitted.
     void postRecorded();
     static QJsonObject alarmEntryShape(const AlarmState &alarm);
@@ -448,8 +449,10 @@ private:
     QJsonArray m_recordedEntries;
     // Recorded, not yet posted to the writer.
     QList<QJsonObject> m_unpostedEntries;
-    // The text of the last time an entry was recorded at.
+    // The text of the last time an entry was recorded at, and the same as a JSON value, which
+    // every entry of that time shares.
     QString m_recordTimeText;
+    QJsonValue m_recordTimeValue;
     qint64 m_recordTimeMs = 0;
     bool m_recordTimeMade = false;
     QString m_historyPath;

@@ -1575,7 +1575,7 @@ bool ExpressionProgram::evaluateSampleAsNumber(const QVariant &value, double *re
     return true;
 }
 
-QVariant ExpressionProgram::evaluate(const QVariant &value, const Expression::Lookup &lookup) const
+QVariant ExpressionProgram::evaluateFully(const QVariant &value, const Expression::Lookup &lookup) const
 {
     double number = 0.0;
     if (evaluateSampleAsNumber(value, &number))
@@ -1583,7 +1583,7 @@ QVariant ExpressionProgram::evaluate(const QVariant &value, const Expression::Lo
     return run(code(), value, NamedLookup{code(), lookup});
 }
 
-QVariant ExpressionProgram::evaluate(const QVariant &value, const PositionLookup &lookup) const
+QVariant ExpressionProgram::evaluateFully(const QVariant &value, const PositionLookup &lookup) const
 {
     double number = 0.0;
     if (evaluateSampleAsNumber(value, &number))

@@ -109,6 +109,14 @@ public:
 
 private:
     const Code &code() const;
+    // evaluate's answer for a double or 64-bit integer sample that the numeric form's one function
+    // takes, as evaluateSampleAsNumber gives it; false for everything else.
+    bool evaluateDirect(const QVariant &value, double *result) const;
+    // QVariant(number), made in place: the same variant without a call into Qt per reading.
+    static QVariant realVariant(double number);
+    // evaluate for the samples evaluateDirect does not answer.
+    QVariant evaluateFully(const QVariant &value, const Expression::Lookup &lookup) const;
+    QVariant evaluateFully(const QVariant &value, const PositionLookup &lookup) const;
     bool evaluateSampleAsNumber(const QVariant &value, double *result) const;
     bool evaluateNumberInSteps(double value, double *result) const;
     bool evaluatePointNumbersInSteps(const double *operands, double *result) const;
@@ -129,6 +137,54 @@ inline bool ExpressionProgram::evaluateNumber(double value, double *result) cons
 {
     const Head::Direct &direct = m_code->numberDirect;
     return direct.run ? direct.run(direct, value, result) : evaluateNumberInSteps(value, result);
+}
+
+// A built-in type carries its id in its interface, read without a call.
+inline bool ExpressionProgram::evaluateDirect(const QVariant &value, double *result) const
+{
+    const Head &head = *m_code;
+    const Head::Direct &direct = head.numberDirect;
+    const QVariant::Private &sample = value.data_ptr();
+    if (!direct.run || sample.packedType == 0)
+        return false;
+    switch (sample.typeInterface()->typeId.loadRelaxed()) {
+    case QMetaType::Double:
+        return direct.run(direct, *static_cast<const double *>(sample.storage()), result);
+    case QMetaType::LongLong: {
+        const double number = double(*static_cast<const qlonglong *>(sample.storage()));
+        return std::fabs(number) <= head.integralLimit && direct.run(direct, number, result);
+    }
+    default:
+        return false;
+    }
+}
+
+inline QVariant ExpressionProgram::realVariant(double number)
+{
+    QVariant variant;
+    // Field by field: a whole Private written through the stack would be read back in one piece
+    // before its halves are stored.
+    QVariant::Private &made = variant.data_ptr();
+    made.packedType = quintptr(QMetaType::fromType<double>().iface()) >> 2;
+    made.is_null = false;
+    made.set(number);
+    return variant;
+}
+
+inline QVariant ExpressionProgram::evaluate(const QVariant &value, const Expression::Lookup &lookup) const
+{
+    double number = 0.0;
+    if (evaluateDirect(value, &number))
+        return realVariant(number);
+    return evaluateFully(value, lookup);
+}
+
+inline QVariant ExpressionProgram::evaluate(const QVariant &value, const PositionLookup &lookup) const
+{
+    double number = 0.0;
+    if (evaluateDirect(value, &number))
+        return realVariant(number);
+    return evaluateFully(value, lookup);
 }
 
 inline bool ExpressionProgram::evaluateIntegralAsReal(double value, double *result) const

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace tmsl {
 
@@ -83,6 +84,33 @@ inline bool equalsAscii(const QString &text, QLatin1StringView ascii)
             return false;
     }
     return true;
+}
+
+// variant = QVariant(number) for a variant made empty, in place: the same variant without a call
+// into Qt for every field.
+template <typename Number>
+Q_ALWAYS_INLINE void setNumber(QVariant &variant, Number number)
+{
+    static_assert(std::is_same_v<Number, qlonglong> || std::is_same_v<Number, double>);
+    QVariant::Private &made = variant.data_ptr();
+    made.packedType = quintptr(QMetaType::fromType<Number>().iface()) >> 2;
+    made.is_null = false;
+    made.set(number);
+}
+
+// variant = kept for a variant made empty: a kept text (the usual kind) is copied in place, as
+// QVariant's copy would copy it, without a call into Qt; any other value through QVariant.
+Q_ALWAYS_INLINE void copyKept(QVariant &variant, const QVariant &kept)
+{
+    const QVariant::Private &from = kept.data_ptr();
+    if (from.is_shared || from.is_null || from.packedType != quintptr(QMetaType::fromType<QString>().iface()) >> 2) {
+        variant = kept;
+        return;
+    }
+    QVariant::Private &made = variant.data_ptr();
+    new (&made.data) QString(*static_cast<const QString *>(from.storage()));
+    made.packedType = from.packedType;
+    made.is_null = false;
 }
 
 constexpr quint64 kLineEveryByte = 0x0101010101010101ULL;
@@ -914,16 +942,24 @@ void LineParser::parseByteFields(QLatin1StringView text, Message &message) const
 }
 
 // This and the key lookups below are inlined into the field loop, which takes them for every field.
-Q_ALWAYS_INLINE void LineParser::appendValue(Message &message, QString key, qsizetype field, QLatin1StringView text) const
+Q_ALWAYS_INLINE void LineParser::appendValue(Message &message, const QString &key, qsizetype field,
+                                             QLatin1StringView text) const
 {
     if (const auto plain = PlainNumber::number(text)) {
-        std::visit([&](auto number) { message.emplaceNew(std::move(key), number); }, *plain);
+        message.emplaceNew(key);
+        QVariant &value = message.pairs.last().second;
+        if (const qlonglong *integer = std::get_if<qlonglong>(&*plain))
+            setNumber(value, *integer);
+        else
+            setNumber(value, *std::get_if<double>(&*plain));
         return;
     }
-    if (const QVariant *kept = keptValue(field, text))
-        message.emplaceNew(std::move(key), *kept);
-    else
-        message.emplaceNew(std::move(key), keepValue(field, text));
+    if (const QVariant *kept = keptValue(field, text)) {
+        message.emplaceNew(key);
+        copyKept(message.pairs.last().second, *kept);
+    } else {
+        message.emplaceNew(key, keepValue(field, text));
+    }
 }
 
 Q_ALWAYS_INLINE bool LineParser::sharedKeyIsDistinct(qsizetype field) const

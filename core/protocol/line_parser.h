@@ -82,7 +82,7 @@ private:
     // Its value read afresh, kept for the next line; text is no plain number.
     QVariant keepValue(qsizetype field, QLatin1StringView text) const;
     // Appends key with sharedValue(field, text), a number made in its place; key is new.
-    void appendValue(Message &message, QString key, qsizetype field, QLatin1StringView text) const;
+    void appendValue(Message &message, const QString &key, qsizetype field, QLatin1StringView text) const;
     static QString columnKey(qsizetype column);
     // The shared names of the first kSharedKeys columns.
     static const QStringList &columnKeys();

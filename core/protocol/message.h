@@ -13,6 +13,7 @@
 #include <bit>
 #include <span>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace tmsl {
@@ -240,10 +241,27 @@ struct Message {
     void appendNew(QString key, QVariant value) { emplaceNew(std::move(key), std::move(value)); }
 
     // appendNew with the value made from valueArgs in its place, without a QVariant to move there.
-    template <typename... ValueArgs>
-    void emplaceNew(QString key, ValueArgs &&...valueArgs)
+    // Inline for the first few fields of a message without a table, which decoders append for
+    // every field of every record.
+    // The key is copied or moved straight into its place.
+    template <typename Key, typename... ValueArgs>
+        requires std::is_same_v<std::remove_cvref_t<Key>, QString>
+    Q_ALWAYS_INLINE void emplaceNew(Key &&key, ValueArgs &&...valueArgs)
     {
         Q_ASSERT(!contains(key));
+        if (Q_LIKELY(pairs.size() < MessageIndex::kLinearKeys && index.m_placeTable.isEmpty()
+                     && index.m_hash.isEmpty())) {
+            pairs.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
+                               std::forward_as_tuple(std::forward<ValueArgs>(valueArgs)...));
+            return;
+        }
+        emplaceNewIndexed(QString(std::forward<Key>(key)), std::forward<ValueArgs>(valueArgs)...);
+    }
+
+private:
+    template <typename... ValueArgs>
+    Q_NEVER_INLINE void emplaceNewIndexed(QString key, ValueArgs &&...valueArgs)
+    {
         if (!index.m_placeTable.isEmpty())
             index.ownKeys();
         pairs.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
@@ -253,6 +271,8 @@ struct Message {
         else if (pairs.size() > MessageIndex::kLinearKeys)
             index.added();
     }
+
+public:
 
     // The stored value (even when null or invalid), or defaultValue when the key is absent.
     QVariant value(const QString &key, const QVariant &defaultValue = {}) const

@@ -7,7 +7,7 @@ namespace tmsl::PlainNumber {
 
 namespace {
 
-constexpr qsizetype kLongest = 32;
+constexpr qsizetype kLongest = kLongestPlain;
 
 // Characters as UTF-16 units or as Latin-1 bytes: both compare to the ASCII of a plain spelling.
 char16_t unitOf(QChar c)
@@ -161,77 +161,16 @@ bool hasIntegerShape(QLatin1StringView text)
     return hasIntegerShapeOf(text);
 }
 
-std::optional<std::variant<qlonglong, double>> number(QLatin1StringView text)
+namespace detail {
+
+std::optional<double> longReal(QLatin1StringView text)
 {
-    // One pass over the bytes finds the shape and gathers the digits. A real whose digits form an
-    // integer below 2^53 and whose power of ten is at most 22 either way is computed from those
-    // two exact doubles with one rounding, which gives the correctly rounded value that
-    // from_chars gives too; other plain reals are left to from_chars.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const auto digitAt = [](const char *at) { return unsigned(quint8(*at)) - unsigned('0'); };
-    const qsizetype size = text.size();
-    if (size == 0 || size > kLongest)
-        return std::nullopt;
-    const char *at = text.data();
-    const char *const end = at + size;
-    const bool negative = *at == '-';
-    if (negative)
-        ++at;
-    // Up to 32 digits may wrap around; the sum is used only for at most 18.
-    quint64 mantissa = 0;
-    const char *const integerStart = at;
-    for (; at != end && digitAt(at) <= 9; ++at)
-        mantissa = mantissa * 10 + digitAt(at);
-    const qsizetype integerDigits = at - integerStart;
-    if (integerDigits == 0)
-        return std::nullopt;
-    if (at == end) {
-        // An integer too long for 64 bits without a check is left to Qt, never read as a real.
-        if (integerDigits > 18)
-            return std::nullopt;
-        return negative ? -qlonglong(mantissa) : qlonglong(mantissa);
-    }
-    qsizetype fractionDigits = 0;
-    if (*at == '.') {
-        const char *const fractionStart = ++at;
-        for (; at != end && digitAt(at) <= 9; ++at)
-            mantissa = mantissa * 10 + digitAt(at);
-        fractionDigits = at - fractionStart;
-        if (fractionDigits == 0)
-            return std::nullopt;
-    }
-    int exponent = 0;
-    qsizetype exponentDigits = 0;
-    if (at != end && (*at == 'e' || *at == 'E')) {
-        ++at;
-        const bool negativeExponent = at != end && *at == '-';
-        if (at != end && (*at == '-' || *at == '+'))
-            ++at;
-        const char *const exponentStart = at;
-        for (; at != end && digitAt(at) <= 9; ++at) {
-            if (at - exponentStart < 4)
-                exponent = exponent * 10 + int(digitAt(at));
-        }
-        exponentDigits = at - exponentStart;
-        if (exponentDigits == 0)
-            return std::nullopt;
-        if (negativeExponent)
-            exponent = -exponent;
-    }
-    if (at != end)
-        return std::nullopt;
-    const qsizetype power = exponent - fractionDigits;
-    if (integerDigits + fractionDigits <= 15 && exponentDigits <= 4 && power >= -22 && power <= 22) {
-        const double magnitude = power >= 0 ? double(mantissa) * kPowers[power] : double(mantissa) / kPowers[-power];
-        return negative ? -magnitude : magnitude;
-    }
     PlainShape shape;
     if (!plainShape(text, shape))
         return std::nullopt;
-    if (const std::optional<double> real = realFrom(shape, size))
-        return *real;
-    return std::nullopt;
+    return realFrom(shape, text.size());
 }
+
+} // namespace detail
 
 } // namespace tmsl::PlainNumber

@@ -1,4 +1,5 @@
 #include "core/document/project.h"
+#include "core/logic/value_format.h"
 #include "runtime/alarm_history.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
@@ -13,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 using namespace tmsl;
 
@@ -119,6 +122,9 @@ private Q_SLOTS:
         QCOMPARE(events(data.history()), QStringList({"A1:raised", "A1:cleared"}));
 
         const QJsonObject entry = data.history().at(0).toObject();
+        QCOMPARE(entry.keys(), QStringList({"entryId", "event", "id", "level", "text", "time"}));
+        QCOMPARE(entry.value("event").toString(), QString("raised"));
+        QCOMPARE(data.history().at(1).toObject().value("event").toString(), QString("cleared"));
         QCOMPARE(entry.value("text").toString(), QString("过温"));
         QCOMPARE(entry.value("level").toInt(), 3);
         QCOMPARE(entry.value("time").toString(), raised.raisedAt.toString(Qt::ISODateWithMs));
@@ -163,6 +169,49 @@ private Q_SLOTS:
         setTemp(data, 20);
         QCOMPARE(changes.size(), 4);
         QCOMPARE(events(data.history()), QStringList({"A1:raised", "A1:cleared"}));
+    }
+
+    // A condition's truth is what its value means as a boolean, whichever form computes it: reals
+    // go through the numeric form, other readings through the full evaluation.
+    void conditionsReadTheirTruthFromTheReading_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QVariant>("reading");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("active");
+        const double infinity = std::numeric_limits<double>::infinity();
+        QTest::newRow("real above") << "T['temp'] > 80" << QVariant(85.5) << true << true;
+        QTest::newRow("real below") << "T['temp'] > 80" << QVariant(79.5) << true << false;
+        QTest::newRow("integer above") << "T['temp'] > 80" << QVariant::fromValue<qint64>(85) << true << true;
+        QTest::newRow("text above") << "T['temp'] > 80" << QVariant(QStringLiteral("85")) << true << true;
+        QTest::newRow("infinite reading") << "T['temp'] > 80" << QVariant(infinity) << false << false;
+        QTest::newRow("number zero") << "T['temp'] - 80" << QVariant(80.0) << true << false;
+        QTest::newRow("number not zero") << "T['temp'] - 80" << QVariant(80.5) << true << true;
+        QTest::newRow("number overflowing") << "T['temp'] * 1e308" << QVariant(10.0) << false << false;
+        QTest::newRow("division by zero") << "T['temp'] / 0" << QVariant(10.0) << false << false;
+        QTest::newRow("reading itself") << "T['temp']" << QVariant(0.0) << true << false;
+        QTest::newRow("range") << "T['temp'] > 80 and T['temp'] < 90" << QVariant(85.0) << true << true;
+        QTest::newRow("two points") << "T['temp'] > T['p']" << QVariant(0.5) << true << true;
+        QTest::newRow("not a point") << "T['temp'] > T['nothing']" << QVariant(85.0) << false << false;
+    }
+
+    void conditionsReadTheirTruthFromTheReading()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QVariant, reading);
+        QFETCH(bool, valid);
+        QFETCH(bool, active);
+        ProjectData data;
+        data.configure(alarmLogic(QStringLiteral(R"([{"id": "A1", "condition": "%1"}])").arg(condition)), QString());
+        data.evaluate();
+        setTemp(data, reading);
+        const AlarmState &alarm = data.alarms().at(0);
+        QCOMPARE(alarm.conditionValid, valid);
+        QCOMPARE(alarm.active, active);
+        // The same as the condition's value read as a boolean.
+        const std::optional<bool> truth = bindingBoolean(data.calculate(condition));
+        QCOMPARE(truth.has_value(), valid);
+        QCOMPARE(truth.value_or(false), active);
     }
 
     void alarmsWithoutAcknowledgementSoundUntilClearedOrSilenced()

@@ -38,6 +38,8 @@ QList<QVariant> samples()
         real(1e308),
         real(std::numeric_limits<double>::quiet_NaN()),
         real(-0.0),
+        // A real made without a value, which the fast form reads in place.
+        QVariant(QMetaType::fromType<double>()),
         QStringLiteral("12"),
         QVariant::fromValue(nullptr),
     };
