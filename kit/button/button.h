@@ -39,6 +39,8 @@ public Q_SLOTS:
 protected:
     // Paints the stored icon into the rectangle; variants recolour or move it.
     virtual void drawIcon(QPainter *painter, const QRectF &rect);
+    // Through the sheet the button is drawn with (LumoraStyleSheet::styledAs).
+    bool hitButton(const QPoint &pos) const override;
     // Pointing-hand cursor, 16 px icons, the kit font, fixed height, the role, "hasIcon".
     void initLumoraButton(const QString &role);
     // The root's own paint: style-sheet drawing without icon, then the icon.
@@ -52,6 +54,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // QPushButton's size hint, measured by the style of the widget that paints the button.
+    QSize qtSizeHint(const QWidget *styled) const;
+
     QIcon m_icon;
     bool m_isPressed = false;
     bool m_isHover = false;
