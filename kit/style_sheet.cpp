@@ -297,8 +297,14 @@ QSet<const QObject *> &standInStyled()
     return widgets;
 }
 
-// The stand-in carrying the rules a button of standInStyled is painted and measured with.
-const QWidget *standInFor(const QWidget *widget);
+// The stand-in carrying the rules a button of standInStyled is painted and measured with;
+// remembered, when the rules select only on dynamic properties, until one of those changes.
+QHash<const QObject *, QPointer<const QWidget>> &standInOf()
+{
+    static QHash<const QObject *, QPointer<const QWidget>> standIns;
+    return standIns;
+}
+const QWidget *standInFor(const QWidget *widget, bool *lasting = nullptr);
 void takeStandInPalette(QWidget *widget, const QWidget *standIn);
 
 // The palette Qt makes of a typography role's rules, from the palette the label has: the colour
@@ -993,6 +999,7 @@ void polishWidget(QWidget *widget)
     }
     // Rules that select on the changed property may colour the widget otherwise.
     if (standInStyled().contains(widget)) {
+        standInOf().remove(widget);
         takeStandInPalette(widget, LumoraStyleSheet::styledAs(widget));
         widget->update();
         return;
@@ -1226,7 +1233,13 @@ const QWidget *LumoraStyleSheet::styledAs(const QWidget *widget)
 {
     if (!widget || !standInStyled().contains(widget) || !widget->styleSheet().isEmpty())
         return widget;
-    return standInFor(widget);
+    if (const auto known = standInOf().constFind(widget); known != standInOf().constEnd() && *known)
+        return *known;
+    bool lasting = false;
+    const QWidget *standIn = standInFor(widget, &lasting);
+    if (lasting)
+        standInOf().insert(widget, standIn);
+    return standIn;
 }
 
 void LumoraStyleSheet::setRoleFromParent(QWidget *widget, const QString &role)
@@ -1431,8 +1444,10 @@ bool standInFits(const QString &rules, const QWidget *widget)
     return fits;
 }
 
-const QWidget *standInFor(const QWidget *widget)
+const QWidget *standInFor(const QWidget *widget, bool *lasting)
 {
+    if (lasting)
+        *lasting = false;
     const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
     const Theme theme = dark ? Theme::Dark : Theme::Light;
     const QString role = ownProperty(widget, Own::Role).toString();
@@ -1447,7 +1462,10 @@ const QWidget *standInFor(const QWidget *widget)
     QString key = role + (dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
     const QList<QByteArray> names = selectedAttributes(rules);
     QVariantList values;
+    // A declared property changes without an event; its rules are looked up at every use.
+    bool declared = false;
     for (const QByteArray &name : names) {
+        declared = declared || widget->metaObject()->indexOfProperty(name.constData()) >= 0;
         const QVariant value = name == kRoleProperty ? QVariant(role) : widget->property(name.constData());
         values.append(value);
         key += QLatin1Char('|') + QLatin1String(name) + QLatin1Char('=')
@@ -1477,6 +1495,8 @@ const QWidget *standInFor(const QWidget *widget)
         entry->setStyleSheet(rules);
         entry->ensurePolished();
     }
+    if (lasting)
+        *lasting = !declared;
     return entry;
 }
 
@@ -1604,6 +1624,7 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
             sharedRoles().remove(object);
             standInStyled().remove(object);
             takenPalettes().remove(object);
+            standInOf().remove(object);
             // A walk of the whole list per destruction made tearing down a large form quadratic;
             // compacting once the dead entries are as many as the live ones keeps it linear.
             // Every reader skips dead entries, so nothing visible changes.
@@ -1627,6 +1648,7 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
     sharedRoles().remove(widget);
     standInStyled().remove(widget);
     takenPalettes().remove(widget);
+    standInOf().remove(widget);
     widget->removeEventFilter(this);
     disconnect(widget, nullptr, this, nullptr);
     m_widgets.removeIf([widget](const QPointer<QWidget> &entry) { return entry.isNull() || entry == widget; });
@@ -1694,6 +1716,7 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
         return;
     standInStyled().remove(widget);
     takenPalettes().remove(widget);
+    standInOf().remove(widget);
     bool leftOutNames = false;
     const QString text = composeSheet(widget, sourceForWidget(widget), effective, &leftOutNames);
     if (leftOutNames)
@@ -1837,7 +1860,8 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
         }
     }
     standInStyled().insert(widget);
-    takeStandInPalette(widget, standInFor(widget));
+    standInOf().remove(widget);
+    takeStandInPalette(widget, LumoraStyleSheet::styledAs(widget));
     widget->update();
     return true;
 }
@@ -1959,11 +1983,15 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DynamicPropertyChange: {
         const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
         forgetOwnProperty(widget, name);
+        // The stand-in was chosen by the values the rules select on.
+        standInOf().remove(widget);
         // A widget's sheet holds only its own role's rules, so a new role needs a new sheet.
         if (name == kRoleProperty) {
             const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
             updateWidget(widget, dark ? Theme::Dark : Theme::Light);
         } else if (!name.startsWith("lqw") && !name.startsWith("_q_")) {
+            if (standInStyled().contains(widget))
+                takeStandInPalette(widget, LumoraStyleSheet::styledAs(widget));
             LumoraStyleSheet::polish(widget);
         }
         break;

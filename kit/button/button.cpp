@@ -155,6 +155,19 @@ bool PushButton::hitButton(const QPoint &pos) const
 QSize PushButton::sizeHint() const
 {
     const QWidget *styled = LumoraStyleSheet::styledAs(this);
+    SharedHint measured;
+    if (styled != this) {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        measured = {styled, styled->styleSheet(), text(), font(), iconSize(), int(option.state), int(option.features),
+                    m_icon.isNull(), QSize()};
+        const SharedHint &last = m_sharedHint;
+        if (last.styled == measured.styled && last.state == measured.state && last.features == measured.features
+            && last.iconless == measured.iconless && last.iconSize == measured.iconSize && last.text == measured.text
+            && last.font == measured.font && last.sheet == measured.sheet && !menu()
+            && !qobject_cast<QDialogButtonBox *>(parentWidget()))
+            return last.hint;
+    }
     const QSize qtHint = qtSizeHint(styled);
     QSize icon = iconSize();
     if (icon.width() < 0 || icon.height() < 0)
@@ -171,6 +184,10 @@ QSize PushButton::sizeHint() const
     const int frame =
         hint.width() - styled->style()->subElementRect(QStyle::SE_PushButtonContents, &option, styled).width();
     hint.setWidth(std::max(hint.width(), textWidth + frame));
+    if (styled != this) {
+        measured.hint = hint;
+        m_sharedHint = measured;
+    }
     return hint;
 }
 

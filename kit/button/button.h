@@ -57,6 +57,21 @@ private:
     // QPushButton's size hint, measured by the style of the widget that paints the button.
     QSize qtSizeHint(const QWidget *styled) const;
 
+    // The last hint measured through a stand-in and what it was measured from: QPushButton keeps
+    // its own hint the same way, and layouts ask for it many times.
+    struct SharedHint {
+        const QWidget *styled = nullptr;
+        QString sheet;
+        QString text;
+        QFont font;
+        QSize iconSize;
+        int state = 0;
+        int features = 0;
+        bool iconless = true;
+        QSize hint;
+    };
+    mutable SharedHint m_sharedHint;
+
     QIcon m_icon;
     bool m_isPressed = false;
     bool m_isHover = false;
