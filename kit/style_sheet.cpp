@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMetaProperty>
 #include <QPalette>
+#include <QPushButton>
 #include <QResource>
 #include <QStyle>
 #include <QWidget>
@@ -282,6 +283,29 @@ QSet<const QObject *> &paletteStyled()
     static QSet<const QObject *> widgets;
     return widgets;
 }
+
+// The widgets of setSharedRole, and those of them that go without a sheet of their own.
+QSet<const QObject *> &sharedRoles()
+{
+    static QSet<const QObject *> widgets;
+    return widgets;
+}
+
+QSet<const QObject *> &standInStyled()
+{
+    static QSet<const QObject *> widgets;
+    return widgets;
+}
+
+// The stand-in carrying the rules a button of standInStyled is painted and measured with;
+// remembered, when the rules select only on dynamic properties, until one of those changes.
+QHash<const QObject *, QPointer<const QWidget>> &standInOf()
+{
+    static QHash<const QObject *, QPointer<const QWidget>> standIns;
+    return standIns;
+}
+const QWidget *standInFor(const QWidget *widget, bool *lasting = nullptr);
+void takeStandInPalette(QWidget *widget, const QWidget *standIn);
 
 // The palette Qt makes of a typography role's rules, from the palette the label has: the colour
 // in every state, the disabled one too, for the text roles (a placeholder at half its opacity),
@@ -973,6 +997,13 @@ void polishWidget(QWidget *widget)
         widget->update();
         return;
     }
+    // Rules that select on the changed property may colour the widget otherwise.
+    if (standInStyled().contains(widget)) {
+        standInOf().remove(widget);
+        takeStandInPalette(widget, LumoraStyleSheet::styledAs(widget));
+        widget->update();
+        return;
+    }
     // A polish computes every rule again and parses the widget's own sheet again; when nothing
     // the rules depend on changed since the engine last polished the widget, Qt still holds
     // those rules and the polish is skipped.
@@ -1184,8 +1215,31 @@ void LumoraStyleSheet::setRole(QWidget *widget, const QString &role)
 {
     if (!widget)
         return;
+    sharedRoles().remove(widget);
     setOwnProperty(widget, Own::Role, role);
     StyleSheetManager::instance()->registerWidget(widget, styleSheetSourceForRole(role), Theme::Auto);
+}
+
+void LumoraStyleSheet::setSharedRole(QWidget *widget, const QString &role)
+{
+    if (!widget)
+        return;
+    setOwnProperty(widget, Own::Role, role);
+    sharedRoles().insert(widget);
+    StyleSheetManager::instance()->registerWidget(widget, styleSheetSourceForRole(role), Theme::Auto);
+}
+
+const QWidget *LumoraStyleSheet::styledAs(const QWidget *widget)
+{
+    if (!widget || !standInStyled().contains(widget) || !widget->styleSheet().isEmpty())
+        return widget;
+    if (const auto known = standInOf().constFind(widget); known != standInOf().constEnd() && *known)
+        return *known;
+    bool lasting = false;
+    const QWidget *standIn = standInFor(widget, &lasting);
+    if (lasting)
+        standInOf().insert(widget, standIn);
+    return standIn;
 }
 
 void LumoraStyleSheet::setRoleFromParent(QWidget *widget, const QString &role)
@@ -1283,14 +1337,10 @@ QString LumoraStyleSheet::load(Theme theme)
 
 namespace {
 
-// LumoraStyleSheet::compose; leftOutNames, when given, tells whether the result leaves out the
-// rules for other object names.
-QString composeSheet(QWidget *widget, LumoraStyleSheetSource source, Theme theme, bool *leftOutNames)
+// The family's rendered sheet, read again when its resource, the accent or the fonts changed
+// (checked once per restyle pass); its text is empty when the resource is missing.
+RenderedSheet &checkedSheet(LumoraStyleSheetSource source, Theme effective)
 {
-    if (leftOutNames)
-        *leftOutNames = false;
-    const Theme effective = resolvedTheme(theme);
-    const QString custom = widget ? StyleSheetManager::instance()->customStyleSheet(widget, effective) : QString();
     RenderedSheet &sheet = renderedSheet(source, effective);
     if (!RestylePass::checked(sheet)) {
         // Compiled resources never change in place: the same data address is the same text, so
@@ -1316,6 +1366,179 @@ QString composeSheet(QWidget *widget, LumoraStyleSheetSource source, Theme theme
         }
         RestylePass::markChecked(sheet);
     }
+    return sheet;
+}
+
+// The rules of the rendered family sheet that can style a widget of the role (see sheetForRole).
+const QString &roleRules(RenderedSheet &sheet, LumoraStyleSheetSource source, const QString &role)
+{
+    auto found = sheet.byRole.constFind(role);
+    if (found == sheet.byRole.constEnd())
+        found = sheet.byRole.insert(role, hexColoured(sheetForRole(sheet.text, source, role)));
+    return *found;
+}
+
+// The hidden buttons that carry a role's rules for the buttons of setSharedRole, by role, theme
+// and the values of the attributes the rules select on. They live as long as the process: a
+// widget cannot outlive the application, and a button may paint until the application goes.
+QHash<QString, QPointer<QWidget>> &standIns()
+{
+    static auto *buttons = new QHash<QString, QPointer<QWidget>>;
+    return *buttons;
+}
+
+// Whether a stand-in, a plain QPushButton without a parent, is chosen by the rules exactly as the
+// button is: every selector one compound whose type both are or neither is, no attribute the
+// stand-in declares as a property of its own (it takes the button's values as dynamic ones), and
+// no declaration that Qt's polish would write into the button itself (sizes, fonts other than
+// the family, properties), which the stand-in cannot hand on.
+bool standInFits(const QString &rules, const QWidget *widget)
+{
+    struct Answer {
+        QString rules;
+        const QMetaObject *meta;
+        bool fits;
+    };
+    // One text per role and theme; the answers by the text's data are a pointer comparison.
+    static QList<Answer> answers;
+    for (const Answer &answer : std::as_const(answers)) {
+        if (answer.meta == widget->metaObject() && sameText(answer.rules, rules))
+            return answer.fits;
+    }
+    static constexpr QLatin1StringView kPolished[] = {
+        QLatin1StringView("min-width"), QLatin1StringView("max-width"), QLatin1StringView("min-height"),
+        QLatin1StringView("max-height"), QLatin1StringView("qproperty-"), QLatin1StringView("font:"),
+        QLatin1StringView("font-size"), QLatin1StringView("font-weight"), QLatin1StringView("font-style"),
+    };
+    bool fits = std::none_of(std::cbegin(kPolished), std::cend(kPolished),
+                             [&](QLatin1StringView word) { return rules.contains(word); });
+    const QMetaObject &standIn = QPushButton::staticMetaObject;
+    const auto isA = [](const QMetaObject *meta, const QString &type) {
+        for (; meta; meta = meta->superClass()) {
+            if (type == QLatin1String(meta->className()))
+                return true;
+        }
+        return false;
+    };
+    for (const QByteArray &name : selectedAttributes(rules))
+        fits = fits && standIn.indexOfProperty(name.constData()) < 0;
+    if (fits) {
+        keptRules(rules, [&](QStringView selector) {
+            const bool combined = findOutsideQuotes(selector, [](qsizetype, QChar c) {
+                return c.isSpace() || c == QLatin1Char('>') || c == QLatin1Char('+') || c == QLatin1Char('~');
+            }) >= 0;
+            qsizetype end = 0;
+            while (end < selector.size() && (isNameChar(selector.at(end)) || selector.at(end) == QLatin1Char('*')))
+                ++end;
+            QString type = selector.left(end).toString();
+            type.replace(QLatin1String("--"), QLatin1String("::"));
+            const bool sameType = type.isEmpty() || type == QLatin1String("*")
+                || isA(widget->metaObject(), type) == isA(&standIn, type);
+            fits = fits && !combined && sameType;
+            return true;
+        });
+    }
+    if (answers.size() >= 16)
+        answers.removeFirst();
+    answers.append({rules, widget->metaObject(), fits});
+    return fits;
+}
+
+const QWidget *standInFor(const QWidget *widget, bool *lasting)
+{
+    if (lasting)
+        *lasting = false;
+    const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
+    const Theme theme = dark ? Theme::Dark : Theme::Light;
+    const QString role = ownProperty(widget, Own::Role).toString();
+    const QVariant sourceValue = ownProperty(widget, Own::Source);
+    const auto source = sourceValue.isValid() ? LumoraStyleSheetSource(sourceValue.toInt()) : LumoraStyleSheetSource::Global;
+    RenderedSheet &sheet = renderedSheet(source, theme);
+    if (sheet.text.isEmpty())
+        checkedSheet(source, theme);
+    if (sheet.text.isEmpty())
+        return widget;
+    const QString rules = roleRules(sheet, source, role);
+    QString key = role + (dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
+    const QList<QByteArray> names = selectedAttributes(rules);
+    QVariantList values;
+    // A declared property changes without an event; its rules are looked up at every use.
+    bool declared = false;
+    for (const QByteArray &name : names) {
+        declared = declared || widget->metaObject()->indexOfProperty(name.constData()) >= 0;
+        const QVariant value = name == kRoleProperty ? QVariant(role) : widget->property(name.constData());
+        values.append(value);
+        key += QLatin1Char('|') + QLatin1String(name) + QLatin1Char('=')
+            + (value.isValid() ? value.toString() : QStringLiteral("\x01"));
+    }
+    QPointer<QWidget> &entry = standIns()[key];
+    // Qt's polish writes the application palette of its moment into the stand-in's palette, as
+    // it does into a button's; a new application palette needs a stand-in polished anew.
+    static QHash<const QWidget *, qint64> polishedUnder;
+    const qint64 palette = QGuiApplication::palette().cacheKey();
+    if (entry && polishedUnder.value(entry) != palette) {
+        polishedUnder.remove(entry);
+        entry->deleteLater();
+        entry = nullptr;
+    }
+    if (!entry) {
+        auto *button = new QPushButton;
+        button->setAttribute(Qt::WA_DontShowOnScreen);
+        for (qsizetype index = 0; index < names.size(); ++index) {
+            if (values.at(index).isValid())
+                button->setProperty(names.at(index).constData(), values.at(index));
+        }
+        entry = button;
+        polishedUnder.insert(button, palette);
+    }
+    if (!sameText(entry->styleSheet(), rules)) {
+        entry->setStyleSheet(rules);
+        entry->ensurePolished();
+    }
+    if (lasting)
+        *lasting = !declared;
+    return entry;
+}
+
+// The palette each button of standInStyled took from its stand-in, by the stand-in palette's key.
+QHash<const QObject *, qint64> &takenPalettes()
+{
+    static QHash<const QObject *, qint64> keys;
+    return keys;
+}
+
+// Qt's polish under a sheet writes the colours of the rules into the widget's palette, which a
+// parent's paint or a render of the widget shows; the button takes the stand-in's.
+void takeStandInPalette(QWidget *widget, const QWidget *standIn)
+{
+    if (standIn == widget)
+        return;
+    const QPalette &ruled = standIn->palette();
+    qint64 &taken = takenPalettes()[widget];
+    if (taken == ruled.cacheKey())
+        return;
+    taken = ruled.cacheKey();
+    const QPalette natural = QApplication::palette(standIn);
+    QPalette own;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto colourRole = QPalette::ColorRole(role);
+            if (ruled.brush(group, colourRole) != natural.brush(group, colourRole))
+                own.setBrush(group, colourRole, ruled.brush(group, colourRole));
+        }
+    }
+    widget->setPalette(own);
+}
+
+// LumoraStyleSheet::compose; leftOutNames, when given, tells whether the result leaves out the
+// rules for other object names.
+QString composeSheet(QWidget *widget, LumoraStyleSheetSource source, Theme theme, bool *leftOutNames)
+{
+    if (leftOutNames)
+        *leftOutNames = false;
+    const Theme effective = resolvedTheme(theme);
+    const QString custom = widget ? StyleSheetManager::instance()->customStyleSheet(widget, effective) : QString();
+    RenderedSheet &sheet = checkedSheet(source, effective);
     if (sheet.text.isEmpty())
         return custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
     if (!widget)
@@ -1325,10 +1548,7 @@ QString composeSheet(QWidget *widget, LumoraStyleSheetSource source, Theme theme
         return QString();
     const QString rendered = custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
     const auto withCustom = [&](const QString &cut) { return rendered.isEmpty() ? cut : cut + QLatin1Char('\n') + rendered; };
-    auto found = sheet.byRole.constFind(role);
-    if (found == sheet.byRole.constEnd())
-        found = sheet.byRole.insert(role, hexColoured(sheetForRole(sheet.text, source, role)));
-    const QString whole = withCustom(*found);
+    const QString whole = withCustom(roleRules(sheet, source, role));
     if (!mayLeaveOutOtherNames(widget, whole))
         return whole;
     if (!sheet.ids)
@@ -1388,12 +1608,23 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
         ownValues().insert(widget, ownValuesOf(widget));
         widget->installEventFilter(this);
         // A widget without child widgets may carry only the rules that ask for its object name.
-        connect(widget, &QObject::objectNameChanged, this, [this, widget] { followShape(widget); });
+        connect(widget, &QObject::objectNameChanged, this, [this, widget] {
+            // A name the role's rules ask for needs the widget's own sheet.
+            if (standInStyled().contains(widget)) {
+                const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
+                updateWidget(widget, dark ? Theme::Dark : Theme::Light);
+            }
+            followShape(widget);
+        });
         connect(widget, &QObject::destroyed, this, [this](QObject *object) {
             m_registered.remove(object);
             ownValues().remove(object);
             childlessCuts().remove(object);
             paletteStyled().remove(object);
+            sharedRoles().remove(object);
+            standInStyled().remove(object);
+            takenPalettes().remove(object);
+            standInOf().remove(object);
             // A walk of the whole list per destruction made tearing down a large form quadratic;
             // compacting once the dead entries are as many as the live ones keeps it linear.
             // Every reader skips dead entries, so nothing visible changes.
@@ -1414,6 +1645,10 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
     ownValues().remove(widget);
     childlessCuts().remove(widget);
     paletteStyled().remove(widget);
+    sharedRoles().remove(widget);
+    standInStyled().remove(widget);
+    takenPalettes().remove(widget);
+    standInOf().remove(widget);
     widget->removeEventFilter(this);
     disconnect(widget, nullptr, this, nullptr);
     m_widgets.removeIf([widget](const QPointer<QWidget> &entry) { return entry.isNull() || entry == widget; });
@@ -1477,6 +1712,11 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     if (updateTextPalette(widget, effective))
         return;
     paletteStyled().remove(widget);
+    if (updateStandIn(widget, effective))
+        return;
+    standInStyled().remove(widget);
+    takenPalettes().remove(widget);
+    standInOf().remove(widget);
     bool leftOutNames = false;
     const QString text = composeSheet(widget, sourceForWidget(widget), effective, &leftOutNames);
     if (leftOutNames)
@@ -1573,6 +1813,56 @@ bool StyleSheetManager::updateTextPalette(QWidget *widget, Theme theme)
         widget->setPalette(textPalette(widget->palette(), widget->foregroundRole(), widget->backgroundRole(), colour));
     if (!styled)
         paletteStyled().insert(widget);
+    return true;
+}
+
+bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
+{
+    if (!sharedRoles().contains(widget) || !qobject_cast<QPushButton *>(widget))
+        return false;
+    const QString current = widget->styleSheet();
+    const QString applied = ownProperty(widget, Own::Applied).toString();
+    if ((!current.isEmpty() && applied != current) || sheetAbove(widget) || !customStyleSheet(widget, theme).isEmpty())
+        return false;
+    // The stand-in is drawn by the application's style; a style set on the way up would not be.
+    for (const QWidget *node = widget; node; node = node->parentWidget()) {
+        if (node->testAttribute(Qt::WA_SetStyle))
+            return false;
+    }
+    const LumoraStyleSheetSource source = sourceForWidget(widget);
+    RenderedSheet &sheet = checkedSheet(source, theme);
+    if (sheet.text.isEmpty())
+        return false;
+    const QString rules = roleRules(sheet, source, ownProperty(widget, Own::Role).toString());
+    if (!sheet.ids)
+        sheet.ids = subjectIds(sheet.text);
+    if (sheet.ids->contains(widget->objectName()) || !standInFits(rules, widget))
+        return false;
+    childlessCuts().remove(widget);
+    if (!current.isEmpty())
+        widget->setStyleSheet(QString());
+    if (!applied.isEmpty())
+        setOwnProperty(widget, Own::Applied, QString());
+    if (isDirty(widget))
+        setOwnProperty(widget, Own::Dirty, false);
+    // What Qt's polish under the sheet does to the widget itself: hover tracking for rules that
+    // select on it, the font family and the colours of the rules (see standInFits for the rest).
+    if (rules.contains(QLatin1String(":hover")) && !widget->testAttribute(Qt::WA_Hover)) {
+        widget->setAttribute(Qt::WA_Hover);
+        widget->setMouseTracking(true);
+    }
+    if (rules.contains(QLatin1String("font-family"))) {
+        const QList<QString> families = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
+        if (widget->font().families() != families) {
+            QFont font = widget->font();
+            font.setFamilies(families);
+            widget->setFont(font);
+        }
+    }
+    standInStyled().insert(widget);
+    standInOf().remove(widget);
+    takeStandInPalette(widget, LumoraStyleSheet::styledAs(widget));
+    widget->update();
     return true;
 }
 
@@ -1676,7 +1966,7 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
     case QEvent::StyleChange:
         // A sheet set above a label styled by its palette (on an ancestor, the application)
         // would rank above its colour; it takes its role's sheet again.
-        if (paletteStyled().contains(widget) && sheetAbove(widget)) {
+        if ((paletteStyled().contains(widget) || standInStyled().contains(widget)) && sheetAbove(widget)) {
             const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
             updateWidget(widget, dark ? Theme::Dark : Theme::Light);
         }
@@ -1685,7 +1975,7 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
         // A part that took its rules from its parent needs them from elsewhere once moved; a
         // label styled by its palette may have come under a sheet.
         if ((ownProperty(widget, Own::FromParent).toBool() && isCarriedRole(ownProperty(widget, Own::Role).toString()))
-            || (paletteStyled().contains(widget) && sheetAbove(widget))) {
+            || ((paletteStyled().contains(widget) || standInStyled().contains(widget)) && sheetAbove(widget))) {
             const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
             updateWidget(widget, dark ? Theme::Dark : Theme::Light);
         }
@@ -1693,11 +1983,15 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DynamicPropertyChange: {
         const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
         forgetOwnProperty(widget, name);
+        // The stand-in was chosen by the values the rules select on.
+        standInOf().remove(widget);
         // A widget's sheet holds only its own role's rules, so a new role needs a new sheet.
         if (name == kRoleProperty) {
             const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
             updateWidget(widget, dark ? Theme::Dark : Theme::Light);
         } else if (!name.startsWith("lqw") && !name.startsWith("_q_")) {
+            if (standInStyled().contains(widget))
+                takeStandInPalette(widget, LumoraStyleSheet::styledAs(widget));
             LumoraStyleSheet::polish(widget);
         }
         break;

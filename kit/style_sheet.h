@@ -106,6 +106,17 @@ public:
     // palette: Qt gives every widget with a sheet a style object and a parse of its own. Anywhere
     // else it carries its role's sheet, as setRole gives it, so ancestors' rules rank as before.
     static void setTextRole(QWidget *widget, const QString &role);
+    // As setRole for a push button whose class paints and measures it through styledAs. While no
+    // sheet is set above it (the application's or an ancestor's), it has no custom text, no other
+    // code set it a sheet or a style and its object name is none its role's rules ask for, it goes
+    // without a sheet of its own: the rules of its role come from a hidden stand-in that carries
+    // them once for every button of the same role, theme and values of the attributes they select
+    // on. Qt gives every widget with a sheet a parse of its own; a form of many buttons parsed the
+    // same text for each. Anywhere else it carries its role's sheet, as setRole gives it.
+    static void setSharedRole(QWidget *widget, const QString &role);
+    // The widget whose style and rules paint and measure the widget: the stand-in of a button of
+    // setSharedRole without a sheet of its own, else the widget itself. Null only for null.
+    static const QWidget *styledAs(const QWidget *widget);
     // The custom text "QLabel[lqw=\"role\"]{color:rgba(r, g, b, a)}" per theme for the widget's
     // role at the time of the call, with the colours kept for a widget styled by its palette.
     static void setTextColours(QWidget *widget, const QColor &light, const QColor &dark);
@@ -174,6 +185,9 @@ private:
     // Styles a widget of setTextRole through its palette and drops the sheet this manager gave it;
     // false, with nothing done, where it needs its sheet.
     bool updateTextPalette(QWidget *widget, Theme theme);
+    // Lets a button of setSharedRole go without a sheet of its own and drops the one this manager
+    // gave it; false, with nothing done, where it needs its sheet.
+    bool updateStandIn(QWidget *widget, Theme theme);
     // Renders a widget whose sheet went without the rules for other object names again when its
     // object name changed or it got a child widget (see compose).
     void followShape(QWidget *widget);

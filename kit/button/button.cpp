@@ -7,6 +7,8 @@
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
+#include <QDialogButtonBox>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -56,6 +58,16 @@ Theme buttonTheme()
     return ThemeManager::instance()->effectiveTheme();
 }
 
+// The roles whose buttons draw only what their sheet and PushButton's own paint give them, so a
+// stand-in of their sheet can paint and measure them (see LumoraStyleSheet::setSharedRole).
+bool sharesItsSheet(const QString &role)
+{
+    static const QStringList roles = {QStringLiteral("PushButton"), QStringLiteral("PrimaryPushButton"),
+                                      QStringLiteral("TransparentPushButton"), QStringLiteral("TogglePushButton"),
+                                      QStringLiteral("TransparentTogglePushButton")};
+    return roles.contains(role);
+}
+
 } // namespace
 
 // --- PushButton ---
@@ -84,7 +96,10 @@ void PushButton::initLumoraButton(const QString &role)
     setIconSize(QSize(16, 16));
     setFont(buttonKitFont());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    LumoraStyleSheet::setRole(this, role);
+    if (sharesItsSheet(role))
+        LumoraStyleSheet::setSharedRole(this, role);
+    else
+        LumoraStyleSheet::setRole(this, role);
     setProperty("hasIcon", !icon().isNull());
 }
 
@@ -98,9 +113,62 @@ void PushButton::setIcon(const QIcon &icon)
     update();
 }
 
+QSize PushButton::qtSizeHint(const QWidget *styled) const
+{
+    if (styled == this)
+        return QPushButton::sizeHint();
+    // QPushButton's own measure, asked of the style that paints the button.
+    ensurePolished();
+    QStyle *style = styled->style();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    int width = 0;
+    int height = 0;
+    const bool boxIcons = qobject_cast<QDialogButtonBox *>(parentWidget())
+        && style->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, styled);
+    if (!QAbstractButton::icon().isNull() || boxIcons) {
+        width += option.iconSize.width() + 4;
+        height = std::max(height, option.iconSize.height());
+    }
+    const bool empty = text().isEmpty();
+    const QSize textSize = fontMetrics().size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : text());
+    if (!empty || !width)
+        width += textSize.width();
+    if (!empty || !height)
+        height = std::max(height, textSize.height());
+    option.rect.setSize(QSize(width, height));
+    if (menu())
+        width += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, styled);
+    return style->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), styled);
+}
+
+bool PushButton::hitButton(const QPoint &pos) const
+{
+    const QWidget *styled = LumoraStyleSheet::styledAs(this);
+    if (styled == this)
+        return QPushButton::hitButton(pos);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return styled->style()->subElementRect(QStyle::SE_PushButtonBevel, &option, styled).contains(pos);
+}
+
 QSize PushButton::sizeHint() const
 {
-    const QSize qtHint = QPushButton::sizeHint();
+    const QWidget *styled = LumoraStyleSheet::styledAs(this);
+    SharedHint measured;
+    if (styled != this) {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        measured = {styled, styled->styleSheet(), text(), font(), iconSize(), int(option.state), int(option.features),
+                    m_icon.isNull(), QSize()};
+        const SharedHint &last = m_sharedHint;
+        if (last.styled == measured.styled && last.state == measured.state && last.features == measured.features
+            && last.iconless == measured.iconless && last.iconSize == measured.iconSize && last.text == measured.text
+            && last.font == measured.font && last.sheet == measured.sheet && !menu()
+            && !qobject_cast<QDialogButtonBox *>(parentWidget()))
+            return last.hint;
+    }
+    const QSize qtHint = qtSizeHint(styled);
     QSize icon = iconSize();
     if (icon.width() < 0 || icon.height() < 0)
         icon = QSize(16, 16);
@@ -113,8 +181,13 @@ QSize PushButton::sizeHint() const
     QStyleOptionButton option;
     initStyleOption(&option);
     option.rect = QRect(QPoint(0, 0), hint);
-    const int frame = hint.width() - style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+    const int frame =
+        hint.width() - styled->style()->subElementRect(QStyle::SE_PushButtonContents, &option, styled).width();
     hint.setWidth(std::max(hint.width(), textWidth + frame));
+    if (styled != this) {
+        measured.hint = hint;
+        m_sharedHint = measured;
+    }
     return hint;
 }
 
@@ -165,11 +238,13 @@ void PushButton::paintButton()
     QStyleOptionButton option;
     initStyleOption(&option);
     option.icon = QIcon();
+    const QWidget *styled = LumoraStyleSheet::styledAs(this);
+    QStyle *style = styled->style();
     // A button squeezed below its text (a form narrower than its rows) ends its text in "…".
-    const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+    const int room = style->subElementRect(QStyle::SE_PushButtonContents, &option, styled).width();
     if (fontMetrics().horizontalAdvance(option.text) > room)
         option.text = fontMetrics().elidedText(option.text, Qt::ElideRight, std::max(0, room));
-    style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+    style->drawControl(QStyle::CE_PushButton, &option, &painter, styled);
     if (m_icon.isNull())
         return;
     if (!isEnabled())

@@ -39,6 +39,8 @@ public Q_SLOTS:
 protected:
     // Paints the stored icon into the rectangle; variants recolour or move it.
     virtual void drawIcon(QPainter *painter, const QRectF &rect);
+    // Through the sheet the button is drawn with (LumoraStyleSheet::styledAs).
+    bool hitButton(const QPoint &pos) const override;
     // Pointing-hand cursor, 16 px icons, the kit font, fixed height, the role, "hasIcon".
     void initLumoraButton(const QString &role);
     // The root's own paint: style-sheet drawing without icon, then the icon.
@@ -52,6 +54,24 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // QPushButton's size hint, measured by the style of the widget that paints the button.
+    QSize qtSizeHint(const QWidget *styled) const;
+
+    // The last hint measured through a stand-in and what it was measured from: QPushButton keeps
+    // its own hint the same way, and layouts ask for it many times.
+    struct SharedHint {
+        const QWidget *styled = nullptr;
+        QString sheet;
+        QString text;
+        QFont font;
+        QSize iconSize;
+        int state = 0;
+        int features = 0;
+        bool iconless = true;
+        QSize hint;
+    };
+    mutable SharedHint m_sharedHint;
+
     QIcon m_icon;
     bool m_isPressed = false;
     bool m_isHover = false;

@@ -634,6 +634,148 @@ private Q_SLOTS:
         layout->activate();
         QCOMPARE(button->geometry(), placed);
     }
+
+    // Buttons of a shared role go without a sheet of their own where nothing but their role's
+    // rules apply, and look, measure and react as a twin that carries the sheet on itself.
+    void sharedButtonsLookAsWithTheirOwnSheet_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("state");
+        for (const bool dark : {false, true}) {
+            for (const char *kind : {"PushButton", "PrimaryPushButton", "TransparentPushButton", "TogglePushButton",
+                                     "TransparentTogglePushButton"}) {
+                for (const char *state : {"normal", "hovered", "pressed", "disabled", "checked", "icon", "focused",
+                                          "empty text", "theme switched", "accent changed"})
+                    QTest::addRow("%s %s %s", dark ? "dark" : "light", kind, state)
+                        << dark << QString::fromLatin1(kind) << QString::fromLatin1(state);
+            }
+        }
+    }
+    void sharedButtonsLookAsWithTheirOwnSheet()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, kind);
+        QFETCH(QString, state);
+        const Theme theme = dark ? Theme::Dark : Theme::Light;
+        const bool switched = state == QLatin1String("theme switched");
+        ThemeManager::instance()->setTheme(switched ? (dark ? Theme::Light : Theme::Dark) : theme);
+        const auto make = [&](QWidget *parent) -> PushButton * {
+            const QString text = state == QLatin1String("empty text") ? QString() : QStringLiteral("温度 Start");
+            PushButton *button = nullptr;
+            if (kind == QLatin1String("PrimaryPushButton"))
+                button = new PrimaryPushButton(text, parent);
+            else if (kind == QLatin1String("TransparentPushButton"))
+                button = new TransparentPushButton(text, parent);
+            else if (kind == QLatin1String("TogglePushButton"))
+                button = new TogglePushButton(text, parent);
+            else if (kind == QLatin1String("TransparentTogglePushButton"))
+                button = new TransparentTogglePushButton(text, parent);
+            else
+                button = new PushButton(text, parent);
+            auto *layout = new QHBoxLayout(parent);
+            layout->setContentsMargins(7, 5, 7, 5);
+            layout->addWidget(button);
+            layout->addStretch();
+            return button;
+        };
+        // The twin's window carries a sheet that matches nothing, so the twin keeps its own.
+        QWidget twinWindow;
+        twinWindow.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        QWidget window;
+        PushButton *button = make(&window);
+        if (switched)
+            ThemeManager::instance()->setTheme(theme);
+        if (state == QLatin1String("accent changed"))
+            ThemeManager::instance()->setAccentColor(QColor(0x20, 0xa0, 0x40));
+        PushButton *twin = make(&twinWindow);
+        for (PushButton *each : {button, twin}) {
+            if (state == QLatin1String("disabled"))
+                each->setEnabled(false);
+            if (state == QLatin1String("checked"))
+                each->setChecked(true);
+            if (state == QLatin1String("icon"))
+                each->setIcon(buttonTestSquare(QColor(0x30, 0x60, 0x90)));
+            // Apart, so that the pointer can be over either.
+            each->window()->setGeometry(each == button ? 20 : 320, 200, 260, 60);
+            each->window()->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
+        QVERIFY(button->styleSheet().isEmpty());
+        QVERIFY(!twin->styleSheet().isEmpty());
+        const auto look = [&](PushButton *each) {
+            if (state == QLatin1String("pressed"))
+                each->setDown(true);
+            if (state == QLatin1String("hovered"))
+                QTest::mouseMove(each, each->rect().center());
+            if (state == QLatin1String("focused")) {
+                each->window()->activateWindow();
+                each->setFocus(Qt::TabFocusReason);
+            }
+            QCoreApplication::processEvents();
+            const QImage image = LumoraQt::test::renderWidget(each);
+            if (state == QLatin1String("hovered"))
+                QTest::mouseMove(each->window(), QPoint(258, 58));
+            if (state == QLatin1String("pressed"))
+                each->setDown(false);
+            return image;
+        };
+        const QImage looks = look(button);
+        QCOMPARE(looks, look(twin));
+        QCOMPARE(button->geometry(), twin->geometry());
+        QCOMPARE(button->sizeHint(), twin->sizeHint());
+        QCOMPARE(button->minimumSizeHint(), twin->minimumSizeHint());
+        QCOMPARE(button->font(), twin->font());
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const QColor mine = button->palette().color(group, QPalette::ColorRole(role));
+                const QColor theirs = twin->palette().color(group, QPalette::ColorRole(role));
+                QVERIFY2(mine == theirs, qPrintable(QStringLiteral("group %1 role %2: %3, the twin's %4")
+                                                        .arg(int(group)).arg(role).arg(colorText(mine), colorText(theirs))));
+            }
+        }
+        QCOMPARE(button->testAttribute(Qt::WA_Hover), twin->testAttribute(Qt::WA_Hover));
+        QCOMPARE(button->hasMouseTracking(), twin->hasMouseTracking());
+    }
+
+    // A sheet above a shared button, a custom text or a sheet of other code give it its own sheet
+    // again, so every rule ranks over it as before.
+    void sharedButtonsTakeTheirSheetWhereOtherRulesApply_data()
+    {
+        QTest::addColumn<QString>("situation");
+        for (const char *situation : {"window sheet", "application sheet", "custom sheet", "moved under a sheet"})
+            QTest::newRow(situation) << QString::fromLatin1(situation);
+    }
+    void sharedButtonsTakeTheirSheetWhereOtherRulesApply()
+    {
+        QFETCH(QString, situation);
+        QWidget window;
+        QWidget styled;
+        styled.setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 20, 20); }"));
+        auto *button = new PushButton(QStringLiteral("Start"), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(button->styleSheet().isEmpty());
+        QCOMPARE(LumoraStyleSheet::styledAs(button)->property("lqw").toString(), QStringLiteral("PushButton"));
+        QVERIFY(LumoraStyleSheet::styledAs(button) != button);
+        if (situation == QLatin1String("window sheet"))
+            window.setStyleSheet(QStringLiteral("QPushButton { color: rgb(200, 20, 20); }"));
+        else if (situation == QLatin1String("application sheet"))
+            qApp->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        else if (situation == QLatin1String("custom sheet"))
+            LumoraStyleSheet::setCustomStyleSheet(button, QStringLiteral("QPushButton[lqw=\"PushButton\"] { color: rgb(200, 20, 20); }"),
+                                                  QStringLiteral("QPushButton[lqw=\"PushButton\"] { color: rgb(200, 20, 20); }"));
+        else
+            button->setParent(&styled);
+        QCoreApplication::processEvents();
+        QVERIFY(!button->styleSheet().isEmpty());
+        QCOMPARE(LumoraStyleSheet::styledAs(button), button);
+        // The role's rules on the button itself rank above the inherited ones, as they did.
+        const QColor text = button->palette().color(QPalette::ButtonText);
+        QCOMPARE(text, situation == QLatin1String("custom sheet") ? QColor(200, 20, 20) : QColor(Qt::black));
+        qApp->setStyleSheet(QString());
+    }
 };
 
 TMSL_TEST_MAIN(TstButton)
