@@ -65,7 +65,7 @@ public:
         // A spent share ends only with a turn of the timer, once the loop served its other events:
         // measured from the first read, the reads themselves would let every share run out and
         // start the next, ten links behind taking ten slices in a row.
-        if (m_spent >= m_share) {
+        if (m_spent >= m_turnShare) {
             queue(link, queued, std::move(read));
             return;
         }
@@ -74,6 +74,7 @@ public:
         if (!m_timer.isActive() && now - m_turnStart >= m_share) {
             m_turnStart = now;
             m_spent = 0;
+            m_turnShare = m_share;
         }
         const QPointer<ReadTurns> alive(this);
         read();
@@ -89,13 +90,14 @@ protected:
         m_timer.stop();
         m_turnStart = m_clock.nsecsElapsed();
         m_spent = 0;
+        m_turnShare = m_share;
         QList<Waiting> turn = std::exchange(m_waiting, {});
         const QPointer<ReadTurns> alive(this);
         qsizetype next = 0;
         {
             // A display shows the last reading of the turn's reads once, after them.
             const LatestReadingScope latest;
-            while (m_spent < m_share) {
+            while (m_spent < m_turnShare) {
                 // Those that asked again meanwhile go round once more while the share lasts.
                 if (next == turn.size()) {
                     if (m_waiting.isEmpty())
@@ -119,8 +121,9 @@ protected:
         // The rest of the round comes first in the next turn, before those that asked again.
         if (next < turn.size())
             m_waiting = turn.mid(next) + m_waiting;
-        // Links still behind after their share take a larger one, up to the longest; caught up,
-        // the share is the usual one again.
+        // Links still behind after their share take a larger one in the next turn, up to the
+        // longest; caught up, the usual one again. Until then the spent share stays this turn's:
+        // against the larger one, a read told between the turns would pass those still waiting.
         if (m_waiting.isEmpty())
             m_share = kReadTurnShareNs;
         else
@@ -145,6 +148,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_turnStart = 0;
     qint64 m_spent = 0;
+    // The share of the turn under way or last served, and the share of the next.
+    qint64 m_turnShare = kReadTurnShareNs;
     qint64 m_share = kReadTurnShareNs;
 };
 

@@ -14,10 +14,12 @@
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -85,6 +87,18 @@ struct ModbusRuleGround {
         return found;
     }
     bool logged(const Request &request) const { return peer.requests().contains(request); }
+    // The device logs on a thread of its own, which may not have read what the link sent yet: this
+    // waits for it without turning this thread's event loop, so that nothing more leaves the link.
+    bool loggedWithoutEvents(const Request &request, int timeoutMs) const
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!logged(request)) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
     quint16 holdingRegister(int address) const
     {
         return peer.snapshot().holdingRegisters.value(address - ModbusPeer::kRegisterStart);
@@ -206,8 +220,8 @@ private Q_SLOTS:
         stop.start();
         ground.running.surface->clear();
         const qint64 elapsed = stop.elapsed();
-        // The device answered before the link closed.
-        QVERIFY(ground.logged({6, 101, 0, {77}}));
+        // The write had left before the stop ended.
+        QVERIFY(ground.loggedWithoutEvents({6, 101, 0, {77}}, 5000));
         QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
         QCOMPARE(notices.size(), 0);
     }

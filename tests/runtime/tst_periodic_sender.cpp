@@ -15,7 +15,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tmsl;
@@ -402,16 +404,26 @@ private Q_SLOTS:
         PeriodicSender sender(&hub);
         QSignalSpy failed(&sender, &PeriodicSender::failed);
         const EncodedCommand command = bytesCommand("P\n");
+        // A plain precise 10 ms timer in the same loop meanwhile: a loaded machine holds it back as
+        // much as the job's.
+        int ticks = 0;
+        QTimer plain;
+        plain.setTimerType(Qt::PreciseTimer);
+        connect(&plain, &QTimer::timeout, this, [&ticks] { ++ticks; });
         QString error;
         QVERIFY2(sender.start(QStringLiteral("w1"), QStringLiteral("心跳"), command, QStringLiteral("文本"),
                               hub.sendTargets(command), 10, {}, &error, {}),
                  qPrintable(error));
+        plain.start(10);
         QTest::qWait(1000);
         sender.stop(QStringLiteral("w1"));
+        plain.stop();
         QTest::qWait(50);
         const qsizetype frames = device.received().count("P\n");
-        // Loose bounds: the machine may be loaded, but a runaway or stalled timer is far outside.
-        QVERIFY2(frames >= 80 && frames <= 105, qPrintable(QString::number(frames)));
+        // A runaway or stalled job is far outside; one frame a tick of the plain timer, and never
+        // more than a hundred a second.
+        QVERIFY2(frames >= ticks - 5 && frames <= std::min(ticks + 5, 105),
+                 qPrintable(QStringLiteral("%1 frames, %2 ticks").arg(frames).arg(ticks)));
         QCOMPARE(failed.count(), 0);
 
         QVERIFY(sender.start(QStringLiteral("w1"), QStringLiteral("心跳"), command, QStringLiteral("文本"),

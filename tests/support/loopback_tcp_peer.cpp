@@ -1,5 +1,7 @@
 #include "tests/support/loopback_tcp_peer.h"
 
+#include "tests/support/test_support.h"
+
 #include <QTest>
 
 #include <cerrno>
@@ -9,7 +11,9 @@ namespace tmsl::test {
 
 LoopbackTcpPeer::LoopbackTcpPeer(QObject *parent) : QObject(parent)
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    // A held port: a link still reconnecting after this peer is gone is refused, not handed to
+    // another test's peer.
+    m_server.listen(QHostAddress::LocalHost, freeTcpPort());
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             // One device, one client: another test's client that reconnects to a port it held

@@ -1,5 +1,7 @@
 #include "tests/support/never_accepting_listener.h"
 
+#include "tests/support/test_support.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -53,9 +55,13 @@ bool NeverAcceptingListener::start(QString *error)
         *error = systemError("socket");
         return false;
     }
-    sockaddr_in address = loopback(0);
+    // A held port: a client still retrying its handshake after this listener is gone is refused,
+    // not handed to another test's peer.
+    const int reuse = 1;
+    sockaddr_in address = loopback(freeTcpPort());
     socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(m_listener, 0) != 0
+    if (::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0
+        || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(m_listener, 0) != 0
         || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         *error = systemError("listen");
         closeAll();

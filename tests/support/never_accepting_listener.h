@@ -15,7 +15,7 @@ public:
     NeverAcceptingListener(const NeverAcceptingListener &) = delete;
     NeverAcceptingListener &operator=(const NeverAcceptingListener &) = delete;
 
-    // Listens on a free port and fills the backlog; false with a reason.
+    // Listens on a port held for the process (freeTcpPort) and fills the backlog; false with a reason.
     bool start(QString *error);
     quint16 port() const { return m_port; }
 

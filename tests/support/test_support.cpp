@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,10 +13,23 @@ namespace tmsl::test {
 
 quint16 freeTcpPort()
 {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
+    // Never closed: a port handed back while a client of this process still reconnects to it
+    // could reach another test's peer.
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
         return 0;
-    return server.serverPort();
+    const int reuse = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0
+        || ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        ::close(socket);
+        return 0;
+    }
+    return ntohs(address.sin_port);
 }
 
 ClosedTcpPort::ClosedTcpPort()

@@ -8,12 +8,17 @@
 
 namespace tmsl::test {
 
-// A TCP port on 127.0.0.1 that was free a moment ago (the peer started on it may still race).
+// A free TCP port on 127.0.0.1, kept for this process until it ends; 0 when none could be bound.
+// A socket bound to it with SO_REUSEADDR and never listening holds it: the kernel gives it to no
+// socket that asks for any port, so no other test's peer or client is handed it, and a client
+// that reconnects to it while its server is down is refused. A server of this process that sets
+// SO_REUSEADDR (QTcpServer, libmodbus, snap7, mosquitto all do) still listens on it, again and
+// again.
 quint16 freeTcpPort();
 
-// A TCP port on 127.0.0.1 where nothing listens for as long as this lives: a bound socket without
-// a listen holds it, so a connection to it is refused and no other test's server is handed it (a
-// port merely free a moment ago may meet another test's peer, which then records the strays).
+// A TCP port on 127.0.0.1 where nothing listens for as long as this lives: a socket bound without
+// SO_REUSEADDR and never listening holds it, so a connection to it is refused and no server, not
+// even one of this process, listens on it.
 class ClosedTcpPort {
 public:
     ClosedTcpPort();

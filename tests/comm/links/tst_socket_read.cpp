@@ -245,8 +245,24 @@ private Q_SLOTS:
 
     // A link told between two turns, while reads still wait and the turn's share is spent, waits
     // behind them instead of reading at once.
+    void aReadyReadWaitsBehindTheQueuedReadsOnceTheShareIsSpent_data()
+    {
+        QTest::addColumn<qint64>("costNs");
+        // Even the longest share is spent after two reads.
+        QTest::newRow("spent by two reads") << kLongestReadTurnShareNs / 2 + 1'000'000;
+        // The first read spends the usual share, though not the larger one the next turn gets.
+        QTest::newRow("spent by one read") << kReadTurnShareNs + 1'000'000;
+    }
     void aReadyReadWaitsBehindTheQueuedReadsOnceTheShareIsSpent()
     {
+        QFETCH(qint64, costNs);
+        // A turn that serves all its reads leaves the usual share to the next.
+        QObject settle;
+        bool settleQueued = false;
+        bool settled = false;
+        readInNextTurn(&settle, settleQueued, [&] { settled = true; });
+        QTRY_VERIFY(settled);
+
         constexpr int kLinks = 3;
         std::vector<std::unique_ptr<QObject>> links;
         bool queued[kLinks] = {};
@@ -265,7 +281,7 @@ private Q_SLOTS:
             lateReadAtOnce = calls.size() == 3;
         });
         tick.start();
-        const auto cost = std::chrono::nanoseconds(kLongestReadTurnShareNs / 2 + 1'000'000);
+        const auto cost = std::chrono::nanoseconds(costNs);
         for (int i = 0; i < kLinks; ++i) {
             links.push_back(std::make_unique<QObject>());
             readInNextTurn(links.back().get(), queued[i], [&, i, cost] {

@@ -14,6 +14,11 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace tmsl;
 
 namespace {
@@ -221,6 +226,42 @@ private Q_SLOTS:
         QVERIFY(!link.isConnected());
         QVERIFY(!link.isConnecting());
         QCOMPARE(link.description(), "TCP 127.0.0.1:" + QString::number(port));
+    }
+
+    // The tests' own ports: while a server there is down, the link's next attempt is refused
+    // rather than handed to another test's peer, and the server listens there again.
+    void aTestPortStaysHeldWhileItsServerIsDown()
+    {
+        const quint16 port = test::freeTcpPort();
+        QVERIFY(port != 0);
+        TcpClientLink link(nullptr, loopbackTarget(port));
+        LinkRecorder events(&link);
+        for (int round = 0; round < 2; ++round) {
+            auto server = std::make_unique<QTcpServer>();
+            QVERIFY(server->listen(QHostAddress::LocalHost, port));
+            link.connectTo("127.0.0.1", port);
+            QTRY_VERIFY(link.isConnected());
+            QTRY_VERIFY(server->hasPendingConnections());
+            link.close();
+            server.reset();
+
+            // Held: a socket that does not ask to share the port cannot bind it.
+            const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            QVERIFY(socket >= 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(port);
+            const int bound = ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+            const int bindError = errno;
+            ::close(socket);
+            QCOMPARE(bound, -1);
+            QCOMPARE(bindError, EADDRINUSE);
+
+            events.events.clear();
+            link.connectTo("127.0.0.1", port);
+            QTRY_COMPARE(events.only("error"), QStringList{"error:Connection refused@"});
+        }
     }
 
     void anAttemptTimesOut()

@@ -2,10 +2,12 @@
 
 // An MQTT broker in the test's own event loop, speaking through core's codec, for what a real broker
 // does not show: missing or repeated acknowledgements, refusals, silence and broken streams. It
-// listens on 127.0.0.1 with a port of the system's choice. By default it answers like a broker;
-// the flags turn each answer off. Every received packet is kept per connection.
+// listens on 127.0.0.1 on a port held for the test process (freeTcpPort), so it can stop and
+// listen there again while a client reconnects. By default it answers like a broker; the flags
+// turn each answer off. Every received packet is kept per connection.
 
 #include "core/protocol/mqtt_codec.h"
+#include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -54,7 +56,8 @@ public:
         });
     }
 
-    bool listen(quint16 port = 0) { return server.listen(QHostAddress::LocalHost, port); }
+    bool listen() { return listen(tmsl::test::freeTcpPort()); }
+    bool listen(quint16 port) { return server.listen(QHostAddress::LocalHost, port); }
     quint16 port() const { return server.serverPort(); }
     void stopListening() { server.close(); }
 

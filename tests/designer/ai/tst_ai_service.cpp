@@ -5,11 +5,11 @@
 #include <QJsonObject>
 #include <QNetworkProxy>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
 
 using namespace tmsl;
 using tmsl::test::FakeHttpServer;
@@ -361,12 +361,9 @@ private Q_SLOTS:
 
     void refusedConnectionIsANetworkError()
     {
-        quint16 port = 0;
-        {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            port = closed.serverPort();
-        }
+        const test::ClosedTcpPort closed;
+        const quint16 port = closed.port();
+        QVERIFY(port != 0);
         AiConfig config;
         config.provider = QStringLiteral("ollama");
         config.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);

@@ -3,12 +3,12 @@
 #include "core/document/project.h"
 #include "kit/button/button.h"
 #include "runtime/runtime_surface.h"
+#include "tests/support/test_support.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/widget_factory.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QWidget>
 
 namespace tmsl::gallery {
@@ -28,13 +28,6 @@ QJsonArray galleryTargets()
     return QJsonArray{QJsonObject{{"name", "PLC 1"}, {"host", "192.168.1.10"}, {"port", 502}},
                       QJsonObject{{"name", "PLC 2"}, {"host", "192.168.1.11"}, {"port", 502}},
                       QJsonObject{{"name", "Meter"}, {"host", "meter.local"}, {"port", 4001}}};
-}
-
-quint16 unusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace
@@ -66,7 +59,7 @@ QWidget *netCardsPage()
 
     // Running faces: a listening server, a client connecting to it, a bound UDP socket and a target
     // list with none connected.
-    const quint16 port = unusedPort();
+    const quint16 port = test::freeTcpPort();
     auto *surface = new RuntimeSurface(page);
     Project project;
     project.canvasWidth = 1100;

@@ -6,6 +6,7 @@
 #include "runtime/runtime_surface.h"
 #include "tests/comm/support/script_link.h"
 #include "tests/support/never_accepting_listener.h"
+#include "tests/support/test_support.h"
 #include "widgets/cards/link_cards.h"
 #include "widgets/views/periodic_task_view.h"
 #include "widgets/views/tcp_connections_view.h"
@@ -100,10 +101,7 @@ QPixmap tcpConnectionsPicture()
     // listener that never accepts.
     QTcpServer live;
     live.listen(QHostAddress::LocalHost, 0);
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 refused = probe.serverPort();
-    probe.close();
+    const quint16 refused = test::freeTcpPort();
     test::NeverAcceptingListener stuck;
     QString error;
     stuck.start(&error);
