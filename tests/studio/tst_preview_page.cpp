@@ -72,6 +72,29 @@ TcpConfigCardWidget *cardOf(const PreviewPage &page, const QString &id)
     return nullptr;
 }
 
+// A preview page running the TCP client card "card" against a device on loopback.
+struct LineCardRun {
+    // Starts the page and connects the card; false when it did not connect.
+    bool start()
+    {
+        page.setProject(projectOf({tcpCard("card", peer.port())}, 800, 600, false));
+        page.start();
+        card = cardOf(page, "card");
+        if (!card)
+            return false;
+        card->connectButtonWidget()->click();
+        return peer.waitForClient() && QTest::qWaitFor([this] { return card->currentLink() != nullptr; }, 5000);
+    }
+    CommHub *hub() const { return page.surface()->context()->hub(); }
+
+    WidgetFactoryScope widgets;
+    LoopbackTcpPeer peer;
+    PreviewPage page;
+    QSignalSpy seen{&page, &PreviewPage::endpointObserved};
+    QSignalSpy samples{&page, &PreviewPage::textSampleObserved};
+    TcpConfigCardWidget *card = nullptr;
+};
+
 QImage iconImage(const QIcon &icon)
 {
     return icon.pixmap(QSize(16, 16)).toImage();
@@ -441,20 +464,12 @@ private Q_SLOTS:
 
     void onlyRecordsOfALineLinkBecomeTextSamples()
     {
-        WidgetFactoryScope widgets;
-        LoopbackTcpPeer peer;
-        PreviewPage page;
-        QSignalSpy samples(&page, &PreviewPage::textSampleObserved);
-        page.setProject(projectOf({tcpCard("card", peer.port())}, 800, 600, false));
-        page.start();
-        TcpConfigCardWidget *card = cardOf(page, "card");
-        QVERIFY(card);
-        card->connectButtonWidget()->click();
-        QVERIFY(peer.waitForClient());
-        QTRY_VERIFY_WITH_TIMEOUT(card->currentLink(), 5000);
-
-        CommHub *hub = page.surface()->context()->hub();
-        const DataSource line = card->currentLink()->dataSource();
+        LineCardRun run;
+        QVERIFY(run.start());
+        PreviewPage &page = run.page;
+        QSignalSpy &samples = run.samples;
+        CommHub *hub = run.hub();
+        const DataSource line = run.card->currentLink()->dataSource();
         QCOMPARE(line.linkId, QStringLiteral("card"));
         Message record;
         record.insert(QStringLiteral("temp"), 1);
@@ -565,19 +580,12 @@ private Q_SLOTS:
     void theLastRecordOfAReadIsPassedOnWhole()
     {
         QFETCH(QList<Message>, read);
-        WidgetFactoryScope widgets;
-        LoopbackTcpPeer peer;
-        PreviewPage page;
-        QSignalSpy samples(&page, &PreviewPage::textSampleObserved);
-        page.setProject(projectOf({tcpCard("card", peer.port())}, 800, 600, false));
-        page.start();
-        TcpConfigCardWidget *card = cardOf(page, "card");
-        QVERIFY(card);
-        card->connectButtonWidget()->click();
-        QVERIFY(peer.waitForClient());
-        QTRY_VERIFY_WITH_TIMEOUT(card->currentLink(), 5000);
-        const DataSource line = card->currentLink()->dataSource();
-        CommHub *hub = page.surface()->context()->hub();
+        LineCardRun run;
+        QVERIFY(run.start());
+        PreviewPage &page = run.page;
+        QSignalSpy &samples = run.samples;
+        const DataSource line = run.card->currentLink()->dataSource();
+        CommHub *hub = run.hub();
         {
             const LatestReadingScope scope;
             for (const Message &record : std::as_const(read))
