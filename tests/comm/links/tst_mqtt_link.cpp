@@ -47,12 +47,16 @@ bool waitConnected(MqttLink &link)
     return QTest::qWaitFor([&] { return link.isConnected(); }, 5000);
 }
 
-// Connected to the stub, subscribed to topic.
+// Connected to the stub, subscribed to topic. The SUBSCRIBE follows CONNACK, so the stub must have
+// read it too: a stub socket closed with it still unread resets the connection, and the kernel then
+// drops what the stub wrote and the link did not receive yet.
 bool connectSubscribed(MqttLink &link, const MqttBrokerStub &stub, const QString &topic)
 {
     MqttSettings settings = stubSettings(stub);
     settings.topics = {topic};
-    return link.connectTo(settings) && waitConnected(link);
+    return link.connectTo(settings) && waitConnected(link) && QTest::qWaitFor([&] {
+        return !stub.connections.isEmpty() && !stub.connections.last()->ofType(Mqtt::Subscribe).isEmpty();
+    }, 5000);
 }
 
 // count QoS 0 publishes on topic "burst", "n=<sequence><tail>", one after another; the size of
