@@ -714,7 +714,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!link.isConnected());
             QCOMPARE(errors.constFirst().at(0).toString(), QStringLiteral("MQTT 连接断开，正在重连"));
         } else {
-            QVERIFY(*std::max_element(bytesInTurn.cbegin(), bytesInTurn.cend()) <= kReadSliceBytes);
+            // A message counts in the turn that completes it: a turn's slice may finish a packet
+            // that the slice before it began.
+            const qsizetype longestPacket = *std::max_element(packetSizes.cbegin(), packetSizes.cend());
+            QVERIFY(*std::max_element(bytesInTurn.cbegin(), bytesInTurn.cend()) <= kReadSliceBytes + longestPacket - 1);
             // Behind, the slices were cut to the turn: many more than whole slices would have taken.
             QVERIFY2(bytesInTurn.size() >= 4 * (burst.size() / kReadSliceBytes),
                      qPrintable(QString::number(bytesInTurn.size())));
