@@ -47,12 +47,16 @@ bool waitConnected(MqttLink &link)
     return QTest::qWaitFor([&] { return link.isConnected(); }, 5000);
 }
 
-// Connected to the stub, subscribed to topic.
+// Connected to the stub, subscribed to topic. The SUBSCRIBE follows CONNACK, so the stub must have
+// read it too: a stub socket closed with it still unread resets the connection, and the kernel then
+// drops what the stub wrote and the link did not receive yet.
 bool connectSubscribed(MqttLink &link, const MqttBrokerStub &stub, const QString &topic)
 {
     MqttSettings settings = stubSettings(stub);
     settings.topics = {topic};
-    return link.connectTo(settings) && waitConnected(link);
+    return link.connectTo(settings) && waitConnected(link) && QTest::qWaitFor([&] {
+        return !stub.connections.isEmpty() && !stub.connections.last()->ofType(Mqtt::Subscribe).isEmpty();
+    }, 5000);
 }
 
 // count QoS 0 publishes on topic "burst", "n=<sequence><tail>", one after another; the size of
@@ -710,7 +714,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!link.isConnected());
             QCOMPARE(errors.constFirst().at(0).toString(), QStringLiteral("MQTT 连接断开，正在重连"));
         } else {
-            QVERIFY(*std::max_element(bytesInTurn.cbegin(), bytesInTurn.cend()) <= kReadSliceBytes);
+            // A message counts in the turn that completes it: a turn's slice may finish a packet
+            // that the slice before it began.
+            const qsizetype longestPacket = *std::max_element(packetSizes.cbegin(), packetSizes.cend());
+            QVERIFY(*std::max_element(bytesInTurn.cbegin(), bytesInTurn.cend()) <= kReadSliceBytes + longestPacket - 1);
             // Behind, the slices were cut to the turn: many more than whole slices would have taken.
             QVERIFY2(bytesInTurn.size() >= 4 * (burst.size() / kReadSliceBytes),
                      qPrintable(QString::number(bytesInTurn.size())));
