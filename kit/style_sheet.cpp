@@ -1258,6 +1258,19 @@ void LumoraStyleSheet::setTextRole(QWidget *widget, const QString &role)
     setRole(widget, role);
 }
 
+void LumoraStyleSheet::setTextRole(QWidget *widget, const QString &role, const QColor &light, const QColor &dark)
+{
+    if (!widget)
+        return;
+    // What setTextColours stores, stored before setRole's one render.
+    setOwnProperty(widget, Own::TextRole, true);
+    setOwnProperty(widget, Own::LightColour, light);
+    setOwnProperty(widget, Own::DarkColour, dark);
+    setOwnProperty(widget, Own::Light, textColourSheet(role, light));
+    setOwnProperty(widget, Own::Dark, textColourSheet(role, dark));
+    setRole(widget, role);
+}
+
 void LumoraStyleSheet::setTextColours(QWidget *widget, const QColor &light, const QColor &dark)
 {
     if (!widget)

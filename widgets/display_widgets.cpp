@@ -76,11 +76,13 @@ NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *pare
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(0);
 
-    m_title = new LumoraQt::CaptionLabel(this);
-    m_valueLabel = new LumoraQt::BodyLabel(this);
+    // Each label is made in the colours it shows, so it is styled once: the captions' greys, the
+    // reading's accent (what showColour gives it without ranges nor a grey status).
+    m_title = new LumoraQt::CaptionLabel(captionLightGrey(), captionDarkGrey(), this);
+    m_valueLabel = new LumoraQt::BodyLabel(accentColor(), accentColor(), this);
     m_valueLabel->setObjectName(QStringLiteral("numericDisplayValue"));
     m_valueLabel->setSizePolicy(QSizePolicy::Ignored, m_valueLabel->sizePolicy().verticalPolicy());
-    m_unit = new LumoraQt::CaptionLabel(this);
+    m_unit = new LumoraQt::CaptionLabel(captionLightGrey(), captionDarkGrey(), this);
 
     // Titles, units and readings are project and device texts: never markup.
     for (QLabel *label : {static_cast<QLabel *>(m_title), static_cast<QLabel *>(m_valueLabel),
@@ -88,8 +90,6 @@ NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *pare
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
     }
-    for (LumoraQt::CaptionLabel *label : {m_title, m_unit})
-        label->setTextColor(captionLightGrey(), captionDarkGrey());
 
     // The badge and the thresholds line come when first needed (badgeLabel, thresholdsLabel).
     layout->addStretch();
@@ -141,13 +141,12 @@ LumoraQt::CaptionLabel *NumericDisplayWidget::thresholdsLabel()
 {
     if (m_thresholds)
         return m_thresholds;
-    m_thresholds = new LumoraQt::CaptionLabel(this);
+    m_thresholds = new LumoraQt::CaptionLabel(captionLightGrey(), captionDarkGrey(), this);
     m_thresholds->setObjectName(QStringLiteral("numericDisplayThresholds"));
     m_thresholds->setTextFormat(Qt::PlainText);
     m_thresholds->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_thresholds->setAlignment(Qt::AlignCenter);
     m_thresholds->hide();
-    m_thresholds->setTextColor(captionLightGrey(), captionDarkGrey());
     m_thresholds->stackUnder(m_unit);
     m_unit->stackUnder(m_thresholds);
     if (auto *box = qobject_cast<QBoxLayout *>(layout()))

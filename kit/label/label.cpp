@@ -65,6 +65,16 @@ LumoraLabelBase::LumoraLabelBase(const QString &text, QWidget *parent, const QSt
     setLumoraTextStyle(role, pixelSize, weight);
 }
 
+LumoraLabelBase::LumoraLabelBase(QWidget *parent, const QString &role, int pixelSize, QFont::Weight weight, QColor light,
+                                 QColor dark)
+    : QLabel(parent)
+{
+    setFont(labelKitFont(pixelSize, weight));
+    m_lightColor = light;
+    m_darkColor = dark;
+    LumoraStyleSheet::setTextRole(this, role, light, dark);
+}
+
 void LumoraLabelBase::setLumoraTextStyle(const QString &role, int pixelSize, QFont::Weight weight)
 {
     setFont(labelKitFont(pixelSize, weight));
@@ -134,6 +144,16 @@ void LumoraLabelBase::contextMenuEvent(QContextMenuEvent *event)
 
 TMSL_LUMORA_LABEL_CONSTRUCTORS(CaptionLabel, 12, QFont::Normal)
 TMSL_LUMORA_LABEL_CONSTRUCTORS(BodyLabel, 14, QFont::Normal)
+
+CaptionLabel::CaptionLabel(QColor light, QColor dark, QWidget *parent)
+    : LumoraLabelBase(parent, QStringLiteral("CaptionLabel"), 12, QFont::Normal, light, dark)
+{
+}
+
+BodyLabel::BodyLabel(QColor light, QColor dark, QWidget *parent)
+    : LumoraLabelBase(parent, QStringLiteral("BodyLabel"), 14, QFont::Normal, light, dark)
+{
+}
 TMSL_LUMORA_LABEL_CONSTRUCTORS(StrongBodyLabel, 14, QFont::DemiBold)
 TMSL_LUMORA_LABEL_CONSTRUCTORS(SubtitleLabel, 20, QFont::DemiBold)
 TMSL_LUMORA_LABEL_CONSTRUCTORS(TitleLabel, 28, QFont::DemiBold)

@@ -51,6 +51,8 @@ protected:
     // Styled once, in the given role, size and weight, not first as a body label and then again.
     LumoraLabelBase(QWidget *parent, const QString &role, int pixelSize, QFont::Weight weight);
     LumoraLabelBase(const QString &text, QWidget *parent, const QString &role, int pixelSize, QFont::Weight weight);
+    // As setTextColor(light, dark) right after, styled once in those colours.
+    LumoraLabelBase(QWidget *parent, const QString &role, int pixelSize, QFont::Weight weight, QColor light, QColor dark);
 
     // Selectable text opens the kit's label menu, deleted when it closes.
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -66,6 +68,8 @@ class CaptionLabel : public LumoraLabelBase {
 public:
     explicit CaptionLabel(QWidget *parent = nullptr);
     explicit CaptionLabel(const QString &text, QWidget *parent = nullptr);
+    // In its own colour pair from the start (setTextColor), styled once.
+    CaptionLabel(QColor light, QColor dark, QWidget *parent);
 };
 
 // 14 px, normal weight.
@@ -74,6 +78,8 @@ class BodyLabel : public LumoraLabelBase {
 public:
     explicit BodyLabel(QWidget *parent = nullptr);
     explicit BodyLabel(const QString &text, QWidget *parent = nullptr);
+    // In its own colour pair from the start (setTextColor), styled once.
+    BodyLabel(QColor light, QColor dark, QWidget *parent);
 };
 
 // 14 px, demi-bold.

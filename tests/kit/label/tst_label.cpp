@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -156,6 +157,78 @@ private Q_SLOTS:
         QCOMPARE(label->palette(), base->palette());
         QCOMPARE(label->sizeHint(), base->sizeHint());
         QCOMPARE(LumoraQt::test::renderWidget(label), LumoraQt::test::renderWidget(base));
+    }
+
+    // A label made in its colours is styled once and ends as its twin that was made and then
+    // given the colours: same properties, sheet, palette, size and pixels, in both themes, outside
+    // any sheet and under a parent's, also after a theme switch.
+    void labelsMadeInTheirColoursMatchOnesColouredAfter_data()
+    {
+        QTest::addColumn<bool>("caption");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("underSheet");
+        for (const bool caption : {true, false}) {
+            for (const bool dark : {false, true}) {
+                for (const bool underSheet : {false, true})
+                    QTest::addRow("%s, %s%s", caption ? "caption" : "body", dark ? "dark" : "light",
+                                  underSheet ? ", under a sheet" : "")
+                        << caption << dark << underSheet;
+            }
+        }
+    }
+    void labelsMadeInTheirColoursMatchOnesColouredAfter()
+    {
+        QFETCH(bool, caption);
+        QFETCH(bool, dark);
+        QFETCH(bool, underSheet);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        QWidget parent;
+        if (underSheet)
+            parent.setStyleSheet(QStringLiteral("QWidget { background: transparent; }"));
+        const QColor light(0x60, 0x60, 0x60);
+        const QColor darkColour(0xb3, 0xb3, 0xb3, 200);
+        LumoraLabelBase *made = nullptr;
+        LumoraLabelBase *twin = nullptr;
+        if (caption) {
+            made = new CaptionLabel(light, darkColour, &parent);
+            twin = new CaptionLabel(&parent);
+        } else {
+            made = new BodyLabel(light, darkColour, &parent);
+            twin = new BodyLabel(&parent);
+        }
+        twin->setTextColor(light, darkColour);
+        const auto compareTwins = [&] {
+            QCOMPARE(made->lightColor(), twin->lightColor());
+            QCOMPARE(made->darkColor(), twin->darkColor());
+            QList<QByteArray> names = made->dynamicPropertyNames();
+            QList<QByteArray> twinNames = twin->dynamicPropertyNames();
+            std::sort(names.begin(), names.end());
+            std::sort(twinNames.begin(), twinNames.end());
+            QCOMPARE(names, twinNames);
+            for (const QByteArray &name : std::as_const(names))
+                QCOMPARE(made->property(name.constData()), twin->property(name.constData()));
+            QCOMPARE(made->styleSheet(), twin->styleSheet());
+            QCOMPARE(made->palette(), twin->palette());
+            QCOMPARE(made->palette().resolveMask(), twin->palette().resolveMask());
+            QCOMPARE(made->font(), twin->font());
+            QCOMPARE(made->sizeHint(), twin->sizeHint());
+            QCOMPARE(LumoraQt::test::renderWidget(made), LumoraQt::test::renderWidget(twin));
+        };
+        for (LumoraLabelBase *each : {made, twin}) {
+            each->setText(QStringLiteral("温度 °C 0.00"));
+            each->resize(140, 30);
+        }
+        twin->move(0, 40);
+        parent.resize(160, 80);
+        parent.show();
+        QApplication::processEvents();
+        QCOMPARE(made->styleSheet().isEmpty(), !underSheet);
+        compareTwins();
+        if (QTest::currentTestFailed())
+            return;
+        ThemeManager::instance()->setTheme(dark ? Theme::Light : Theme::Dark);
+        QApplication::processEvents();
+        compareTwins();
     }
 
     void bodyTextIsBlackThenWhite()
