@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace tmsl {
 
 namespace {
@@ -22,6 +24,8 @@ namespace {
 // A project holds a few megabytes at most; a larger file is refused before it is read, like the
 // other whole-file readers, so a hostile file cannot take the memory of a whole disk.
 constexpr qint64 kMaxProjectFileBytes = qint64(256) * 1024 * 1024;
+// What a file that grows while it is read is read on by at a time.
+constexpr qint64 kReadChunkBytes = qint64(1) * 1024 * 1024;
 
 bool readProject(const QString &path, Project *target, QString *error, bool editing)
 {
@@ -31,8 +35,16 @@ bool readProject(const QString &path, Project *target, QString *error, bool edit
     const QString tooLarge = translated("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), translated("文件太大"));
     if (file.size() > kMaxProjectFileBytes)
         return fail(error, tooLarge);
-    // One byte more than allowed, so a file that grew since the size check is refused too.
-    const QByteArray bytes = file.read(kMaxProjectFileBytes + 1);
+    // One byte more than the file holds, then on while it grew since the size check, up to one
+    // byte more than allowed so that such a file is refused too. A read of the whole allowance at
+    // once reserves that much memory for every file, however small.
+    QByteArray bytes = file.read(file.size() + 1);
+    while (bytes.size() <= kMaxProjectFileBytes && !file.atEnd()) {
+        const QByteArray more = file.read(std::min(kMaxProjectFileBytes + 1 - bytes.size(), kReadChunkBytes));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (bytes.size() > kMaxProjectFileBytes)
         return fail(error, tooLarge);
     QJsonParseError parseError;
