@@ -119,6 +119,32 @@ const QJsonObject &defaultsOf(const WidgetMeta &meta)
     return *found;
 }
 
+// The type's defaults with the widget's own properties over them (9. included). Many widgets of a
+// type carry the same few properties of their own (a canvas of displays that differ only in their
+// bindings): they share one merged object. JSON values hold each number in one form (a whole
+// double as an integer, no negative zero), so equal properties read back alike.
+QJsonObject mergedProperties(const WidgetMeta &meta, const QJsonObject &normalized)
+{
+    struct Merged {
+        QJsonObject own;
+        QJsonObject merged;
+    };
+    static QHash<const WidgetMeta *, Merged> last;
+    const auto found = last.constFind(&meta);
+    if (found != last.cend() && found->own == normalized)
+        return found->merged;
+    QJsonObject merged = defaultsOf(meta);
+    for (auto it = normalized.begin(); it != normalized.end(); ++it)
+        merged.insert(it.key(), it.value());
+    // 9. A widget that writes through a data point keeps no default Modbus function of its own.
+    const QJsonValue writePoint = normalized.value(QLatin1StringView("mbWritePoint"));
+    const QString writePointText = writePoint.isString() ? writePoint.toString() : writePoint.toVariant().toString();
+    if (!writePointText.isEmpty() && !normalized.contains(QLatin1StringView("mbFunc")))
+        merged.remove(QLatin1StringView("mbFunc"));
+    last.insert(&meta, {normalized, merged});
+    return merged;
+}
+
 } // namespace
 
 HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QWidget *parent,
@@ -138,15 +164,7 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
     // 7. The folder changes from empty, so apply() runs here on the type's defaults.
     if (!assetBaseDir.isEmpty())
         widget->setAssetBaseDir(assetBaseDir);
-    QJsonObject merged = defaultsOf(*meta);
-    const QJsonObject normalized = normalizedWidgetProperties(type, properties, QString());
-    for (auto it = normalized.begin(); it != normalized.end(); ++it)
-        merged.insert(it.key(), it.value());
-    // 9. A widget that writes through a data point keeps no default Modbus function of its own.
-    const QJsonValue writePoint = normalized.value(QLatin1StringView("mbWritePoint"));
-    const QString writePointText = writePoint.isString() ? writePoint.toString() : writePoint.toVariant().toString();
-    if (!writePointText.isEmpty() && !normalized.contains(QLatin1StringView("mbFunc")))
-        merged.remove(QLatin1StringView("mbFunc"));
+    const QJsonObject merged = mergedProperties(*meta, normalizedWidgetProperties(type, properties, QString()));
     // 10. and 11.
     widget->setProperties(merged);
     blocker.unblock();

@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 using namespace tmsl;
 using namespace tmsl::test;
@@ -143,6 +144,40 @@ private Q_SLOTS:
         }
         QCOMPARE(button->properties().value("text"), QJsonValue("启动"));
         QCOMPARE(button->properties().value("extra"), QJsonValue(7));
+    }
+
+    // Widgets built one after another each get the defaults under their own properties, whether
+    // the one before had equal ones or not, the write-point rule included.
+    void consecutiveWidgetsEachGetTheirOwnProperties_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("owns");
+        const QJsonObject a{{"text", "启动"}};
+        const QJsonObject b{{"text", "停止"}};
+        const QJsonObject point{{"mbWritePoint", "P1"}};
+        QTest::newRow("equal twice") << QList<QJsonObject>{a, a};
+        QTest::newRow("equal, other, equal again") << QList<QJsonObject>{a, b, a};
+        QTest::newRow("a write point, then none") << QList<QJsonObject>{point, {}, point};
+        QTest::newRow("none, then a write point") << QList<QJsonObject>{{}, point, {}};
+        QTest::newRow("a write point with a function, then without")
+            << QList<QJsonObject>{QJsonObject{{"mbWritePoint", "P1"}, {"mbFunc", "06 写单寄存器"}}, point};
+    }
+    void consecutiveWidgetsEachGetTheirOwnProperties()
+    {
+        QFETCH(QList<QJsonObject>, owns);
+        const QString type(WidgetType::PushButton);
+        const QJsonObject defaults = WidgetRegistry::instance().find(type)->defaultProperties();
+        std::vector<std::unique_ptr<HmiWidget>> built;
+        for (const QJsonObject &own : std::as_const(owns))
+            built.push_back(build(type, own));
+        for (qsizetype index = 0; index < owns.size(); ++index) {
+            const QJsonObject &own = owns.at(index);
+            QJsonObject expected = defaults;
+            for (auto it = own.begin(); it != own.end(); ++it)
+                expected.insert(it.key(), it.value());
+            if (!own.value("mbWritePoint").toString().isEmpty() && !own.contains("mbFunc"))
+                expected.remove("mbFunc");
+            QCOMPARE(built.at(size_t(index))->properties(), expected);
+        }
     }
 
     void theAssetFolderIsSetOnlyWhenGiven()
