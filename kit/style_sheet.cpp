@@ -326,7 +326,8 @@ QPalette textPalette(const QPalette &base, QPalette::ColorRole foreground, QPale
     static QList<Made> made;
     for (const Made &each : std::as_const(made)) {
         // Every label resolves a palette of its own, with the same brushes: equal, not a copy.
-        const bool sameBase = each.base.isCopyOf(base) || (each.base.resolveMask() == base.resolveMask() && each.base == base);
+        const bool sameBase =
+            each.base.isCopyOf(base) || (each.base.resolveMask() == base.resolveMask() && each.base == base);
         if (sameBase && each.foreground == foreground && each.background == background && each.colour == colour)
             return each.palette;
     }

@@ -144,6 +144,13 @@ void LumoraLabelBase::contextMenuEvent(QContextMenuEvent *event)
 
 TMSL_LUMORA_LABEL_CONSTRUCTORS(CaptionLabel, 12, QFont::Normal)
 TMSL_LUMORA_LABEL_CONSTRUCTORS(BodyLabel, 14, QFont::Normal)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(StrongBodyLabel, 14, QFont::DemiBold)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(SubtitleLabel, 20, QFont::DemiBold)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(TitleLabel, 28, QFont::DemiBold)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(LargeTitleLabel, 40, QFont::DemiBold)
+TMSL_LUMORA_LABEL_CONSTRUCTORS(DisplayLabel, 68, QFont::DemiBold)
+
+#undef TMSL_LUMORA_LABEL_CONSTRUCTORS
 
 CaptionLabel::CaptionLabel(QColor light, QColor dark, QWidget *parent)
     : LumoraLabelBase(parent, QStringLiteral("CaptionLabel"), 12, QFont::Normal, light, dark)
@@ -154,13 +161,6 @@ BodyLabel::BodyLabel(QColor light, QColor dark, QWidget *parent)
     : LumoraLabelBase(parent, QStringLiteral("BodyLabel"), 14, QFont::Normal, light, dark)
 {
 }
-TMSL_LUMORA_LABEL_CONSTRUCTORS(StrongBodyLabel, 14, QFont::DemiBold)
-TMSL_LUMORA_LABEL_CONSTRUCTORS(SubtitleLabel, 20, QFont::DemiBold)
-TMSL_LUMORA_LABEL_CONSTRUCTORS(TitleLabel, 28, QFont::DemiBold)
-TMSL_LUMORA_LABEL_CONSTRUCTORS(LargeTitleLabel, 40, QFont::DemiBold)
-TMSL_LUMORA_LABEL_CONSTRUCTORS(DisplayLabel, 68, QFont::DemiBold)
-
-#undef TMSL_LUMORA_LABEL_CONSTRUCTORS
 
 HyperlinkLabel::HyperlinkLabel(QWidget *parent)
     : QPushButton(parent)
