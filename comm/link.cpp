@@ -54,10 +54,12 @@ QString encodingOf(const QString &mode, const QJsonObject &config)
 
 } // namespace
 
-Link::Link(QObject *parent) : QObject(parent)
+Link::Link(QObject *parent, MasterCreation masterCreation) : QObject(parent), m_masterCreation(masterCreation)
 {
+    // Shared by every new link: made once rather than for each of a card's connects.
+    static const QJsonObject defaultConfig{{QStringLiteral("separator"), QStringLiteral(",")}};
     m_parserName = kLineMode;
-    m_parserConfig = QJsonObject{{QStringLiteral("separator"), QStringLiteral(",")}};
+    m_parserConfig = defaultConfig;
     m_sharedRequests = std::make_shared<ModbusRequests>();
     m_defaultParser = createParser(m_parserName, m_parserConfig, nullptr, m_sharedRequests);
     m_textEncoding = encodingOf(m_parserName, m_parserConfig);
@@ -68,7 +70,8 @@ Link::Link(QObject *parent) : QObject(parent)
     qRegisterMetaType<FrameNotice>();
     // Connected before the default master exists, so the link's own reaction runs first.
     connect(this, &Link::connectedChanged, this, &Link::onConnectedChanged);
-    m_defaultMaster = new ModbusMaster(this, QString());
+    if (m_masterCreation == MasterCreation::WithLink)
+        m_defaultMaster = new ModbusMaster(this, QString());
 }
 
 Link::~Link() = default;
@@ -172,6 +175,10 @@ bool Link::setParser(const QString &name, const QJsonObject &config, QString *er
     if (!alive)
         return true;
     m_defaultParser = std::move(parser);
+    // Made before the owner hands the link to its listeners, the master reacts before them as it
+    // would have when made with the link.
+    if (m_modbusMode && m_masterCreation == MasterCreation::WithModbusParser && !m_defaultMaster)
+        m_defaultMaster = new ModbusMaster(this, QString());
     return true;
 }
 

@@ -58,8 +58,14 @@ public:
         qint64 dueMs = 0;
     };
 
-    // Parser mode "line" with {"separator": ","}, a fresh send session and the default master.
-    explicit Link(QObject *parent = nullptr);
+    // When the default Modbus master is made. A link whose owner chooses its parser before anyone
+    // listens to it may leave the master until the parser is a Modbus mode or the master is asked
+    // for: a link of another mode never uses one.
+    enum class MasterCreation : qint32 { WithLink = 0, WithModbusParser = 1 };
+
+    // Parser mode "line" with {"separator": ","}, a fresh send session and, made with the link by
+    // default, the default master.
+    explicit Link(QObject *parent = nullptr, MasterCreation masterCreation = MasterCreation::WithLink);
     // Emits nothing; the masters and timers go with the link as its children.
     ~Link() override;
 
@@ -256,6 +262,7 @@ private:
     std::unique_ptr<Parser> m_defaultParser;
     QHash<Parser *, QTimer *> m_idleTimers;
     QPointer<ModbusMaster> m_defaultMaster;
+    MasterCreation m_masterCreation = MasterCreation::WithLink;
     QHash<QString, QPointer<ModbusMaster>> m_endpointMasters;
     QHash<QString, std::shared_ptr<ModbusRequests>> m_endpointRequests;
     QPointer<ModbusSlave> m_slave;

@@ -23,7 +23,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace tmsl {
@@ -59,44 +61,61 @@ void initViewItemOption(const QTableView *view, QStyleOptionViewItem *option)
 }
 
 // Lays out text the way wrapped cells show it: split at line feeds, an empty part one line
-// spacing, other parts wrapped at word boundaries (anywhere for a word wider than the cell).
-// With a painter, draws each line from origin; returns the height in whole pixels.
-int layoutWrappedText(const QString &text, const QFont &font, int width, Qt::Alignment alignment,
-                      QPainter *painter = nullptr, const QPointF &origin = QPointF())
-{
-    if (text.isEmpty() || width < 2)
-        return 0;
-    const int lineSpacing = QFontMetrics(font).lineSpacing();
-    QTextOption option(alignment);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    qreal height = 0;
-    // Item views hand the delegate line feeds as Unicode line separators.
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text.at(end) != u'\n' && text.at(end) != QChar::LineSeparator)
-            ++end;
-        const QString part = text.mid(start, end - start);
-        start = end + 1;
-        if (part.isEmpty()) {
-            height += lineSpacing;
-            continue;
+// spacing, other parts wrapped at word boundaries (anywhere for a word wider than the cell). Laid
+// out once, so a cell is measured and drawn from the same lines.
+class WrappedText {
+public:
+    WrappedText(const QString &text, const QFont &font, int width, Qt::Alignment alignment)
+    {
+        if (text.isEmpty() || width < 2)
+            return;
+        const int lineSpacing = QFontMetrics(font).lineSpacing();
+        QTextOption option(alignment);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Item views hand the delegate line feeds as Unicode line separators.
+        qsizetype start = 0;
+        while (start <= text.size()) {
+            qsizetype end = start;
+            while (end < text.size() && text.at(end) != u'\n' && text.at(end) != QChar::LineSeparator)
+                ++end;
+            const QString part = text.mid(start, end - start);
+            start = end + 1;
+            if (part.isEmpty()) {
+                m_height += lineSpacing;
+                continue;
+            }
+            auto layout = std::make_unique<QTextLayout>(part, font);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            const qreal partTop = m_height;
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, m_height - partTop));
+                m_height += line.height();
+            }
+            layout->endLayout();
+            m_parts.push_back({std::move(layout), partTop});
         }
-        QTextLayout layout(part, font);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        const qreal partTop = height;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, height - partTop));
-            height += line.height();
-        }
-        layout.endLayout();
-        if (painter)
-            layout.draw(painter, origin + QPointF(0, partTop));
     }
-    return int(std::ceil(height));
-}
+
+    // In whole pixels.
+    int height() const { return int(std::ceil(m_height)); }
+
+    // Draws each line from origin.
+    void draw(QPainter *painter, const QPointF &origin) const
+    {
+        for (const Part &part : m_parts)
+            part.layout->draw(painter, origin + QPointF(0, part.top));
+    }
+
+private:
+    struct Part {
+        std::unique_ptr<QTextLayout> layout;
+        qreal top = 0;
+    };
+    std::vector<Part> m_parts;
+    qreal m_height = 0;
+};
 
 // The kit row delegate with texts wrapped inside the cell instead of elided.
 class WrappingTableDelegate : public LumoraQt::TableItemDelegate {
@@ -124,7 +143,8 @@ public:
         Qt::Alignment alignment = cell.displayAlignment & Qt::AlignHorizontal_Mask;
         if (!alignment)
             alignment = Qt::AlignLeft;
-        const int height = layoutWrappedText(cell.text, cell.font, rect.width(), alignment);
+        const WrappedText wrapped(cell.text, cell.font, rect.width(), alignment);
+        const int height = wrapped.height();
         const int top = height < rect.height() ? rect.top() + (rect.height() - height) / 2 : rect.top() + 2;
         const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
                                            : (cell.state & QStyle::State_Active) ? QPalette::Active
@@ -132,7 +152,7 @@ public:
         painter->save();
         painter->setClipRect(option.rect, Qt::IntersectClip);
         painter->setPen(cell.palette.color(group, QPalette::Text));
-        layoutWrappedText(cell.text, cell.font, rect.width(), alignment, painter, QPointF(rect.left(), top));
+        wrapped.draw(painter, QPointF(rect.left(), top));
         painter->restore();
     }
 
@@ -146,7 +166,7 @@ public:
         if (cell.text.isEmpty())
             return size;
         const int width = qMax(16, textRect(cell).width());
-        size.setHeight(qMax(size.height(), layoutWrappedText(cell.text, cell.font, width, cell.displayAlignment) + 14));
+        size.setHeight(qMax(size.height(), WrappedText(cell.text, cell.font, width, cell.displayAlignment).height() + 14));
         return size;
     }
 
@@ -309,10 +329,10 @@ public:
                         rowsRemoved(first, last);
                 });
         connect(model, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                    if (topLeft.parent().isValid())
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+                    if (topLeft.parent().isValid() || !changesSize(roles))
                         return;
-                    markRows(topLeft.row(), bottomRight.row());
+                    markCells(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
                     schedule();
                 });
         connect(model, &QAbstractItemModel::layoutChanged, this, &TableWordWrapWatcher::scheduleAll);
@@ -348,8 +368,10 @@ public:
         if (!header)
             return;
         const int rows = view->model()->rowCount(view->rootIndex());
-        if (m_measured.size() != size_t(qMax(0, rows)))
+        if (m_measured.size() != size_t(qMax(0, rows))) {
             m_measured.assign(size_t(qMax(0, rows)), 0);
+            m_cells.assign(size_t(qMax(0, rows)), CellHeights());
+        }
         if (m_allRows)
             ++m_generation;
         const int from = qMax(0, m_firstDirty);
@@ -449,26 +471,64 @@ private:
         const QAbstractItemModel *model = view->model();
         const QModelIndex root = view->rootIndex();
         const int columns = model->columnCount(root);
+        // A cell that has not changed since this pass over every row keeps its height; a cell
+        // widget is asked every time, as nothing tells when its size hint changes.
+        CellHeights &cells = m_cells[size_t(row)];
+        const bool known = cells.generation == m_generation && cells.heights.size() == size_t(qMax(0, columns));
+        if (!known) {
+            cells.heights.assign(size_t(qMax(0, columns)), 0);
+            cells.dirty = ~quint64(0);
+        }
         int height = m_minimumRowHeight;
         for (int column = 0; column < columns; ++column) {
+            int &cell = cells.heights[size_t(column)];
+            if (!cells.isDirty(column)) {
+                height = qMax(height, cell);
+                continue;
+            }
+            cell = 0;
             const int width = view->columnWidth(column);
             if (view->isColumnHidden(column) || width <= 0)
                 continue;
             const QModelIndex index = model->index(row, column, root);
-            if (const QWidget *widget = view->indexWidget(index))
-                height = qMax(height, widget->sizeHint().height() + 4);
+            bool stays = true;
+            if (const QWidget *widget = view->indexWidget(index)) {
+                cell = qMax(cell, widget->sizeHint().height() + 4);
+                stays = false;
+            }
             option.rect = QRect(0, 0, width, m_minimumRowHeight);
             if (const QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index))
-                height = qMax(height, delegate->sizeHint(option, index).height());
+                cell = qMax(cell, delegate->sizeHint(option, index).height());
+            height = qMax(height, cell);
+            if (stays)
+                cells.clean(column);
         }
+        cells.generation = m_generation;
         if (height != header->sectionSize(row))
             header->resizeSection(row, height);
     }
 
-    void markRows(int first, int last)
+    // Roles no delegate sizes a cell by: a new colour or tool tip keeps the row's height.
+    static bool changesSize(const QList<int> &roles)
     {
-        for (int row = qMax(0, first); row <= last && size_t(row) < m_measured.size(); ++row)
+        if (roles.isEmpty())
+            return true;
+        return std::any_of(roles.cbegin(), roles.cend(), [](int role) {
+            return role != Qt::ToolTipRole && role != Qt::StatusTipRole && role != Qt::WhatsThisRole
+                   && role != Qt::ForegroundRole && role != Qt::BackgroundRole;
+        });
+    }
+
+    void markRows(int first, int last) { markCells(first, last, 0, -1); }
+
+    // lastColumn -1: every column.
+    void markCells(int first, int last, int firstColumn, int lastColumn)
+    {
+        for (int row = qMax(0, first); row <= last && size_t(row) < m_measured.size(); ++row) {
             m_measured[size_t(row)] = 0;
+            if (size_t(row) < m_cells.size())
+                m_cells[size_t(row)].markDirty(firstColumn, lastColumn);
+        }
         if (m_firstDirty < 0) {
             m_firstDirty = first;
             m_lastDirty = last;
@@ -482,8 +542,11 @@ private:
     void rowsInserted(int first, int last)
     {
         const int count = last - first + 1;
-        if (first >= 0 && count > 0 && size_t(first) <= m_measured.size())
+        if (first >= 0 && count > 0 && size_t(first) <= m_measured.size()) {
             m_measured.insert(m_measured.begin() + first, size_t(count), 0);
+            if (size_t(first) <= m_cells.size())
+                m_cells.insert(m_cells.begin() + first, size_t(count), CellHeights());
+        }
         if (m_firstDirty >= first)
             m_firstDirty += count;
         if (m_lastDirty >= first)
@@ -498,6 +561,8 @@ private:
         const int count = last - first + 1;
         if (first >= 0 && count > 0 && size_t(last) < m_measured.size())
             m_measured.erase(m_measured.begin() + first, m_measured.begin() + last + 1);
+        if (first >= 0 && count > 0 && size_t(last) < m_cells.size())
+            m_cells.erase(m_cells.begin() + first, m_cells.begin() + last + 1);
         if (m_firstDirty >= 0) {
             m_firstDirty = m_firstDirty > last ? m_firstDirty - count : qMin(m_firstDirty, first);
             m_lastDirty = m_lastDirty > last ? m_lastDirty - count : qMin(m_lastDirty, first - 1);
@@ -517,6 +582,30 @@ private:
     int m_lastDirty = -1;
     // Per row, the pass over every row that measured it; a row of an older pass is stale.
     std::vector<quint32> m_measured;
+    // Per row, the cell heights it was last measured with and the cells changed since.
+    struct CellHeights {
+        quint32 generation = 0;
+        quint64 dirty = ~quint64(0);
+        std::vector<int> heights;
+
+        // Columns past the mask's bits are always measured.
+        bool isDirty(int column) const { return column >= 64 || (dirty >> column) & 1; }
+        void clean(int column)
+        {
+            if (column < 64)
+                dirty &= ~(quint64(1) << column);
+        }
+        void markDirty(int firstColumn, int lastColumn)
+        {
+            if (lastColumn < 0 || firstColumn < 0 || lastColumn >= 63) {
+                dirty = ~quint64(0);
+                return;
+            }
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                dirty |= quint64(1) << column;
+        }
+    };
+    std::vector<CellHeights> m_cells;
     quint32 m_generation = 1;
     bool m_measuring = false;
 };

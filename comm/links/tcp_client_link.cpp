@@ -9,8 +9,8 @@
 
 namespace tmsl {
 
-TcpClientLink::TcpClientLink(QObject *parent, const QString &targetEndpoint)
-    : Link(parent), m_targetEndpoint(targetEndpoint)
+TcpClientLink::TcpClientLink(QObject *parent, const QString &targetEndpoint, MasterCreation masterCreation)
+    : Link(parent, masterCreation), m_targetEndpoint(targetEndpoint)
 {
     m_connectTimer.setSingleShot(true);
     // A coarse timer may give up to 5 % early on a peer that was still within its time-out.

@@ -18,7 +18,8 @@ class TcpClientLink : public Link {
 public:
     // The target text ("host:port", an IPv6 host in brackets) is the endpoint the link reports and
     // answers to; it may be empty and never changes.
-    TcpClientLink(QObject *parent, const QString &targetEndpoint);
+    TcpClientLink(QObject *parent, const QString &targetEndpoint,
+                  MasterCreation masterCreation = MasterCreation::WithLink);
     // Emits nothing.
     ~TcpClientLink() override;
 

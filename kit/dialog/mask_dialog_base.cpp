@@ -16,6 +16,9 @@
 #include <QWindow>
 #include <QtMath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace LumoraQt {
 
 namespace {
@@ -124,6 +127,67 @@ private:
     int m_bands = 0;
     int m_retired = 0;
 };
+
+
+// The layers of the shadow around a panel of the size, margin pixels beyond it on every side.
+QImage paintMaskDialogShadow(QSize panelSize, int margin, int blurRadius, const QColor &color, qreal ratio)
+{
+    const QList<qreal> layers = MaskDialogBase::shadowLayerAlphas(blurRadius, color.alphaF());
+    if (layers.isEmpty())
+        return QImage();
+    const QSize logical = panelSize + QSize(2 * margin, 2 * margin);
+    QImage image((QSizeF(logical) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal spread = blurRadius * 0.5;
+    const int count = int(layers.size());
+    const QRectF panel(QPointF(margin, margin), QSizeF(panelSize));
+    for (int index = 0; index < count; ++index) {
+        const int layer = count - index; // outermost first
+        const qreal grow = qreal(layer) / count * spread;
+        QColor layerColor = color;
+        layerColor.setAlphaF(float(layers.at(index)));
+        painter.setBrush(layerColor);
+        painter.drawRoundedRect(panel.adjusted(-grow, -grow, grow, grow), 9 + grow, 9 + grow);
+    }
+    return image;
+}
+
+// Every layer's corners are arcs about points 9 pixels inside the panel's corners, so between
+// them the layers run straight and each row (column) of the edges repeats along them: the shadow
+// of a large panel is that of a small one with its middle row and column repeated, found without
+// painting thirty panel-sized layers.
+QImage maskDialogShadow(QSize panelSize, int margin, int blurRadius, const QColor &color, qreal ratio)
+{
+    constexpr int corner = 32;
+    const int scale = int(ratio);
+    const QSize small(std::min(panelSize.width(), 2 * corner), std::min(panelSize.height(), 2 * corner));
+    if (scale != ratio || small == panelSize)
+        return paintMaskDialogShadow(panelSize, margin, blurRadius, color, ratio);
+    const QImage part = paintMaskDialogShadow(small, margin, blurRadius, color, ratio);
+    if (part.isNull())
+        return part;
+    const QSize logical = panelSize + QSize(2 * margin, 2 * margin);
+    QImage image(logical * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    const int lead = (margin + corner) * scale;
+    const int extraWidth = image.width() - part.width();
+    const int extraHeight = image.height() - part.height();
+    const int leadColumns = std::min(lead, part.width());
+    const int tailColumns = part.width() - leadColumns;
+    for (int y = 0; y < image.height(); ++y) {
+        const int from = y < lead ? y : y >= lead + extraHeight ? y - extraHeight : lead;
+        const auto *source = reinterpret_cast<const QRgb *>(part.constScanLine(std::min(from, part.height() - 1)));
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::copy(source, source + leadColumns, line);
+        std::fill(line + leadColumns, line + leadColumns + extraWidth, source[std::min(lead, part.width() - 1)]);
+        std::copy(source + leadColumns, source + leadColumns + tailColumns, line + leadColumns + extraWidth);
+    }
+    return image;
+}
 
 } // namespace
 
@@ -263,6 +327,8 @@ void MaskDialogBase::setShadowEffect(int blurRadius, const QPoint &offset, const
     m_shadowBlurRadius = qMax(0, blurRadius);
     m_shadowOffset = offset;
     m_shadowColor = color;
+    m_shadowImage = QImage();
+    m_shadowPanelSize = QSize();
     m_widget->setGraphicsEffect(nullptr);
     update();
 }
@@ -403,23 +469,20 @@ void MaskDialogBase::paintEvent(QPaintEvent *event)
     QDialog::paintEvent(event);
     if (!m_widget || m_widget->width() <= 0 || m_widget->height() <= 0)
         return;
-    const QList<qreal> layers = shadowLayerAlphas(m_shadowBlurRadius, m_shadowColor.alphaF());
-    if (layers.isEmpty())
+    const qreal ratio = devicePixelRatioF();
+    const QSize panelSize = m_widget->size();
+    if (m_shadowPanelSize != panelSize || (!m_shadowImage.isNull() && m_shadowImage.devicePixelRatio() != ratio)) {
+        m_shadowPanelSize = panelSize;
+        const int spread = int(std::ceil(m_shadowBlurRadius * 0.5));
+        // Whole pixels around the panel, so the layers fall on the pixels they would cover when
+        // drawn on the dialog itself.
+        m_shadowImageOffset = QPoint(-(spread + 2), -(spread + 2));
+        m_shadowImage = maskDialogShadow(panelSize, spread + 2, m_shadowBlurRadius, m_shadowColor, ratio);
+    }
+    if (m_shadowImage.isNull())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const qreal spread = m_shadowBlurRadius * 0.5;
-    const int count = int(layers.size());
-    const QRectF panel = QRectF(m_widget->geometry()).translated(m_shadowOffset);
-    for (int index = 0; index < count; ++index) {
-        const int layer = count - index; // outermost first
-        const qreal grow = qreal(layer) / count * spread;
-        QColor color = m_shadowColor;
-        color.setAlphaF(float(layers.at(index)));
-        painter.setBrush(color);
-        painter.drawRoundedRect(panel.adjusted(-grow, -grow, grow, grow), 9 + grow, 9 + grow);
-    }
+    painter.drawImage(m_widget->pos() + m_shadowOffset + m_shadowImageOffset, m_shadowImage);
 }
 
 void MaskDialogBase::resizeEvent(QResizeEvent *event)

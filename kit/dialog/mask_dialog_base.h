@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 
@@ -108,6 +109,11 @@ private:
     int m_shadowBlurRadius = 60;
     QPoint m_shadowOffset{0, 10};
     QColor m_shadowColor{0, 0, 0, 100};
+    // The shadow's layers drawn once for the panel's size: a fade frame or a change on the panel
+    // repaints the whole dialog, and thirty antialiased panel-sized fills took most of that.
+    QImage m_shadowImage;
+    QSize m_shadowPanelSize;
+    QPoint m_shadowImageOffset;
 };
 
 } // namespace LumoraQt

@@ -230,6 +230,52 @@ private Q_SLOTS:
         QCOMPARE(table->rowHeight(1), low);
     }
 
+    // A changed cell is measured again; the others of its row keep the heights they had.
+    void aRowKeepsTheHeightsOfItsUnchangedCells_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("longCell");
+        QTest::addColumn<bool>("tallAfter");
+        QTest::newRow("a short text beside the tall cell") << 1 << false << true;
+        QTest::newRow("the tall cell shortened") << 0 << false << false;
+        QTest::newRow("a second tall cell") << 2 << true << true;
+    }
+    void aRowKeepsTheHeightsOfItsUnchangedCells()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, longCell);
+        QFETCH(bool, tallAfter);
+        TableGround ground({longText(), QStringLiteral("b")}, 30, 3);
+        ground.setText(0, 1, QStringLiteral("x"));
+        ground.setText(0, 2, QStringLiteral("y"));
+        TableGround::settle();
+        const int tall = ground.table->rowHeight(0);
+        const int low = ground.table->rowHeight(1);
+        QVERIFY(tall > low);
+
+        ground.table->item(0, column)->setText(longCell ? longText() : QStringLiteral("z"));
+        TableGround::settle();
+        QCOMPARE(ground.table->rowHeight(0), tallAfter ? tall : low);
+        QCOMPARE(ground.table->rowHeight(1), low);
+    }
+
+    void aNewColourOrToolTipMeasuresNothing()
+    {
+        TableGround ground({longText()}, 30);
+        const int tall = ground.table->rowHeight(0);
+        QTimer *reflow = ground.reflowTimer();
+        QVERIFY(reflow && !reflow->isActive());
+        QTableWidgetItem *item = ground.table->item(0, 0);
+        item->setForeground(Qt::red);
+        item->setBackground(Qt::blue);
+        item->setToolTip(QStringLiteral("tip"));
+        QVERIFY(!reflow->isActive());
+        item->setText(QStringLiteral("short"));
+        QVERIFY(reflow->isActive());
+        TableGround::settle();
+        QVERIFY(ground.table->rowHeight(0) < tall);
+    }
+
     void rowHeightsFollowTheColumnWidth()
     {
         TableGround ground({longText(), QStringLiteral("短")}, 44);

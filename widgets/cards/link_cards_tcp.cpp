@@ -114,8 +114,10 @@ void TcpConfigCardWidget::connectEndpoint(int index)
         return;
     } else {
         // 5. A target keeps its project address as identity, so routes written against it still
-        // match after an address edit for the run.
-        link = new TcpClientLink(this, hasTargets() ? projectTargets.at(index).endpoint() : QString());
+        // match after an address edit for the run. The parser is chosen below, before the hub
+        // hears of the link, so a master is made only for a Modbus mode.
+        link = new TcpClientLink(this, hasTargets() ? projectTargets.at(index).endpoint() : QString(),
+                                 Link::MasterCreation::WithModbusParser);
     }
     QString error;
     if (!configureParser(link, &error)) {
@@ -216,7 +218,8 @@ void TcpConfigCardWidget::refreshConnectionUi(int index)
             if (session.link && session.link->isConnected())
                 ++connectedCount;
         }
-        const QString status = translated("已连接 %1/%2").arg(connectedCount).arg(targets.size());
+        const QString status =
+            translated("已连接 %1/%2").arg(QString::number(connectedCount), QString::number(targets.size()));
         const QString manage = translated("连接管理…");
         // Most of a target's changes leave the summary as it is shown; setting it again would
         // flip the button's text and back for every attempt of a "连接全部".

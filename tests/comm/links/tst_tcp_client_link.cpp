@@ -1,4 +1,5 @@
 #include "comm/links/tcp_client_link.h"
+#include "comm/modbus/modbus_master.h"
 #include "core/protocol/line_parser.h"
 #include "tests/comm/support/link_recorder.h"
 #include "tests/support/never_accepting_listener.h"
@@ -6,6 +7,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QTcpServer>
@@ -175,6 +177,49 @@ private Q_SLOTS:
         QCOMPARE(events.only("connected"), (QStringList{"connected:0", "connected:1"}));
         QVERIFY(link.sendSession(QString()) != firstSession);
         QCOMPARE(events.only("error"), QStringList());
+    }
+
+    // A link that waits for its parser makes its master with a Modbus parser, before anyone else
+    // listens, and none for another mode: a request still open when the connection ends fails
+    // before the later listeners hear of the end, as with a master made with the link.
+    void theMasterComesWithAModbusParser_data()
+    {
+        QTest::addColumn<int>("creation");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("masterBeforeAsked");
+        QTest::newRow("with the link, line") << int(Link::MasterCreation::WithLink) << "line" << true;
+        QTest::newRow("with the link, Modbus TCP") << int(Link::MasterCreation::WithLink) << "modbus_tcp" << true;
+        QTest::newRow("with the parser, line") << int(Link::MasterCreation::WithModbusParser) << "line" << false;
+        QTest::newRow("with the parser, Modbus TCP")
+            << int(Link::MasterCreation::WithModbusParser) << "modbus_tcp" << true;
+        QTest::newRow("with the parser, Modbus RTU") << int(Link::MasterCreation::WithModbusParser) << "modbus" << true;
+    }
+    void theMasterComesWithAModbusParser()
+    {
+        QFETCH(int, creation);
+        QFETCH(QString, mode);
+        QFETCH(bool, masterBeforeAsked);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        TcpClientLink link(nullptr, QString(), Link::MasterCreation(creation));
+        QVERIFY(link.setParser(mode, QJsonObject()));
+        QCOMPARE(link.findChild<ModbusMaster *>() != nullptr, masterBeforeAsked);
+        if (!masterBeforeAsked)
+            return;
+        QStringList order;
+        connect(&link, &Link::connectedChanged, &link, [&order](bool connected) {
+            if (!connected)
+                order.append(QStringLiteral("disconnected"));
+        });
+        link.connectTo("127.0.0.1", server.serverPort());
+        QTRY_VERIFY(link.isConnected());
+        ModbusMaster *master = link.modbusMaster();
+        QCOMPARE(link.findChildren<ModbusMaster *>().size(), 1);
+        const QByteArray sent = master->enqueue(ModbusRequest{}, 5000, ModbusMaster::Priority::Command,
+                                                [&order](const ModbusResult &) { order.append(QStringLiteral("failed")); });
+        QVERIFY(!sent.isEmpty());
+        link.close();
+        QTRY_COMPARE(order, (QStringList{"failed", "disconnected"}));
     }
 
     void closeReportsExactlyOnce_data()

@@ -542,6 +542,61 @@ private Q_SLOTS:
             QVERIFY2(image.pixelColor(panel.center().x(), panel.bottom() + 2).alpha() > 150,
                      qPrintable(test::colorText(image.pixelColor(panel.center().x(), panel.bottom() + 2))));
     }
+
+    // Beside the panel the dialog shows exactly the layers painted around it, outermost first,
+    // whatever the panel's size: a large panel's shadow is not painted layer by layer.
+    void theShadowIsItsLayersAroundThePanel_data()
+    {
+        QTest::addColumn<QSize>("panelSize");
+        QTest::addColumn<int>("radius");
+        QTest::newRow("small panel") << QSize(40, 30) << 60;
+        QTest::newRow("wide panel") << QSize(420, 50) << 60;
+        QTest::newRow("large panel") << QSize(300, 220) << 30;
+        QTest::newRow("narrow blur") << QSize(250, 180) << 7;
+    }
+    void theShadowIsItsLayersAroundThePanel()
+    {
+        QFETCH(QSize, panelSize);
+        QFETCH(int, radius);
+        const QColor colour(10, 20, 30, 160);
+        const QPoint offset(3, 10);
+        MaskDialogBase dialog;
+        dialog.setMaskColor(Qt::transparent);
+        dialog.setShadowEffect(radius, offset, colour);
+        dialog.widget()->setFixedSize(panelSize);
+        dialog.hBoxLayout()->activate();
+        const QRect panel = dialog.widget()->geometry();
+        const QImage image = test::renderWidget(&dialog).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+        QImage expected(image.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(image.devicePixelRatio());
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            const QList<qreal> layers = MaskDialogBase::shadowLayerAlphas(radius, colour.alphaF());
+            const qreal spread = radius * 0.5;
+            const QRectF shadow = QRectF(panel).translated(offset);
+            for (int index = 0; index < layers.size(); ++index) {
+                const qreal grow = qreal(layers.size() - index) / layers.size() * spread;
+                QColor layer = colour;
+                layer.setAlphaF(float(layers.at(index)));
+                painter.setBrush(layer);
+                painter.drawRoundedRect(shadow.adjusted(-grow, -grow, grow, grow), 9 + grow, 9 + grow);
+            }
+        }
+        const qreal ratio = image.devicePixelRatio();
+        const QRect covered(panel.topLeft() * ratio, panel.size() * ratio);
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (!covered.contains(x, y) && image.pixel(x, y) != expected.pixel(x, y))
+                    ++differing;
+            }
+        }
+        QCOMPARE(differing, 0);
+    }
 };
 
 TMSL_TEST_MAIN(TstMaskDialogBase)
