@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QResource>
+#include <QToolButton>
 #include <QStyle>
 #include <QWidget>
 
@@ -1387,11 +1388,17 @@ QHash<QString, QPointer<QWidget>> &standIns()
     return *buttons;
 }
 
-// Whether a stand-in, a plain QPushButton without a parent, is chosen by the rules exactly as the
-// button is: every selector one compound whose type both are or neither is, no attribute the
-// stand-in declares as a property of its own (it takes the button's values as dynamic ones), and
-// no declaration that Qt's polish would write into the button itself (sizes, fonts other than
-// the family, properties), which the stand-in cannot hand on.
+// The Qt class a stand-in of the widget is made of: the button class its rules choose it by.
+const QMetaObject &standInClass(const QWidget *widget)
+{
+    return qobject_cast<const QToolButton *>(widget) ? QToolButton::staticMetaObject : QPushButton::staticMetaObject;
+}
+
+// Whether a stand-in, a plain QPushButton or QToolButton without a parent, is chosen by the rules
+// exactly as the button is: every selector one compound whose type both are or neither is, no
+// attribute the stand-in declares as a property of its own (it takes the button's values as dynamic
+// ones), and no declaration that Qt's polish would write into the button itself (sizes, fonts
+// other than the family, properties), which the stand-in cannot hand on.
 bool standInFits(const QString &rules, const QWidget *widget)
 {
     struct Answer {
@@ -1412,7 +1419,7 @@ bool standInFits(const QString &rules, const QWidget *widget)
     };
     bool fits = std::none_of(std::cbegin(kPolished), std::cend(kPolished),
                              [&](QLatin1StringView word) { return rules.contains(word); });
-    const QMetaObject &standIn = QPushButton::staticMetaObject;
+    const QMetaObject &standIn = standInClass(widget);
     const auto isA = [](const QMetaObject *meta, const QString &type) {
         for (; meta; meta = meta->superClass()) {
             if (type == QLatin1String(meta->className()))
@@ -1459,7 +1466,9 @@ const QWidget *standInFor(const QWidget *widget, bool *lasting)
     if (sheet.text.isEmpty())
         return widget;
     const QString rules = roleRules(sheet, source, role);
-    QString key = role + (dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
+    const QMetaObject &standInType = standInClass(widget);
+    QString key = QLatin1String(standInType.className()) + QLatin1Char('|') + role
+        + (dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
     const QList<QByteArray> names = selectedAttributes(rules);
     QVariantList values;
     // A declared property changes without an event; its rules are looked up at every use.
@@ -1482,7 +1491,8 @@ const QWidget *standInFor(const QWidget *widget, bool *lasting)
         entry = nullptr;
     }
     if (!entry) {
-        auto *button = new QPushButton;
+        QWidget *button = &standInType == &QToolButton::staticMetaObject ? static_cast<QWidget *>(new QToolButton)
+                                                                         : static_cast<QWidget *>(new QPushButton);
         button->setAttribute(Qt::WA_DontShowOnScreen);
         for (qsizetype index = 0; index < names.size(); ++index) {
             if (values.at(index).isValid())
@@ -1818,7 +1828,7 @@ bool StyleSheetManager::updateTextPalette(QWidget *widget, Theme theme)
 
 bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
 {
-    if (!sharedRoles().contains(widget) || !qobject_cast<QPushButton *>(widget))
+    if (!sharedRoles().contains(widget) || (!qobject_cast<QPushButton *>(widget) && !qobject_cast<QToolButton *>(widget)))
         return false;
     const QString current = widget->styleSheet();
     const QString applied = ownProperty(widget, Own::Applied).toString();

@@ -106,7 +106,7 @@ public:
     // palette: Qt gives every widget with a sheet a style object and a parse of its own. Anywhere
     // else it carries its role's sheet, as setRole gives it, so ancestors' rules rank as before.
     static void setTextRole(QWidget *widget, const QString &role);
-    // As setRole for a push button whose class paints and measures it through styledAs. While no
+    // As setRole for a push or tool button whose class paints and measures it through styledAs. While no
     // sheet is set above it (the application's or an ancestor's), it has no custom text, no other
     // code set it a sheet or a style and its object name is none its role's rules ask for, it goes
     // without a sheet of its own: the rules of its role come from a hidden stand-in that carries
