@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QColor>
+#include <QDialogButtonBox>
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -18,6 +19,7 @@
 #include <QResource>
 #include <QToolButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -1173,6 +1175,63 @@ bool Private::styleChangeDue(bool &styleChangeDue, const QEvent *event)
     return true;
 }
 
+QSize Private::pushButtonSizeHint(const QPushButton *button, const QStyleOptionButton &buttonOption,
+                                  const QWidget *styled)
+{
+    button->ensurePolished();
+    QStyle *style = styled->style();
+    QStyleOptionButton option = buttonOption;
+    int width = 0;
+    int height = 0;
+    const bool boxIcons = qobject_cast<QDialogButtonBox *>(button->parentWidget())
+        && style->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, styled);
+    if (!button->icon().isNull() || boxIcons) {
+        width += option.iconSize.width() + 4;
+        height = std::max(height, option.iconSize.height());
+    }
+    const QString text = button->text();
+    const bool empty = text.isEmpty();
+    const QSize textSize = button->fontMetrics().size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : text);
+    if (!empty || !width)
+        width += textSize.width();
+    if (!empty || !height)
+        height = std::max(height, textSize.height());
+    option.rect.setSize(QSize(width, height));
+    if (button->menu())
+        width += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, styled);
+    return style->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), styled);
+}
+
+QSize Private::SharedPushButtonHint::measure(const QPushButton *button, const QStyleOptionButton &option,
+                                             const QWidget *styled)
+{
+    // A menu's indicator and a dialog box's icons depend on more than the button holds.
+    const bool keep = !button->menu() && !qobject_cast<QDialogButtonBox *>(button->parentWidget());
+    const QString sheet = styled->styleSheet();
+    const QString text = button->text();
+    const QFont font = button->font();
+    const bool iconless = button->icon().isNull();
+    if (keep && m_hint.isValid() && m_styled == styled && m_state == int(option.state)
+        && m_features == int(option.features) && m_iconless == iconless && m_iconSize == option.iconSize
+        && m_text == text && m_font == font && m_sheet == sheet)
+        return m_hint;
+    const QSize hint = pushButtonSizeHint(button, option, styled);
+    if (keep) {
+        m_styled = styled;
+        m_sheet = sheet;
+        m_text = text;
+        m_font = font;
+        m_iconSize = option.iconSize;
+        m_iconless = iconless;
+        m_state = int(option.state);
+        m_features = int(option.features);
+        m_hint = hint;
+    } else {
+        m_hint = QSize();
+    }
+    return hint;
+}
+
 Private::PartStyleChangeKeeper::PartStyleChangeKeeper(QWidget *part)
     : QObject(part)
     , m_part(part)
@@ -1300,8 +1359,9 @@ void LumoraStyleSheet::polish(QWidget *widget)
 {
     // Qt polishes a widget with its sheet and its properties as they are then before the widget
     // is first shown or measured, and that polish computes every rule again; polishing earlier
-    // after a property change only computes the same rules one more time.
-    if (widget && !widget->testAttribute(Qt::WA_WState_Polished)) {
+    // after a property change only computes the same rules one more time. A widget styled by a
+    // stand-in takes the stand-in's colours itself, and Qt's polish does not give them.
+    if (widget && !widget->testAttribute(Qt::WA_WState_Polished) && !standInStyled().contains(widget)) {
         widget->update();
         return;
     }
@@ -1397,8 +1457,8 @@ const QMetaObject &standInClass(const QWidget *widget)
 // Whether a stand-in, a plain QPushButton or QToolButton without a parent, is chosen by the rules
 // exactly as the button is: every selector one compound whose type both are or neither is, no
 // attribute the stand-in declares as a property of its own (it takes the button's values as dynamic
-// ones), and no declaration that Qt's polish would write into the button itself (sizes, fonts
-// other than the family, properties), which the stand-in cannot hand on.
+// ones), and no declaration that Qt's polish would write into the button itself (sizes,
+// properties) other than the font, which the stand-in hands on (see updateStandIn).
 bool standInFits(const QString &rules, const QWidget *widget)
 {
     struct Answer {
@@ -1414,8 +1474,7 @@ bool standInFits(const QString &rules, const QWidget *widget)
     }
     static constexpr QLatin1StringView kPolished[] = {
         QLatin1StringView("min-width"), QLatin1StringView("max-width"), QLatin1StringView("min-height"),
-        QLatin1StringView("max-height"), QLatin1StringView("qproperty-"), QLatin1StringView("font:"),
-        QLatin1StringView("font-size"), QLatin1StringView("font-weight"), QLatin1StringView("font-style"),
+        QLatin1StringView("max-height"), QLatin1StringView("qproperty-"),
     };
     bool fits = std::none_of(std::cbegin(kPolished), std::cend(kPolished),
                              [&](QLatin1StringView word) { return rules.contains(word); });
@@ -1515,6 +1574,22 @@ QHash<const QObject *, qint64> &takenPalettes()
 {
     static QHash<const QObject *, qint64> keys;
     return keys;
+}
+
+// Qt's polish under a sheet resolves the font the rules declare over the widget's own and gives
+// the widget the result; the stand-in, without a font of its own, holds only what they declare.
+void takeStandInFont(QWidget *widget, const QWidget *standIn)
+{
+    if (standIn == widget)
+        return;
+    const QFont ruled = standIn->font();
+    if (ruled.resolveMask() == 0)
+        return;
+    const QFont own = widget->font();
+    QFont font = ruled.resolve(own);
+    font.setResolveMask(own.resolveMask() | ruled.resolveMask());
+    if (font != own)
+        widget->setFont(font);
 }
 
 // Qt's polish under a sheet writes the colours of the rules into the widget's palette, which a
@@ -1856,22 +1931,16 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
     if (isDirty(widget))
         setOwnProperty(widget, Own::Dirty, false);
     // What Qt's polish under the sheet does to the widget itself: hover tracking for rules that
-    // select on it, the font family and the colours of the rules (see standInFits for the rest).
+    // select on it, the font and the colours of the rules (see standInFits for the rest).
     if (rules.contains(QLatin1String(":hover")) && !widget->testAttribute(Qt::WA_Hover)) {
         widget->setAttribute(Qt::WA_Hover);
         widget->setMouseTracking(true);
     }
-    if (rules.contains(QLatin1String("font-family"))) {
-        const QList<QString> families = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
-        if (widget->font().families() != families) {
-            QFont font = widget->font();
-            font.setFamilies(families);
-            widget->setFont(font);
-        }
-    }
     standInStyled().insert(widget);
     standInOf().remove(widget);
-    takeStandInPalette(widget, LumoraStyleSheet::styledAs(widget));
+    const QWidget *standIn = LumoraStyleSheet::styledAs(widget);
+    takeStandInFont(widget, standIn);
+    takeStandInPalette(widget, standIn);
     widget->update();
     return true;
 }

@@ -149,29 +149,11 @@ QSize PushButton::qtSizeHint(const QWidget *styled) const
 {
     if (styled == this)
         return QPushButton::sizeHint();
-    // QPushButton's own measure, asked of the style that paints the button.
+    // As QPushButton, polished before the option is taken.
     ensurePolished();
-    QStyle *style = styled->style();
     QStyleOptionButton option;
     initStyleOption(&option);
-    int width = 0;
-    int height = 0;
-    const bool boxIcons = qobject_cast<QDialogButtonBox *>(parentWidget())
-        && style->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, styled);
-    if (!QAbstractButton::icon().isNull() || boxIcons) {
-        width += option.iconSize.width() + 4;
-        height = std::max(height, option.iconSize.height());
-    }
-    const bool empty = text().isEmpty();
-    const QSize textSize = fontMetrics().size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : text());
-    if (!empty || !width)
-        width += textSize.width();
-    if (!empty || !height)
-        height = std::max(height, textSize.height());
-    option.rect.setSize(QSize(width, height));
-    if (menu())
-        width += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, styled);
-    return style->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), styled);
+    return Private::pushButtonSizeHint(this, option, styled);
 }
 
 bool PushButton::hitButton(const QPoint &pos) const
