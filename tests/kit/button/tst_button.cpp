@@ -10,12 +10,14 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTest>
 
@@ -706,7 +708,7 @@ private Q_SLOTS:
             for (const auto &[kind, factory] : sharedKinds()) {
                 for (const char *state : {"normal", "hovered", "pressed", "disabled", "checked", "icon", "focused",
                                           "empty text", "theme switched", "accent changed", "text beside icon",
-                                          "status"}) {
+                                          "status", "application font"}) {
                     if (QByteArrayView(state) == "text beside icon" && !QByteArrayView(kind).endsWith("ToolButton"))
                         continue;
                     if (QByteArrayView(state) == "status" && !QByteArrayView(kind).startsWith("Filled")
@@ -727,6 +729,16 @@ private Q_SLOTS:
         const Theme theme = dark ? Theme::Dark : Theme::Light;
         const bool switched = state == QLatin1String("theme switched");
         ThemeManager::instance()->setTheme(switched ? (dark ? Theme::Light : Theme::Dark) : theme);
+        // An application font of another size and weight, which the kit's own font overrides.
+        const QFont applicationFont = QApplication::font();
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(applicationFont); });
+        if (state == QLatin1String("application font")) {
+            QFont font = applicationFont;
+            font.setPointSize(17);
+            font.setWeight(QFont::Bold);
+            font.setItalic(true);
+            QApplication::setFont(font);
+        }
         const auto make = [&](QWidget *parent) -> QAbstractButton * {
             const QString text = state == QLatin1String("empty text") ? QString() : QStringLiteral("温度 Start");
             QAbstractButton *button = nullptr;

@@ -13,10 +13,12 @@
 
 #include <QAbstractAnimation>
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QBoxLayout>
 #include <QLayout>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -793,7 +795,7 @@ private Q_SLOTS:
         for (const bool dark : {false, true}) {
             for (const char *kind : {"ComboBox", "ModelComboBox", "AcrylicComboBox"}) {
                 for (const char *state : {"normal", "hovered", "pressed", "disabled", "focused", "placeholder",
-                                          "narrow", "empty", "theme switched", "accent changed", "opened"}) {
+                                          "narrow", "empty", "theme switched", "accent changed", "opened", "application font"}) {
                     // An acrylic drop-down shows a grab of the screen behind it, another at each opening.
                     if (QByteArrayView(state) == "opened" && QByteArrayView(kind) == "AcrylicComboBox")
                         continue;
@@ -811,6 +813,16 @@ private Q_SLOTS:
         const Theme theme = dark ? Theme::Dark : Theme::Light;
         const bool switched = state == QLatin1String("theme switched");
         ThemeManager::instance()->setTheme(switched ? (dark ? Theme::Light : Theme::Dark) : theme);
+        // An application font of another size and weight, which the kit's own font overrides.
+        const QFont applicationFont = QApplication::font();
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(applicationFont); });
+        if (state == QLatin1String("application font")) {
+            QFont font = applicationFont;
+            font.setPointSize(17);
+            font.setWeight(QFont::Bold);
+            font.setItalic(true);
+            QApplication::setFont(font);
+        }
         const auto make = [&](QWidget *parent) -> QPushButton * {
             const QStringList rows = state == QLatin1String("empty")
                 ? QStringList()
