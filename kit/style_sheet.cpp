@@ -1604,6 +1604,19 @@ void takeStandInPalette(QWidget *widget, const QWidget *standIn)
         return;
     taken = ruled.cacheKey();
     const QPalette natural = QApplication::palette(standIn);
+    // Every button of a stand-in takes the same colours; a palette's key stands for its contents.
+    struct Made {
+        qint64 ruled;
+        qint64 natural;
+        QPalette own;
+    };
+    static QList<Made> made;
+    for (const Made &each : std::as_const(made)) {
+        if (each.ruled == ruled.cacheKey() && each.natural == natural.cacheKey()) {
+            widget->setPalette(each.own);
+            return;
+        }
+    }
     QPalette own;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
@@ -1612,6 +1625,10 @@ void takeStandInPalette(QWidget *widget, const QWidget *standIn)
                 own.setBrush(group, colourRole, ruled.brush(group, colourRole));
         }
     }
+    // A few roles in two themes, each with the values of the attributes their rules select on.
+    if (made.size() >= 64)
+        made.removeFirst();
+    made.append({ruled.cacheKey(), natural.cacheKey(), own});
     widget->setPalette(own);
 }
 
