@@ -1576,6 +1576,13 @@ QHash<const QObject *, qint64> &takenPalettes()
     return keys;
 }
 
+// The stand-in each button of standInStyled was last measured with. The pointer is only compared.
+QHash<const QObject *, const QWidget *> &measuredWith()
+{
+    static QHash<const QObject *, const QWidget *> standIns;
+    return standIns;
+}
+
 // Qt's polish under a sheet resolves the font the rules declare over the widget's own and gives
 // the widget the result; the stand-in, without a font of its own, holds only what they declare.
 void takeStandInFont(QWidget *widget, const QWidget *standIn)
@@ -1726,6 +1733,7 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
             sharedRoles().remove(object);
             standInStyled().remove(object);
             takenPalettes().remove(object);
+            measuredWith().remove(object);
             standInOf().remove(object);
             // A walk of the whole list per destruction made tearing down a large form quadratic;
             // compacting once the dead entries are as many as the live ones keeps it linear.
@@ -1750,6 +1758,7 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
     sharedRoles().remove(widget);
     standInStyled().remove(widget);
     takenPalettes().remove(widget);
+    measuredWith().remove(widget);
     standInOf().remove(widget);
     widget->removeEventFilter(this);
     disconnect(widget, nullptr, this, nullptr);
@@ -1818,6 +1827,7 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
         return;
     standInStyled().remove(widget);
     takenPalettes().remove(widget);
+    measuredWith().remove(widget);
     standInOf().remove(widget);
     bool leftOutNames = false;
     const QString text = composeSheet(widget, sourceForWidget(widget), effective, &leftOutNames);
@@ -1958,6 +1968,13 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
     const QWidget *standIn = LumoraStyleSheet::styledAs(widget);
     takeStandInFont(widget, standIn);
     takeStandInPalette(widget, standIn);
+    // Qt measures a widget again for a new sheet (a style change tells its layout); other rules,
+    // those of the other theme, may measure it otherwise.
+    const QWidget *&measured = measuredWith()[widget];
+    if (measured != standIn) {
+        measured = standIn;
+        widget->updateGeometry();
+    }
     widget->update();
     return true;
 }

@@ -707,7 +707,7 @@ private Q_SLOTS:
         for (const bool dark : {false, true}) {
             for (const auto &[kind, factory] : sharedKinds()) {
                 for (const char *state : {"normal", "hovered", "pressed", "disabled", "checked", "icon", "focused",
-                                          "empty text", "theme switched", "accent changed", "text beside icon",
+                                          "empty text", "theme switched", "switched while shown", "accent changed", "text beside icon",
                                           "status", "application font"}) {
                     if (QByteArrayView(state) == "text beside icon" && !QByteArrayView(kind).endsWith("ToolButton"))
                         continue;
@@ -728,7 +728,8 @@ private Q_SLOTS:
         QFETCH(QString, state);
         const Theme theme = dark ? Theme::Dark : Theme::Light;
         const bool switched = state == QLatin1String("theme switched");
-        ThemeManager::instance()->setTheme(switched ? (dark ? Theme::Light : Theme::Dark) : theme);
+        const bool switchedShown = state == QLatin1String("switched while shown");
+        ThemeManager::instance()->setTheme(switched || switchedShown ? (dark ? Theme::Light : Theme::Dark) : theme);
         // An application font of another size and weight, which the kit's own font overrides.
         const QFont applicationFont = QApplication::font();
         const auto restoreFont = qScopeGuard([&] { QApplication::setFont(applicationFont); });
@@ -803,6 +804,11 @@ private Q_SLOTS:
         }
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
+        // Laid out in the other theme first, as a theme switch finds a form.
+        if (switchedShown) {
+            ThemeManager::instance()->setTheme(theme);
+            QCoreApplication::processEvents();
+        }
         QVERIFY(button->styleSheet().isEmpty());
         QVERIFY(LumoraStyleSheet::styledAs(button) != button);
         QVERIFY(!twin->styleSheet().isEmpty());

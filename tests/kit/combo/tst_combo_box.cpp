@@ -795,7 +795,7 @@ private Q_SLOTS:
         for (const bool dark : {false, true}) {
             for (const char *kind : {"ComboBox", "ModelComboBox", "AcrylicComboBox"}) {
                 for (const char *state : {"normal", "hovered", "pressed", "disabled", "focused", "placeholder",
-                                          "narrow", "empty", "theme switched", "accent changed", "opened", "application font"}) {
+                                          "narrow", "empty", "theme switched", "switched while shown", "accent changed", "opened", "application font"}) {
                     // An acrylic drop-down shows a grab of the screen behind it, another at each opening.
                     if (QByteArrayView(state) == "opened" && QByteArrayView(kind) == "AcrylicComboBox")
                         continue;
@@ -812,7 +812,8 @@ private Q_SLOTS:
         QFETCH(QString, state);
         const Theme theme = dark ? Theme::Dark : Theme::Light;
         const bool switched = state == QLatin1String("theme switched");
-        ThemeManager::instance()->setTheme(switched ? (dark ? Theme::Light : Theme::Dark) : theme);
+        const bool switchedShown = state == QLatin1String("switched while shown");
+        ThemeManager::instance()->setTheme(switched || switchedShown ? (dark ? Theme::Light : Theme::Dark) : theme);
         // An application font of another size and weight, which the kit's own font overrides.
         const QFont applicationFont = QApplication::font();
         const auto restoreFont = qScopeGuard([&] { QApplication::setFont(applicationFont); });
@@ -869,6 +870,11 @@ private Q_SLOTS:
         }
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
+        // Laid out in the other theme first, as a theme switch finds a form.
+        if (switchedShown) {
+            ThemeManager::instance()->setTheme(theme);
+            QCoreApplication::processEvents();
+        }
         QVERIFY(box->styleSheet().isEmpty());
         QVERIFY(LumoraStyleSheet::styledAs(box) != box);
         QVERIFY(!twin->styleSheet().isEmpty());
