@@ -17,9 +17,9 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QResource>
-#include <QToolButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include <QEvent>
 #include <QPixmap>
 #include <QScopedValueRollback>
-#include <QStyleOptionButton>
 #include <QStandardItemModel>
+#include <QStyleOptionButton>
 
 #include <typeinfo>
 
