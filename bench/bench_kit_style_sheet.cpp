@@ -3,9 +3,12 @@
 // destruction of 2,000 registered widgets while 10,000 stay registered, beside the same
 // destruction of unregistered widgets carrying the same sheet. The engine's own restyle of 500
 // shown registered buttons (goal: at most 25 ms) runs beside its floor, the same rendered button
-// sheet set on each of them by hand, and beside the role's sheet set once on their parent; and
-// the same restyle with the whole kit's sheet parsed once on the application, with what that
-// sheet costs plain widgets outside the kit.
+// sheet set on each of them by hand, beside the role's sheet set once on their parent and beside
+// the same restyle of the kit's own button and combo box classes; and the same restyle with the
+// whole kit's sheet parsed once on the application, with what that sheet costs plain widgets
+// outside the kit.
+#include "kit/button/button.h"
+#include "kit/combo/combo_box.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -130,6 +133,47 @@ void BM_RestyleRegistered(benchmark::State &state)
     StyleSheetManager::instance()->updateAll(Theme::Light, false);
 }
 BENCHMARK(BM_RestyleRegistered)->Unit(benchmark::kMillisecond);
+
+// The same restyle of 500 shown buttons of the kit's own classes, as forms hold them: push, primary,
+// tool and transparent tool buttons and combo boxes, which share their role's sheet through a
+// stand-in wherever nothing else styles them.
+void BM_RestyleRegisteredKitButtons(benchmark::State &state)
+{
+    const auto window = shownWindow();
+    std::vector<std::unique_ptr<QWidget>> buttons;
+    for (int index = 0; index < styledCount; ++index) {
+        QWidget *button = nullptr;
+        switch (index % 5) {
+        case 0:
+            button = new PushButton(QStringLiteral("Button"), window.get());
+            break;
+        case 1:
+            button = new PrimaryPushButton(QStringLiteral("Button"), window.get());
+            break;
+        case 2:
+            button = new ToolButton(window.get());
+            break;
+        case 3:
+            button = new TransparentToolButton(window.get());
+            break;
+        default: {
+            auto *box = new ComboBox(window.get());
+            box->addItems({QStringLiteral("Modbus TCP"), QStringLiteral("CAN")});
+            button = box;
+            break;
+        }
+        }
+        button->move((index % 20) * 20, (index / 20) * 12);
+        button->show();
+        buttons.emplace_back(button);
+    }
+    QApplication::processEvents();
+    int turn = 0;
+    for (auto _ : state)
+        StyleSheetManager::instance()->updateAll(turn++ % 2 ? Theme::Light : Theme::Dark, false);
+    StyleSheetManager::instance()->updateAll(Theme::Light, false);
+}
+BENCHMARK(BM_RestyleRegisteredKitButtons)->Unit(benchmark::kMillisecond);
 
 void BM_ButtonSheetOnEachWidget(benchmark::State &state)
 {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QColor>
+#include <QDialogButtonBox>
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QResource>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -1174,6 +1177,63 @@ bool Private::styleChangeDue(bool &styleChangeDue, const QEvent *event)
     return true;
 }
 
+QSize Private::pushButtonSizeHint(const QPushButton *button, const QStyleOptionButton &buttonOption,
+                                  const QWidget *styled)
+{
+    button->ensurePolished();
+    QStyle *style = styled->style();
+    QStyleOptionButton option = buttonOption;
+    int width = 0;
+    int height = 0;
+    const bool boxIcons = qobject_cast<QDialogButtonBox *>(button->parentWidget())
+        && style->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, styled);
+    if (!button->icon().isNull() || boxIcons) {
+        width += option.iconSize.width() + 4;
+        height = std::max(height, option.iconSize.height());
+    }
+    const QString text = button->text();
+    const bool empty = text.isEmpty();
+    const QSize textSize = button->fontMetrics().size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : text);
+    if (!empty || !width)
+        width += textSize.width();
+    if (!empty || !height)
+        height = std::max(height, textSize.height());
+    option.rect.setSize(QSize(width, height));
+    if (button->menu())
+        width += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, styled);
+    return style->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), styled);
+}
+
+QSize Private::SharedPushButtonHint::measure(const QPushButton *button, const QStyleOptionButton &option,
+                                             const QWidget *styled)
+{
+    // A menu's indicator and a dialog box's icons depend on more than the button holds.
+    const bool keep = !button->menu() && !qobject_cast<QDialogButtonBox *>(button->parentWidget());
+    const QString sheet = styled->styleSheet();
+    const QString text = button->text();
+    const QFont font = button->font();
+    const bool iconless = button->icon().isNull();
+    if (keep && m_hint.isValid() && m_styled == styled && m_state == int(option.state)
+        && m_features == int(option.features) && m_iconless == iconless && m_iconSize == option.iconSize
+        && m_text == text && m_font == font && m_sheet == sheet)
+        return m_hint;
+    const QSize hint = pushButtonSizeHint(button, option, styled);
+    if (keep) {
+        m_styled = styled;
+        m_sheet = sheet;
+        m_text = text;
+        m_font = font;
+        m_iconSize = option.iconSize;
+        m_iconless = iconless;
+        m_state = int(option.state);
+        m_features = int(option.features);
+        m_hint = hint;
+    } else {
+        m_hint = QSize();
+    }
+    return hint;
+}
+
 Private::PartStyleChangeKeeper::PartStyleChangeKeeper(QWidget *part)
     : QObject(part)
     , m_part(part)
@@ -1314,8 +1374,9 @@ void LumoraStyleSheet::polish(QWidget *widget)
 {
     // Qt polishes a widget with its sheet and its properties as they are then before the widget
     // is first shown or measured, and that polish computes every rule again; polishing earlier
-    // after a property change only computes the same rules one more time.
-    if (widget && !widget->testAttribute(Qt::WA_WState_Polished)) {
+    // after a property change only computes the same rules one more time. A widget styled by a
+    // stand-in takes the stand-in's colours itself, and Qt's polish does not give them.
+    if (widget && !widget->testAttribute(Qt::WA_WState_Polished) && !standInStyled().contains(widget)) {
         widget->update();
         return;
     }
@@ -1402,11 +1463,17 @@ QHash<QString, QPointer<QWidget>> &standIns()
     return *buttons;
 }
 
-// Whether a stand-in, a plain QPushButton without a parent, is chosen by the rules exactly as the
-// button is: every selector one compound whose type both are or neither is, no attribute the
-// stand-in declares as a property of its own (it takes the button's values as dynamic ones), and
-// no declaration that Qt's polish would write into the button itself (sizes, fonts other than
-// the family, properties), which the stand-in cannot hand on.
+// The Qt class a stand-in of the widget is made of: the button class its rules choose it by.
+const QMetaObject &standInClass(const QWidget *widget)
+{
+    return qobject_cast<const QToolButton *>(widget) ? QToolButton::staticMetaObject : QPushButton::staticMetaObject;
+}
+
+// Whether a stand-in, a plain QPushButton or QToolButton without a parent, is chosen by the rules
+// exactly as the button is: every selector one compound whose type both are or neither is, no
+// attribute the stand-in declares as a property of its own (it takes the button's values as dynamic
+// ones), and no declaration that Qt's polish would write into the button itself (sizes,
+// properties) other than the font, which the stand-in hands on (see updateStandIn).
 bool standInFits(const QString &rules, const QWidget *widget)
 {
     struct Answer {
@@ -1422,12 +1489,11 @@ bool standInFits(const QString &rules, const QWidget *widget)
     }
     static constexpr QLatin1StringView kPolished[] = {
         QLatin1StringView("min-width"), QLatin1StringView("max-width"), QLatin1StringView("min-height"),
-        QLatin1StringView("max-height"), QLatin1StringView("qproperty-"), QLatin1StringView("font:"),
-        QLatin1StringView("font-size"), QLatin1StringView("font-weight"), QLatin1StringView("font-style"),
+        QLatin1StringView("max-height"), QLatin1StringView("qproperty-"),
     };
     bool fits = std::none_of(std::cbegin(kPolished), std::cend(kPolished),
                              [&](QLatin1StringView word) { return rules.contains(word); });
-    const QMetaObject &standIn = QPushButton::staticMetaObject;
+    const QMetaObject &standIn = standInClass(widget);
     const auto isA = [](const QMetaObject *meta, const QString &type) {
         for (; meta; meta = meta->superClass()) {
             if (type == QLatin1String(meta->className()))
@@ -1474,7 +1540,9 @@ const QWidget *standInFor(const QWidget *widget, bool *lasting)
     if (sheet.text.isEmpty())
         return widget;
     const QString rules = roleRules(sheet, source, role);
-    QString key = role + (dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
+    const QMetaObject &standInType = standInClass(widget);
+    QString key = QLatin1String(standInType.className()) + QLatin1Char('|') + role
+        + (dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
     const QList<QByteArray> names = selectedAttributes(rules);
     QVariantList values;
     // A declared property changes without an event; its rules are looked up at every use.
@@ -1497,7 +1565,8 @@ const QWidget *standInFor(const QWidget *widget, bool *lasting)
         entry = nullptr;
     }
     if (!entry) {
-        auto *button = new QPushButton;
+        QWidget *button = &standInType == &QToolButton::staticMetaObject ? static_cast<QWidget *>(new QToolButton)
+                                                                         : static_cast<QWidget *>(new QPushButton);
         button->setAttribute(Qt::WA_DontShowOnScreen);
         for (qsizetype index = 0; index < names.size(); ++index) {
             if (values.at(index).isValid())
@@ -1522,6 +1591,29 @@ QHash<const QObject *, qint64> &takenPalettes()
     return keys;
 }
 
+// The stand-in each button of standInStyled was last measured with. The pointer is only compared.
+QHash<const QObject *, const QWidget *> &measuredWith()
+{
+    static QHash<const QObject *, const QWidget *> standIns;
+    return standIns;
+}
+
+// Qt's polish under a sheet resolves the font the rules declare over the widget's own and gives
+// the widget the result; the stand-in, without a font of its own, holds only what they declare.
+void takeStandInFont(QWidget *widget, const QWidget *standIn)
+{
+    if (standIn == widget)
+        return;
+    const QFont ruled = standIn->font();
+    if (ruled.resolveMask() == 0)
+        return;
+    const QFont own = widget->font();
+    QFont font = ruled.resolve(own);
+    font.setResolveMask(own.resolveMask() | ruled.resolveMask());
+    if (font != own)
+        widget->setFont(font);
+}
+
 // Qt's polish under a sheet writes the colours of the rules into the widget's palette, which a
 // parent's paint or a render of the widget shows; the button takes the stand-in's.
 void takeStandInPalette(QWidget *widget, const QWidget *standIn)
@@ -1534,6 +1626,19 @@ void takeStandInPalette(QWidget *widget, const QWidget *standIn)
         return;
     taken = ruled.cacheKey();
     const QPalette natural = QApplication::palette(standIn);
+    // Every button of a stand-in takes the same colours; a palette's key stands for its contents.
+    struct Made {
+        qint64 ruled;
+        qint64 natural;
+        QPalette own;
+    };
+    static QList<Made> made;
+    for (const Made &each : std::as_const(made)) {
+        if (each.ruled == ruled.cacheKey() && each.natural == natural.cacheKey()) {
+            widget->setPalette(each.own);
+            return;
+        }
+    }
     QPalette own;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
@@ -1542,6 +1647,10 @@ void takeStandInPalette(QWidget *widget, const QWidget *standIn)
                 own.setBrush(group, colourRole, ruled.brush(group, colourRole));
         }
     }
+    // A few roles in two themes, each with the values of the attributes their rules select on.
+    if (made.size() >= 64)
+        made.removeFirst();
+    made.append({ruled.cacheKey(), natural.cacheKey(), own});
     widget->setPalette(own);
 }
 
@@ -1639,6 +1748,7 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
             sharedRoles().remove(object);
             standInStyled().remove(object);
             takenPalettes().remove(object);
+            measuredWith().remove(object);
             standInOf().remove(object);
             // A walk of the whole list per destruction made tearing down a large form quadratic;
             // compacting once the dead entries are as many as the live ones keeps it linear.
@@ -1663,6 +1773,7 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
     sharedRoles().remove(widget);
     standInStyled().remove(widget);
     takenPalettes().remove(widget);
+    measuredWith().remove(widget);
     standInOf().remove(widget);
     widget->removeEventFilter(this);
     disconnect(widget, nullptr, this, nullptr);
@@ -1731,6 +1842,7 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
         return;
     standInStyled().remove(widget);
     takenPalettes().remove(widget);
+    measuredWith().remove(widget);
     standInOf().remove(widget);
     bool leftOutNames = false;
     const QString text = composeSheet(widget, sourceForWidget(widget), effective, &leftOutNames);
@@ -1833,7 +1945,7 @@ bool StyleSheetManager::updateTextPalette(QWidget *widget, Theme theme)
 
 bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
 {
-    if (!sharedRoles().contains(widget) || !qobject_cast<QPushButton *>(widget))
+    if (!sharedRoles().contains(widget) || (!qobject_cast<QPushButton *>(widget) && !qobject_cast<QToolButton *>(widget)))
         return false;
     const QString current = widget->styleSheet();
     const QString applied = ownProperty(widget, Own::Applied).toString();
@@ -1861,22 +1973,23 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
     if (isDirty(widget))
         setOwnProperty(widget, Own::Dirty, false);
     // What Qt's polish under the sheet does to the widget itself: hover tracking for rules that
-    // select on it, the font family and the colours of the rules (see standInFits for the rest).
+    // select on it, the font and the colours of the rules (see standInFits for the rest).
     if (rules.contains(QLatin1String(":hover")) && !widget->testAttribute(Qt::WA_Hover)) {
         widget->setAttribute(Qt::WA_Hover);
         widget->setMouseTracking(true);
     }
-    if (rules.contains(QLatin1String("font-family"))) {
-        const QList<QString> families = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
-        if (widget->font().families() != families) {
-            QFont font = widget->font();
-            font.setFamilies(families);
-            widget->setFont(font);
-        }
-    }
     standInStyled().insert(widget);
     standInOf().remove(widget);
-    takeStandInPalette(widget, LumoraStyleSheet::styledAs(widget));
+    const QWidget *standIn = LumoraStyleSheet::styledAs(widget);
+    takeStandInFont(widget, standIn);
+    takeStandInPalette(widget, standIn);
+    // Qt measures a widget again for a new sheet (a style change tells its layout); other rules,
+    // those of the other theme, may measure it otherwise.
+    const QWidget *&measured = measuredWith()[widget];
+    if (measured != standIn) {
+        measured = standIn;
+        widget->updateGeometry();
+    }
     widget->update();
     return true;
 }

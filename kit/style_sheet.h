@@ -4,14 +4,18 @@
 
 #include "kit/theme.h"
 
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QSize>
 #include <QString>
 
 class QColor;
 class QEvent;
+class QPushButton;
+class QStyleOptionButton;
 class QWidget;
 
 namespace LumoraQt {
@@ -88,6 +92,27 @@ bool deferStyleChange(const QWidget *widget, bool &styleChangeDue, const QEvent 
 // True once, on the polish after a deferred style change: the widget then hands its class a
 // style change of its own, measured against the rules the polish computed.
 bool styleChangeDue(bool &styleChangeDue, const QEvent *event);
+// QPushButton's size hint of the button, with the option its initStyleOption gave, measured as
+// QPushButton measures itself but by the style of styled (LumoraStyleSheet::styledAs). Polishes
+// the button first, as QPushButton does.
+QSize pushButtonSizeHint(const QPushButton *button, const QStyleOptionButton &option, const QWidget *styled);
+// pushButtonSizeHint, kept until anything it was measured from changes, as QPushButton keeps its
+// own hint: layouts ask for it many times. One per button.
+class SharedPushButtonHint {
+public:
+    QSize measure(const QPushButton *button, const QStyleOptionButton &option, const QWidget *styled);
+
+private:
+    const QWidget *m_styled = nullptr;
+    QString m_sheet;
+    QString m_text;
+    QFont m_font;
+    QSize m_iconSize;
+    bool m_iconless = true;
+    int m_state = 0;
+    int m_features = 0;
+    QSize m_hint;
+};
 } // namespace Private
 
 // Static entry points of the engine. Every operation ignores a null widget.
@@ -109,7 +134,7 @@ public:
     // setTextRole and setTextColours at once, rendered once: a label made in colours of its own is
     // not first given its role's black or white.
     static void setTextRole(QWidget *widget, const QString &role, const QColor &light, const QColor &dark);
-    // As setRole for a push button whose class paints and measures it through styledAs. While no
+    // As setRole for a push or tool button whose class paints and measures it through styledAs. While no
     // sheet is set above it (the application's or an ancestor's), it has no custom text, no other
     // code set it a sheet or a style and its object name is none its role's rules ask for, it goes
     // without a sheet of its own: the rules of its role come from a hidden stand-in that carries

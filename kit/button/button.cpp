@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
@@ -58,13 +59,44 @@ Theme buttonTheme()
     return ThemeManager::instance()->effectiveTheme();
 }
 
-// The roles whose buttons draw only what their sheet and PushButton's own paint give them, so a
-// stand-in of their sheet can paint and measure them (see LumoraStyleSheet::setSharedRole).
+// The roles whose buttons draw only what their sheet and PushButton's or ToolButton's own paint
+// give them, so a stand-in of their sheet can paint and measure them (see
+// LumoraStyleSheet::setSharedRole).
 bool sharesItsSheet(const QString &role)
 {
-    static const QStringList roles = {QStringLiteral("PushButton"), QStringLiteral("PrimaryPushButton"),
-                                      QStringLiteral("TransparentPushButton"), QStringLiteral("TogglePushButton"),
-                                      QStringLiteral("TransparentTogglePushButton")};
+    static const QSet<QString> roles = {
+        QStringLiteral("PushButton"),
+        QStringLiteral("PrimaryPushButton"),
+        QStringLiteral("TransparentPushButton"),
+        QStringLiteral("TogglePushButton"),
+        QStringLiteral("TransparentTogglePushButton"),
+        QStringLiteral("PillPushButton"),
+        QStringLiteral("DropDownPushButton"),
+        QStringLiteral("TransparentDropDownPushButton"),
+        QStringLiteral("PrimaryDropDownPushButton"),
+        QStringLiteral("FilledPushButton"),
+        QStringLiteral("OutlinedPushButton"),
+        QStringLiteral("TextPushButton"),
+        QStringLiteral("LuminaPushButton"),
+        QStringLiteral("RoundPushButton"),
+        QStringLiteral("HyperlinkButton"),
+        QStringLiteral("Chip"),
+        QStringLiteral("Tag"),
+        QStringLiteral("ToolButton"),
+        QStringLiteral("PrimaryToolButton"),
+        QStringLiteral("TransparentToolButton"),
+        QStringLiteral("ToggleToolButton"),
+        QStringLiteral("TransparentToggleToolButton"),
+        QStringLiteral("PillToolButton"),
+        QStringLiteral("DropDownToolButton"),
+        QStringLiteral("TransparentDropDownToolButton"),
+        QStringLiteral("PrimaryDropDownToolButton"),
+        QStringLiteral("FilledToolButton"),
+        QStringLiteral("OutlinedToolButton"),
+        QStringLiteral("TextToolButton"),
+        QStringLiteral("RoundToolButton"),
+        QStringLiteral("HyperlinkToolButton"),
+    };
     return roles.contains(role);
 }
 
@@ -117,29 +149,11 @@ QSize PushButton::qtSizeHint(const QWidget *styled) const
 {
     if (styled == this)
         return QPushButton::sizeHint();
-    // QPushButton's own measure, asked of the style that paints the button.
+    // As QPushButton, polished before the option is taken.
     ensurePolished();
-    QStyle *style = styled->style();
     QStyleOptionButton option;
     initStyleOption(&option);
-    int width = 0;
-    int height = 0;
-    const bool boxIcons = qobject_cast<QDialogButtonBox *>(parentWidget())
-        && style->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, styled);
-    if (!QAbstractButton::icon().isNull() || boxIcons) {
-        width += option.iconSize.width() + 4;
-        height = std::max(height, option.iconSize.height());
-    }
-    const bool empty = text().isEmpty();
-    const QSize textSize = fontMetrics().size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : text());
-    if (!empty || !width)
-        width += textSize.width();
-    if (!empty || !height)
-        height = std::max(height, textSize.height());
-    option.rect.setSize(QSize(width, height));
-    if (menu())
-        width += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, styled);
-    return style->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), styled);
+    return Private::pushButtonSizeHint(this, option, styled);
 }
 
 bool PushButton::hitButton(const QPoint &pos) const
@@ -304,7 +318,57 @@ void ToolButton::initLumoraToolButton(const QString &role)
     // first polish then parses again.
     if (testAttribute(Qt::WA_StyleSheet) && !testAttribute(Qt::WA_WState_Polished) && styleSheet().isEmpty())
         style()->unpolish(this);
-    LumoraStyleSheet::setRole(this, role);
+    if (sharesItsSheet(role))
+        LumoraStyleSheet::setSharedRole(this, role);
+    else
+        LumoraStyleSheet::setRole(this, role);
+}
+
+QSize ToolButton::sizeHint() const
+{
+    const QWidget *styled = LumoraStyleSheet::styledAs(this);
+    if (styled == this)
+        return QToolButton::sizeHint();
+    ensurePolished();
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    SharedHint measured = {styled, styled->styleSheet(), text(), font(), option.iconSize, int(option.state),
+                           int(option.features), int(option.toolButtonStyle), int(option.arrowType), QSize()};
+    const SharedHint &last = m_sharedHint;
+    if (last.styled == measured.styled && last.state == measured.state && last.features == measured.features
+        && last.toolButtonStyle == measured.toolButtonStyle && last.arrowType == measured.arrowType
+        && last.iconSize == measured.iconSize && last.text == measured.text && last.font == measured.font
+        && last.sheet == measured.sheet)
+        return last.hint;
+    // QToolButton's own measure, asked of the style that paints the button.
+    QStyle *style = styled->style();
+    const QFontMetrics metrics = fontMetrics();
+    int width = 0;
+    int height = 0;
+    if (option.toolButtonStyle != Qt::ToolButtonTextOnly) {
+        width = option.iconSize.width();
+        height = option.iconSize.height();
+    }
+    if (option.toolButtonStyle != Qt::ToolButtonIconOnly) {
+        QSize textSize = metrics.size(Qt::TextShowMnemonic, text());
+        textSize.setWidth(textSize.width() + metrics.horizontalAdvance(QLatin1Char(' ')) * 2);
+        if (option.toolButtonStyle == Qt::ToolButtonTextUnderIcon) {
+            height += 4 + textSize.height();
+            width = std::max(width, textSize.width());
+        } else if (option.toolButtonStyle == Qt::ToolButtonTextBesideIcon) {
+            width += 4 + textSize.width();
+            height = std::max(height, textSize.height());
+        } else {
+            width = textSize.width();
+            height = textSize.height();
+        }
+    }
+    option.rect.setSize(QSize(width, height));
+    if (popupMode() == QToolButton::MenuButtonPopup)
+        width += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, styled);
+    measured.hint = style->sizeFromContents(QStyle::CT_ToolButton, &option, QSize(width, height), styled);
+    m_sharedHint = measured;
+    return measured.hint;
 }
 
 void ToolButton::clearHoverAndPressed()
@@ -359,7 +423,8 @@ void ToolButton::paintButton()
     QStyleOptionToolButton option;
     initStyleOption(&option);
     option.icon = QIcon();
-    style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
+    const QWidget *styled = LumoraStyleSheet::styledAs(this);
+    styled->style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, styled);
     if (m_icon.isNull())
         return;
     if (!isEnabled())

@@ -96,6 +96,9 @@ public:
     bool isPressed() const { return m_isPressed; }
     bool isHover() const { return m_isHover; }
 
+    // QToolButton's hint, measured by the style of the widget that paints the button.
+    QSize sizeHint() const override;
+
 public Q_SLOTS:
     virtual void setIcon(const QIcon &icon);
 
@@ -119,6 +122,22 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The last hint measured through a stand-in and what it was measured from, kept as QToolButton
+    // keeps its own.
+    struct SharedHint {
+        const QWidget *styled = nullptr;
+        QString sheet;
+        QString text;
+        QFont font;
+        QSize iconSize;
+        int state = 0;
+        int features = 0;
+        int toolButtonStyle = 0;
+        int arrowType = 0;
+        QSize hint;
+    };
+    mutable SharedHint m_sharedHint;
+
     QIcon m_icon;
     bool m_isPressed = false;
     bool m_isHover = false;

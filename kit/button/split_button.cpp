@@ -18,7 +18,8 @@ namespace LumoraQt {
 SplitDropButton::SplitDropButton(QWidget *parent)
     : ToolButton(parent)
 {
-    LumoraStyleSheet::setRole(this, QStringLiteral("SplitDropButton"));
+    // Painted by ToolButton's paint through its stand-in, with the chevron over it.
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("SplitDropButton"));
     setIcon(QIcon());
     setIconSize(QSize(10, 10));
     setCursor(Qt::PointingHandCursor);
@@ -116,7 +117,7 @@ void SplitDropButton::paintEvent(QPaintEvent *event)
 PrimarySplitDropButton::PrimarySplitDropButton(QWidget *parent)
     : SplitDropButton(parent)
 {
-    LumoraStyleSheet::setRole(this, QStringLiteral("PrimarySplitDropButton"));
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("PrimarySplitDropButton"));
 }
 
 // --- SplitWidgetBase ---

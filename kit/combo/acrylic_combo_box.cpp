@@ -27,7 +27,7 @@ AcrylicComboBoxMenu::AcrylicComboBoxMenu(QWidget *parent)
 AcrylicComboBox::AcrylicComboBox(QWidget *parent)
     : ComboBox(parent)
 {
-    LumoraStyleSheet::setRole(this, QStringLiteral("AcrylicComboBox"));
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("AcrylicComboBox"));
 }
 
 ComboBoxMenu *AcrylicComboBox::createComboMenu()

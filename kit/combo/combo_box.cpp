@@ -70,13 +70,15 @@ void paintComboBoxButtonFace(QPushButton *box)
     option.icon = box->icon();
     option.iconSize = box->iconSize();
     option.text = box->text();
-    int room = box->style()->subElementRect(QStyle::SE_PushButtonContents, &option, box).width();
+    const QWidget *styled = LumoraStyleSheet::styledAs(box);
+    QStyle *style = styled->style();
+    int room = style->subElementRect(QStyle::SE_PushButtonContents, &option, styled).width();
     if (!option.icon.isNull())
         room -= option.iconSize.width() + 4;
     if (box->fontMetrics().horizontalAdvance(option.text) > room)
         option.text = box->fontMetrics().elidedText(option.text, Qt::ElideRight, qMax(0, room));
     QPainter painter(box);
-    box->style()->drawControl(QStyle::CE_PushButton, &option, &painter, box);
+    style->drawControl(QStyle::CE_PushButton, &option, &painter, styled);
 }
 
 QSize comboBoxButtonMinimumSize(const QPushButton *box)
@@ -478,7 +480,8 @@ ComboBox::ComboBox(QWidget *parent)
     m_arrowAni = new ArrowAnimation(this);
     setCursor(Qt::PointingHandCursor);
     setFont(Private::editFont());
-    LumoraStyleSheet::setRole(this, QStringLiteral("ComboBox"));
+    // Painted and measured through the stand-in of its role's sheet wherever that can stand for it.
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("ComboBox"));
     // QPushButton's own policy never shrinks below the text; see minimumSizeHint.
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     connect(m_arrowAni, &ArrowAnimation::yChanged, this, [this] { update(); });
@@ -748,6 +751,17 @@ bool ComboBox::event(QEvent *event)
     return Private::handleDeferringStyleChange(
         this, m_layoutMarginsDue, event, [this](QEvent *each) { return QPushButton::event(each); },
         [this](QEvent *each) { return QAbstractButton::event(each); });
+}
+
+QSize ComboBox::sizeHint() const
+{
+    const QWidget *styled = LumoraStyleSheet::styledAs(this);
+    if (styled == this)
+        return QPushButton::sizeHint();
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return m_sharedHint.measure(this, option, styled);
 }
 
 QSize ComboBox::minimumSizeHint() const

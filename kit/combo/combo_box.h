@@ -11,6 +11,7 @@
 
 #include "kit/menu/menu_animation.h"
 #include "kit/menu/round_menu.h"
+#include "kit/style_sheet.h"
 
 namespace LumoraQt {
 
@@ -121,6 +122,8 @@ Q_SIGNALS:
     void placeholderTextChanged(bool isPlaceholderText);
 
 public:
+    // QPushButton's hint, measured by the style of the widget that paints the box.
+    QSize sizeHint() const override;
     // A few characters wide: a narrow form squeezes the box and its text is elided.
     QSize minimumSizeHint() const override;
 
@@ -148,6 +151,7 @@ private:
     bool m_layoutMarginsDue = false;
     ArrowAnimation *m_arrowAni = nullptr;
     QPointer<ComboBoxMenu> m_dropMenu;
+    mutable Private::SharedPushButtonHint m_sharedHint;
 };
 
 } // namespace LumoraQt

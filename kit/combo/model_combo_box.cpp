@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
+#include <QStyleOptionButton>
 
 #include <typeinfo>
 
@@ -192,7 +193,8 @@ ModelComboBox::ModelComboBox(QWidget *parent)
     m_arrowAni = new ArrowAnimation(this);
     setCursor(Qt::PointingHandCursor);
     setFont(Private::editFont());
-    LumoraStyleSheet::setRole(this, QStringLiteral("ModelComboBox"));
+    // Painted and measured through the stand-in of its role's sheet wherever that can stand for it.
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("ModelComboBox"));
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     setModel(new QStandardItemModel(this));
     connect(m_arrowAni, &ArrowAnimation::yChanged, this, [this] { update(); });
@@ -481,6 +483,17 @@ bool ModelComboBox::event(QEvent *event)
     return Private::handleDeferringStyleChange(
         this, m_layoutMarginsDue, event, [this](QEvent *each) { return QPushButton::event(each); },
         [this](QEvent *each) { return QAbstractButton::event(each); });
+}
+
+QSize ModelComboBox::sizeHint() const
+{
+    const QWidget *styled = LumoraStyleSheet::styledAs(this);
+    if (styled == this)
+        return QPushButton::sizeHint();
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return m_sharedHint.measure(this, option, styled);
 }
 
 QSize ModelComboBox::minimumSizeHint() const

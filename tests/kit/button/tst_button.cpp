@@ -1,6 +1,7 @@
 #include "kit/button/button.h"
 #include "kit/button/chip.h"
 #include "kit/button/drop_down_button.h"
+#include "kit/button/split_button.h"
 #include "kit/button/status_button.h"
 #include "kit/color.h"
 #include "kit/icon.h"
@@ -9,12 +10,14 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTest>
 
@@ -52,6 +55,65 @@ protected:
         Base::drawIcon(painter, rect);
     }
 };
+
+using ButtonFactory = QAbstractButton *(*)(const QString &text, QWidget *parent);
+
+template <typename Button>
+QAbstractButton *makePushKind(const QString &text, QWidget *parent)
+{
+    return new Button(text, parent);
+}
+
+template <typename Button>
+QAbstractButton *makeToolKind(const QString &text, QWidget *parent)
+{
+    auto *button = new Button(parent);
+    button->setText(text);
+    return button;
+}
+
+// The buttons whose roles share their sheet through a stand-in, by role.
+const QList<std::pair<const char *, ButtonFactory>> &sharedKinds()
+{
+    static const QList<std::pair<const char *, ButtonFactory>> kinds = {
+        {"PushButton", makePushKind<PushButton>},
+        {"PrimaryPushButton", makePushKind<PrimaryPushButton>},
+        {"TransparentPushButton", makePushKind<TransparentPushButton>},
+        {"TogglePushButton", makePushKind<TogglePushButton>},
+        {"TransparentTogglePushButton", makePushKind<TransparentTogglePushButton>},
+        {"PillPushButton", makePushKind<PillPushButton>},
+        {"DropDownPushButton", makePushKind<DropDownPushButton>},
+        {"TransparentDropDownPushButton", makePushKind<TransparentDropDownPushButton>},
+        {"PrimaryDropDownPushButton", makePushKind<PrimaryDropDownPushButton>},
+        {"FilledPushButton", makePushKind<FilledPushButton>},
+        {"OutlinedPushButton", makePushKind<OutlinedPushButton>},
+        {"TextPushButton", makePushKind<TextPushButton>},
+        {"LuminaPushButton", makePushKind<LuminaPushButton>},
+        {"RoundPushButton", makePushKind<RoundPushButton>},
+        {"HyperlinkButton", [](const QString &text, QWidget *parent) -> QAbstractButton * {
+             return new HyperlinkButton(QStringLiteral("https://example.invalid/"), text, parent);
+         }},
+        {"Chip", makePushKind<Chip>},
+        {"Tag", makePushKind<Tag>},
+        {"ToolButton", makeToolKind<ToolButton>},
+        {"PrimaryToolButton", makeToolKind<PrimaryToolButton>},
+        {"TransparentToolButton", makeToolKind<TransparentToolButton>},
+        {"ToggleToolButton", makeToolKind<ToggleToolButton>},
+        {"TransparentToggleToolButton", makeToolKind<TransparentToggleToolButton>},
+        {"PillToolButton", makeToolKind<PillToolButton>},
+        {"DropDownToolButton", makeToolKind<DropDownToolButton>},
+        {"TransparentDropDownToolButton", makeToolKind<TransparentDropDownToolButton>},
+        {"PrimaryDropDownToolButton", makeToolKind<PrimaryDropDownToolButton>},
+        {"FilledToolButton", makeToolKind<FilledToolButton>},
+        {"OutlinedToolButton", makeToolKind<OutlinedToolButton>},
+        {"TextToolButton", makeToolKind<TextToolButton>},
+        {"RoundToolButton", makeToolKind<RoundToolButton>},
+        {"HyperlinkToolButton", makeToolKind<HyperlinkToolButton>},
+        {"SplitDropButton", makeToolKind<SplitDropButton>},
+        {"PrimarySplitDropButton", makeToolKind<PrimarySplitDropButton>},
+    };
+    return kinds;
+}
 
 void buttonTestEnter(QWidget *widget)
 {
@@ -643,12 +705,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("state");
         for (const bool dark : {false, true}) {
-            for (const char *kind : {"PushButton", "PrimaryPushButton", "TransparentPushButton", "TogglePushButton",
-                                     "TransparentTogglePushButton"}) {
+            for (const auto &[kind, factory] : sharedKinds()) {
                 for (const char *state : {"normal", "hovered", "pressed", "disabled", "checked", "icon", "focused",
-                                          "empty text", "theme switched", "accent changed"})
+                                          "empty text", "theme switched", "switched while shown", "accent changed", "text beside icon",
+                                          "status", "application font"}) {
+                    if (QByteArrayView(state) == "text beside icon" && !QByteArrayView(kind).endsWith("ToolButton"))
+                        continue;
+                    if (QByteArrayView(state) == "status" && !QByteArrayView(kind).startsWith("Filled")
+                        && !QByteArrayView(kind).startsWith("Outlined") && !QByteArrayView(kind).startsWith("Text")
+                        && QByteArrayView(kind) != "Chip")
+                        continue;
                     QTest::addRow("%s %s %s", dark ? "dark" : "light", kind, state)
                         << dark << QString::fromLatin1(kind) << QString::fromLatin1(state);
+                }
             }
         }
     }
@@ -659,20 +728,32 @@ private Q_SLOTS:
         QFETCH(QString, state);
         const Theme theme = dark ? Theme::Dark : Theme::Light;
         const bool switched = state == QLatin1String("theme switched");
-        ThemeManager::instance()->setTheme(switched ? (dark ? Theme::Light : Theme::Dark) : theme);
-        const auto make = [&](QWidget *parent) -> PushButton * {
+        const bool switchedShown = state == QLatin1String("switched while shown");
+        ThemeManager::instance()->setTheme(switched || switchedShown ? (dark ? Theme::Light : Theme::Dark) : theme);
+        // An application font of another size and weight, which the kit's own font overrides.
+        const QFont applicationFont = QApplication::font();
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(applicationFont); });
+        if (state == QLatin1String("application font")) {
+            QFont font = applicationFont;
+            font.setPointSize(17);
+            font.setWeight(QFont::Bold);
+            font.setItalic(true);
+            QApplication::setFont(font);
+        }
+        const auto make = [&](QWidget *parent) -> QAbstractButton * {
             const QString text = state == QLatin1String("empty text") ? QString() : QStringLiteral("温度 Start");
-            PushButton *button = nullptr;
-            if (kind == QLatin1String("PrimaryPushButton"))
-                button = new PrimaryPushButton(text, parent);
-            else if (kind == QLatin1String("TransparentPushButton"))
-                button = new TransparentPushButton(text, parent);
-            else if (kind == QLatin1String("TogglePushButton"))
-                button = new TogglePushButton(text, parent);
-            else if (kind == QLatin1String("TransparentTogglePushButton"))
-                button = new TransparentTogglePushButton(text, parent);
-            else
-                button = new PushButton(text, parent);
+            QAbstractButton *button = nullptr;
+            for (const auto &[name, factory] : sharedKinds()) {
+                if (kind == QLatin1String(name))
+                    button = factory(text, parent);
+            }
+            // A tool button shows its text only in a style other than the icon-only one it starts in.
+            if (auto *tool = qobject_cast<QToolButton *>(button)) {
+                if (state == QLatin1String("text beside icon")) {
+                    tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+                    tool->setIcon(buttonTestSquare(QColor(0x30, 0x60, 0x90)));
+                }
+            }
             auto *layout = new QHBoxLayout(parent);
             layout->setContentsMargins(7, 5, 7, 5);
             layout->addWidget(button);
@@ -683,28 +764,55 @@ private Q_SLOTS:
         QWidget twinWindow;
         twinWindow.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
         QWidget window;
-        PushButton *button = make(&window);
+        QAbstractButton *button = make(&window);
         if (switched)
             ThemeManager::instance()->setTheme(theme);
         if (state == QLatin1String("accent changed"))
             ThemeManager::instance()->setAccentColor(QColor(0x20, 0xa0, 0x40));
-        PushButton *twin = make(&twinWindow);
-        for (PushButton *each : {button, twin}) {
+        QAbstractButton *twin = make(&twinWindow);
+        for (QAbstractButton *each : {button, twin}) {
             if (state == QLatin1String("disabled"))
                 each->setEnabled(false);
             if (state == QLatin1String("checked"))
                 each->setChecked(true);
-            if (state == QLatin1String("icon"))
-                each->setIcon(buttonTestSquare(QColor(0x30, 0x60, 0x90)));
+            if (state == QLatin1String("status")) {
+                if (auto *filled = dynamic_cast<FilledPushButton *>(each))
+                    filled->setStatus(ButtonStatus::Error);
+                else if (auto *filledTool = dynamic_cast<FilledToolButton *>(each))
+                    filledTool->setStatus(ButtonStatus::Error);
+                else if (auto *outlined = dynamic_cast<OutlinedPushButton *>(each))
+                    outlined->setStatus(ButtonStatus::Success);
+                else if (auto *outlinedTool = dynamic_cast<OutlinedToolButton *>(each))
+                    outlinedTool->setStatus(ButtonStatus::Success);
+                else if (auto *textButton = dynamic_cast<TextPushButton *>(each))
+                    textButton->setStatus(ButtonStatus::Warning);
+                else if (auto *textTool = dynamic_cast<TextToolButton *>(each))
+                    textTool->setStatus(ButtonStatus::Warning);
+                else if (auto *chip = dynamic_cast<Chip *>(each))
+                    chip->setStatus(ButtonStatus::Attention);
+            }
+            if (state == QLatin1String("icon")) {
+                const QIcon square = buttonTestSquare(QColor(0x30, 0x60, 0x90));
+                if (auto *push = qobject_cast<PushButton *>(each))
+                    push->setIcon(square);
+                else
+                    static_cast<ToolButton *>(each)->setIcon(square);
+            }
             // Apart, so that the pointer can be over either.
             each->window()->setGeometry(each == button ? 20 : 320, 200, 260, 60);
             each->window()->show();
         }
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
+        // Laid out in the other theme first, as a theme switch finds a form.
+        if (switchedShown) {
+            ThemeManager::instance()->setTheme(theme);
+            QCoreApplication::processEvents();
+        }
         QVERIFY(button->styleSheet().isEmpty());
+        QVERIFY(LumoraStyleSheet::styledAs(button) != button);
         QVERIFY(!twin->styleSheet().isEmpty());
-        const auto look = [&](PushButton *each) {
+        const auto look = [&](QAbstractButton *each) {
             if (state == QLatin1String("pressed"))
                 each->setDown(true);
             if (state == QLatin1String("hovered"))

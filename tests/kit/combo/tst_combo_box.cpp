@@ -13,10 +13,12 @@
 
 #include <QAbstractAnimation>
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QBoxLayout>
 #include <QLayout>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -114,6 +116,8 @@ struct OpenedComboMenu {
     bool settled = false;
     bool closed = false;
     QImage picture;
+    // Where the menu opened, from the box's top left corner.
+    QPoint offset;
     QSize size;
     QList<QSize> rowSizes;
     QStringList widgets;
@@ -121,7 +125,8 @@ struct OpenedComboMenu {
     QList<QPalette> palettes;
 };
 
-OpenedComboMenu openComboMenu(ComboBox &box)
+template <typename Box>
+OpenedComboMenu openComboMenu(Box &box)
 {
     OpenedComboMenu opened;
     box.showComboMenu();
@@ -136,6 +141,7 @@ OpenedComboMenu openComboMenu(ComboBox &box)
     };
     opened.settled = QTest::qWaitFor([&moving] { return !moving(); }, 3000);
     opened.picture = menu->grab().toImage();
+    opened.offset = menu->pos() - box.mapToGlobal(QPoint(0, 0));
     opened.size = menu->size();
     for (int row = 0; row < menu->view()->count(); ++row)
         opened.rowSizes.append(menu->view()->item(row)->sizeHint());
@@ -777,6 +783,157 @@ private Q_SLOTS:
         // openings; everything drawn over it is compared above through what it is drawn from.
         if (!acrylic)
             QCOMPARE(carried.picture, own.picture);
+    }
+
+    // Boxes of a shared role go without a sheet of their own where nothing but their role's rules
+    // apply, and look, measure and open their drop-down as a twin that carries the sheet on itself.
+    void sharedBoxesLookAsWithTheirOwnSheet_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("state");
+        for (const bool dark : {false, true}) {
+            for (const char *kind : {"ComboBox", "ModelComboBox", "AcrylicComboBox"}) {
+                for (const char *state : {"normal", "hovered", "pressed", "disabled", "focused", "placeholder",
+                                          "narrow", "empty", "theme switched", "switched while shown", "accent changed", "opened", "application font"}) {
+                    // An acrylic drop-down shows a grab of the screen behind it, another at each opening.
+                    if (QByteArrayView(state) == "opened" && QByteArrayView(kind) == "AcrylicComboBox")
+                        continue;
+                    QTest::addRow("%s %s %s", dark ? "dark" : "light", kind, state)
+                        << dark << QString::fromLatin1(kind) << QString::fromLatin1(state);
+                }
+            }
+        }
+    }
+    void sharedBoxesLookAsWithTheirOwnSheet()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, kind);
+        QFETCH(QString, state);
+        const Theme theme = dark ? Theme::Dark : Theme::Light;
+        const bool switched = state == QLatin1String("theme switched");
+        const bool switchedShown = state == QLatin1String("switched while shown");
+        ThemeManager::instance()->setTheme(switched || switchedShown ? (dark ? Theme::Light : Theme::Dark) : theme);
+        // An application font of another size and weight, which the kit's own font overrides.
+        const QFont applicationFont = QApplication::font();
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(applicationFont); });
+        if (state == QLatin1String("application font")) {
+            QFont font = applicationFont;
+            font.setPointSize(17);
+            font.setWeight(QFont::Bold);
+            font.setItalic(true);
+            QApplication::setFont(font);
+        }
+        const auto make = [&](QWidget *parent) -> QPushButton * {
+            const QStringList rows = state == QLatin1String("empty")
+                ? QStringList()
+                : QStringList{QStringLiteral("温度 Temperature"), QStringLiteral("Pressure"), QStringLiteral("Flow")};
+            QPushButton *box = nullptr;
+            if (kind == QLatin1String("ModelComboBox")) {
+                auto *modelBox = new ModelComboBox(parent);
+                modelBox->addItems(rows);
+                if (state == QLatin1String("placeholder"))
+                    modelBox->setPlaceholderText(QStringLiteral("请选择"));
+                box = modelBox;
+            } else {
+                auto *itemBox = kind == QLatin1String("AcrylicComboBox") ? new AcrylicComboBox(parent) : new ComboBox(parent);
+                itemBox->addItems(rows);
+                if (state == QLatin1String("placeholder"))
+                    itemBox->setPlaceholderText(QStringLiteral("请选择"));
+                box = itemBox;
+            }
+            auto *layout = new QHBoxLayout(parent);
+            layout->setContentsMargins(7, 5, 7, 5);
+            layout->addWidget(box);
+            // Narrower than its text, which then ends in "…".
+            if (state == QLatin1String("narrow"))
+                box->setFixedWidth(90);
+            layout->addStretch();
+            return box;
+        };
+        // The twin's window carries a sheet that matches nothing, so the twin keeps its own.
+        QWidget twinWindow;
+        twinWindow.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        QWidget window;
+        QPushButton *box = make(&window);
+        if (switched)
+            ThemeManager::instance()->setTheme(theme);
+        if (state == QLatin1String("accent changed"))
+            ThemeManager::instance()->setAccentColor(QColor(0x20, 0xa0, 0x40));
+        QPushButton *twin = make(&twinWindow);
+        for (QPushButton *each : {box, twin}) {
+            if (state == QLatin1String("disabled"))
+                each->setEnabled(false);
+            // Apart, so that the pointer can be over either.
+            each->window()->setGeometry(each == box ? 20 : 320, 200, 260, 60);
+            each->window()->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
+        // Laid out in the other theme first, as a theme switch finds a form.
+        if (switchedShown) {
+            ThemeManager::instance()->setTheme(theme);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(box->styleSheet().isEmpty());
+        QVERIFY(LumoraStyleSheet::styledAs(box) != box);
+        QVERIFY(!twin->styleSheet().isEmpty());
+        const auto look = [&](QPushButton *each) {
+            if (state == QLatin1String("pressed"))
+                each->setDown(true);
+            if (state == QLatin1String("hovered"))
+                QTest::mouseMove(each, each->rect().center());
+            if (state == QLatin1String("focused")) {
+                each->window()->activateWindow();
+                each->setFocus(Qt::TabFocusReason);
+            }
+            QCoreApplication::processEvents();
+            const QImage image = LumoraQt::test::renderWidget(each);
+            if (state == QLatin1String("hovered"))
+                QTest::mouseMove(each->window(), QPoint(258, 58));
+            if (state == QLatin1String("pressed"))
+                each->setDown(false);
+            return image;
+        };
+        const QImage looks = look(box);
+        QCOMPARE(looks, look(twin));
+        QCOMPARE(box->geometry(), twin->geometry());
+        QCOMPARE(box->sizeHint(), twin->sizeHint());
+        QCOMPARE(box->minimumSizeHint(), twin->minimumSizeHint());
+        QCOMPARE(box->font(), twin->font());
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const QColor mine = box->palette().color(group, QPalette::ColorRole(role));
+                const QColor theirs = twin->palette().color(group, QPalette::ColorRole(role));
+                QVERIFY2(mine == theirs, qPrintable(QStringLiteral("group %1 role %2: %3, the twin's %4")
+                                                        .arg(int(group)).arg(role).arg(LumoraQt::test::colorText(mine),
+                                                                                       LumoraQt::test::colorText(theirs))));
+            }
+        }
+        QCOMPARE(box->testAttribute(Qt::WA_Hover), twin->testAttribute(Qt::WA_Hover));
+        QCOMPARE(box->hasMouseTracking(), twin->hasMouseTracking());
+        if (state == QLatin1String("opened")) {
+            const auto open = [](QPushButton *each) {
+                if (auto *modelBox = qobject_cast<ModelComboBox *>(each))
+                    return openComboMenu(*modelBox);
+                return openComboMenu(*qobject_cast<ComboBox *>(each));
+            };
+            const OpenedComboMenu mine = open(box);
+            const OpenedComboMenu theirs = open(twin);
+            QVERIFY(mine.settled && theirs.settled);
+            QVERIFY(mine.closed && theirs.closed);
+            QVERIFY(!mine.picture.isNull());
+            QCOMPARE(mine.offset, theirs.offset);
+            QCOMPARE(mine.size, theirs.size);
+            QCOMPARE(mine.rowSizes, theirs.rowSizes);
+            // The first is the menu itself, placed on the screen by its box; the others by the menu.
+            QCOMPARE(mine.widgets.mid(1), theirs.widgets.mid(1));
+            for (qsizetype i = 0; i < mine.widgets.size(); ++i) {
+                QVERIFY2(mine.fonts.at(i) == theirs.fonts.at(i), qPrintable(mine.widgets.at(i)));
+                QVERIFY2(mine.palettes.at(i) == theirs.palettes.at(i), qPrintable(mine.widgets.at(i)));
+            }
+            QCOMPARE(mine.picture, theirs.picture);
+        }
     }
 };
 
