@@ -163,6 +163,22 @@ void HmiWidget::setEnumTables(const QJsonObject &tables)
     apply();
 }
 
+void HmiWidget::refreshEnumTables(const QJsonObject &tables)
+{
+    if (tables == m_enumTables || !m_meta.prop(u"enumTable"))
+        return;
+    // Widgets read the name both as stored and with the type's default.
+    const QString stored = m_properties.value(QLatin1String("enumTable")).toString();
+    const QString named = text("enumTable");
+    const auto differs = [&](const QString &name) {
+        return !name.isEmpty() && tables.value(name) != m_enumTables.value(name);
+    };
+    const bool shown = differs(stored) || (named != stored && differs(named));
+    m_enumTables = tables;
+    if (shown)
+        apply();
+}
+
 // ---- Attach and detach ----
 
 void HmiWidget::attach(RuntimeContext *context)

@@ -77,6 +77,10 @@ public:
     // Stores the project's enumeration tables for types with an "enumTable" property; apply() runs
     // when they changed. Other types ignore them.
     void setEnumTables(const QJsonObject &tables);
+    // Stores the tables as setEnumTables does, but apply() runs only when the table the widget
+    // names reads otherwise in them: a widget naming no table, or one whose table stayed, shows
+    // nothing of the other tables. A later change of its properties applies the tables stored.
+    void refreshEnumTables(const QJsonObject &tables);
 
     // The same context does nothing; another one detaches first; null detaches. Ends with
     // onAttached().

@@ -23,6 +23,9 @@
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QStyleOptionGraphicsItem>
 #include <QUuid>
 
 #include <algorithm>
@@ -141,9 +144,15 @@ QSize requestOf(const QSizeF &size)
 // The hosted widget sits inside a graphics proxy; it must never react to the designer's wheel,
 // keys, drags or context menus. Ignored events go on to the items below (the canvas item, its
 // containers) or to the view.
+//
+// It draws the widget from a picture at the painter's scale, made again only when the widget asked
+// for a repaint or the scale, size or sub-pixel place changed: a paste or a move over a large
+// canvas repaints every widget under it, and most of them stay as they were. Every paint, the
+// first one of a widget built late included, goes through the picture, so all show the same pixels.
 class InertProxy : public QGraphicsProxyWidget {
 public:
     using QGraphicsProxyWidget::QGraphicsProxyWidget;
+    ~InertProxy() override { QPixmapCache::remove(m_pictureKey); }
 
     // The proxy copies the widget's size limits once, when the widget is set into it, and would
     // keep drawing a resized widget inside its first box.
@@ -154,13 +163,78 @@ public:
         setGeometry(QRectF(QPointF(0, 0), size));
     }
 
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *view) override
+    {
+        QWidget *hosted = widget();
+        // A repaint the widget asked for may still wait in the queue, behind this paint.
+        if (hosted)
+            QCoreApplication::sendPostedEvents(hosted, QEvent::UpdateRequest);
+        const QTransform world = painter->worldTransform();
+        if (!hosted || !hosted->isVisible() || world.type() > QTransform::TxScale) {
+            QGraphicsProxyWidget::paint(painter, option, view);
+            return;
+        }
+        const QRectF box = rect();
+        const QRectF placed = world.mapRect(box);
+        const QRect target = placed.toAlignedRect();
+        if (target.isEmpty())
+            return;
+        const PictureShape shape{world.m11(), world.m22(), placed.topLeft() - QPointF(target.topLeft()), target.size(),
+                                 painter->device()->devicePixelRatio()};
+        QPixmap picture;
+        if (!m_pictureValid || !(shape == m_pictureShape) || !QPixmapCache::find(m_pictureKey, &picture)) {
+            picture = QPixmap(target.size() * shape.ratio);
+            picture.setDevicePixelRatio(shape.ratio);
+            picture.fill(Qt::transparent);
+            QPainter into(&picture);
+            into.setRenderHints(painter->renderHints());
+            into.setWorldTransform(world * QTransform::fromTranslate(-target.left(), -target.top()));
+            QStyleOptionGraphicsItem whole(*option);
+            whole.exposedRect = box;
+            QGraphicsProxyWidget::paint(&into, &whole, nullptr);
+            into.end();
+            QPixmapCache::remove(m_pictureKey);
+            m_pictureKey = QPixmapCache::insert(picture);
+            m_pictureShape = shape;
+            m_pictureValid = true;
+        }
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawPixmap(target.topLeft(), picture);
+        painter->restore();
+    }
+
 protected:
+    // Every repaint the widget or a part of it asks for reaches the widget as one request.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && object == widget())
+            m_pictureValid = false;
+        return QGraphicsProxyWidget::eventFilter(object, event);
+    }
+
     void wheelEvent(QGraphicsSceneWheelEvent *event) override { event->ignore(); }
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override { event->ignore(); }
     void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override { event->ignore(); }
     void dragMoveEvent(QGraphicsSceneDragDropEvent *event) override { event->ignore(); }
     void dropEvent(QGraphicsSceneDragDropEvent *event) override { event->ignore(); }
     void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
+
+private:
+    // What the picture was made for: the painter's scale, where the box starts within its first
+    // device pixel, the box in device pixels and the device's pixel ratio.
+    struct PictureShape {
+        qreal scaleX = 0;
+        qreal scaleY = 0;
+        QPointF offset;
+        QSize size;
+        qreal ratio = 0;
+        bool operator==(const PictureShape &) const = default;
+    };
+    PictureShape m_pictureShape;
+    // The picture sits in the application's pixmap cache, which drops the oldest past its limit.
+    QPixmapCache::Key m_pictureKey;
+    bool m_pictureValid = false;
 };
 
 } // namespace
@@ -290,7 +364,7 @@ void CanvasItem::buildWidget() const
         widget->sizeForGeometry(pending->request);
 
     if (pending->enumTables)
-        widget->setEnumTables(*pending->enumTables);
+        widget->refreshEnumTables(*pending->enumTables);
     if (pending->propertiesChanged)
         self->applyWidgetProperties();
     if (pending->assetBaseDirNow)
@@ -311,10 +385,22 @@ QGraphicsProxyWidget *CanvasItem::widgetProxy() const
     return m_widgetProxy;
 }
 
+void CanvasItem::settleWidget()
+{
+    if (!m_hostedWidget)
+        return;
+    QCoreApplication::sendPostedEvents(m_hostedWidget, 0);
+    const QList<QObject *> parts = m_hostedWidget->findChildren<QObject *>();
+    for (QObject *part : parts)
+        QCoreApplication::sendPostedEvents(part, 0);
+    // The parts' layouts moved them, which asked the widget for another repaint.
+    QCoreApplication::sendPostedEvents(m_hostedWidget, QEvent::UpdateRequest);
+}
+
 void CanvasItem::setEnumTables(const QJsonObject &tables)
 {
     if (m_hostedWidget)
-        m_hostedWidget->setEnumTables(tables);
+        m_hostedWidget->refreshEnumTables(tables);
     else
         m_pending->enumTables = tables;
 }
@@ -926,10 +1012,7 @@ void CanvasItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
         buildWidget();
         // A widget built at once would have laid out its children by now, in the event loop, after
         // the scene's tables or edits reached it; this one does so before it is drawn.
-        QCoreApplication::sendPostedEvents(m_hostedWidget, 0);
-        const QList<QObject *> parts = m_hostedWidget->findChildren<QObject *>();
-        for (QObject *part : parts)
-            QCoreApplication::sendPostedEvents(part, 0);
+        settleWidget();
         painter->save();
         m_widgetProxy->paint(painter, option, widget);
         painter->restore();

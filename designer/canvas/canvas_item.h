@@ -123,7 +123,12 @@ public:
     // The widget when it is built, else null: for passes over the whole canvas that must not build.
     HmiWidget *builtWidget() const { return m_hostedWidget; }
     bool widgetBuilt() const { return m_hostedWidget != nullptr; }
-    // The scene's enumeration tables for the widget, now or when it is built.
+    // Lets a built widget lay out its parts and hand its pending repaints to the canvas now, so
+    // that the picture the canvas keeps of it at its next paint is the one it goes on showing.
+    // Nothing while the widget waits.
+    void settleWidget();
+    // The scene's enumeration tables for the widget, now or when it is built; the widget draws
+    // itself again only when the table it names changed (HmiWidget::refreshEnumTables).
     void setEnumTables(const QJsonObject &tables);
 
     // With clamp the size is kept at the minimums, without it at 1 x 1; a link card is never lower

@@ -13,6 +13,7 @@
 #include <QGraphicsView>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSet>
 #include <QSignalBlocker>
 
@@ -26,6 +27,8 @@ namespace tmsl {
 namespace {
 
 constexpr qreal sceneMargin = 40;
+// In KB, as QPixmapCache counts.
+constexpr int canvasPixmapCacheKb = 64 * 1024;
 
 // Numbers truncated toward zero, strings as base-10 integers, anything else 0; wide enough that a
 // large "value" is never read as a small one.
@@ -81,6 +84,11 @@ DesignScene::DesignScene(QObject *parent) : QGraphicsScene(parent)
     setSceneRect(-sceneMargin, -sceneMargin, m_canvasSize.width() + 2 * sceneMargin,
                  m_canvasSize.height() + 2 * sceneMargin);
     connect(this, &DesignScene::modified, this, &DesignScene::refreshSlaveTables);
+    // Each widget on the canvas keeps a picture of itself there: 20 KB for a 120 x 40 widget at
+    // 100 %, 40 MB for 2,000 of them. Past the cache's limit (Qt's default holds 10 MB) the oldest
+    // pictures go, and a repaint of the whole canvas paints every widget again.
+    if (QPixmapCache::cacheLimit() < canvasPixmapCacheKb)
+        QPixmapCache::setCacheLimit(canvasPixmapCacheKb);
 }
 
 DesignScene::~DesignScene()
@@ -436,6 +444,9 @@ void DesignScene::adopt(CanvasItem *item, Adoption adoption)
         disconnect(item, &CanvasItem::editorPageChanged, this, nullptr);
     }
     connect(item, &CanvasItem::changed, this, &DesignScene::itemGestureFinished);
+    // The window holding the view often has a repaint queued before the new widget's own: settled
+    // later, the widget would throw away the picture the canvas just kept of it.
+    item->settleWidget();
     // A paste brings hundreds of items, and only page containers announce a page.
     if (item->isTabWidget())
         connect(item, &CanvasItem::editorPageChanged, this, [this, item] { Q_EMIT editorPageChanged(item); });

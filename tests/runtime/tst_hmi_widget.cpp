@@ -240,6 +240,47 @@ private Q_SLOTS:
         QCOMPARE(combo.applies, 3);
     }
 
+    // A refresh keeps every table, but draws again only a widget whose named table reads otherwise.
+    void aTablesRefreshAppliesOnlyWhereTheNamedTableChanged_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QJsonObject>("after");
+        QTest::addColumn<int>("applies");
+        QTest::newRow("named table changed") << QString(WidgetType::ComboBox) << "Mode"
+                                             << QJsonObject{{"Mode", "0=关;1=开"}, {"Speed", "1=慢"}} << 1;
+        QTest::newRow("named table removed") << QString(WidgetType::ComboBox) << "Mode"
+                                             << QJsonObject{{"Speed", "1=慢"}} << 1;
+        QTest::newRow("named table added") << QString(WidgetType::ComboBox) << "Level"
+                                           << QJsonObject{{"Mode", "0=停;1=走"}, {"Speed", "1=慢"}, {"Level", "1=高"}}
+                                           << 1;
+        QTest::newRow("another table changed") << QString(WidgetType::ComboBox) << "Mode"
+                                               << QJsonObject{{"Mode", "0=停;1=走"}, {"Speed", "1=快"}} << 0;
+        QTest::newRow("no table named") << QString(WidgetType::ComboBox) << ""
+                                        << QJsonObject{{"Mode", "0=关;1=开"}} << 0;
+        QTest::newRow("type without tables") << QString(WidgetType::PushButton) << "Mode"
+                                             << QJsonObject{{"Mode", "0=关;1=开"}} << 0;
+    }
+    void aTablesRefreshAppliesOnlyWhereTheNamedTableChanged()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, named);
+        QFETCH(QJsonObject, after);
+        QFETCH(int, applies);
+        const QJsonObject before{{"Mode", "0=停;1=走"}, {"Speed", "1=慢"}};
+        ProbeWidget widget{type};
+        widget.setProperties(QJsonObject{{"enumTable", named}});
+        widget.setEnumTables(before);
+        const int start = widget.applies;
+        widget.refreshEnumTables(after);
+        QCOMPARE(widget.applies - start, applies);
+        const bool keepsTables = widget.meta().prop(u"enumTable") != nullptr;
+        QCOMPARE(widget.enumTables(), keepsTables ? after : QJsonObject());
+        // The same tables again draw nothing.
+        widget.refreshEnumTables(QJsonObject(after));
+        QCOMPARE(widget.applies - start, applies);
+    }
+
     void widgetsBuiltInATablesScopeStartWithItsTables()
     {
         const QJsonObject outer{{"Mode", "0=停;1=走"}};

@@ -440,6 +440,31 @@ private Q_SLOTS:
         QCOMPARE(pictureAt(lateView, far), expected);
     }
 
+    // A widget drawn once and changed afterwards shows the change at once, even in a picture taken
+    // before the event loop runs, as a widget built with the change shows it.
+    void aWidgetChangedAfterItsFirstPaintShowsTheChange()
+    {
+        LoadedScene changed(true);
+        LoadedScene expected(true);
+        expected.scene.findItem("label1")->setPropertyValue("text", QStringLiteral("改过"));
+        QGraphicsView changedView(&changed.scene);
+        QGraphicsView expectedView(&expected.scene);
+        for (QGraphicsView *view : {&changedView, &expectedView}) {
+            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->resize(360, 260);
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+        }
+        const QImage before = pictureAt(changedView, QPointF(0, 0));
+        changed.scene.findItem("label1")->setPropertyValue("text", QStringLiteral("改过"));
+        const QImage after = pictureAt(changedView, QPointF(0, 0));
+        QVERIFY(after != before);
+        QCOMPARE(after, pictureAt(expectedView, QPointF(0, 0)));
+        QCoreApplication::processEvents();
+        QCOMPARE(pictureAt(changedView, QPointF(0, 0)), pictureAt(expectedView, QPointF(0, 0)));
+    }
+
     // Selecting, moving, copying, pasting, editing, saving and undoing never need a widget, and give
     // what they give on widgets built at once.
     void commandsOnWaitingItemsGiveTheSameResults()
