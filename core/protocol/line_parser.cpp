@@ -73,7 +73,7 @@ Q_ALWAYS_INLINE QLatin1StringView stripped(QLatin1StringView text)
 }
 
 // A QString equal to ASCII text, compared without Qt's general comparison.
-inline bool equalsAscii(const QString &text, QLatin1StringView ascii)
+Q_ALWAYS_INLINE bool equalsAscii(const QString &text, QLatin1StringView ascii)
 {
     if (text.size() != ascii.size())
         return false;
@@ -583,7 +583,15 @@ QList<DecodedRecord> LineParser::decodeRecords(const QByteArray &chunk)
             continue;
         }
 
-        const qsizetype found = all.indexOf(m_terminator, pos + m_scan.searched);
+        // A one-byte terminator (the usual kind) is looked for with memchr itself, once a line.
+        qsizetype found = -1;
+        if (terminatorSize == 1) {
+            const qsizetype from = pos + m_scan.searched;
+            const void *at = std::memchr(all.data() + from, m_terminator.front(), size_t(size - from));
+            found = at ? static_cast<const char *>(at) - all.data() : -1;
+        } else {
+            found = all.indexOf(m_terminator, pos + m_scan.searched);
+        }
         if (found < 0) {
             if (head.size() > m_maximumHeld) {
                 m_discarding = true;
@@ -966,14 +974,17 @@ bool LineParser::parseColumns(QLatin1StringView text, Message &message) const
     const char *const end = at + text.size();
     // A stream keeps its column count: past the fields a message holds in itself, one allocation.
     message.reserve(m_lastColumns);
+    // Every blank is a control character or the space, so the usual field start needs no table.
+    const auto skipBlanks = [end](const char *from) {
+        while (from != end && quint8(*from) <= 0x20 && kStrippedAscii[quint8(*from)])
+            ++from;
+        return from;
+    };
     for (qsizetype column = 0;; ++column) {
         const char *const fieldBegin = at;
-        while (at != end && kStrippedAscii[quint8(*at)])
-            ++at;
+        at = skipBlanks(at);
         const PlainNumber::Prefix number = PlainNumber::readPrefix(at, end);
-        at = number.stop;
-        while (at != end && kStrippedAscii[quint8(*at)])
-            ++at;
+        at = skipBlanks(number.stop);
         if ((at == end || *at == separator)
             && (number.kind == PlainNumber::Prefix::Integer || number.kind == PlainNumber::Prefix::Real)) {
             // What PlainNumber::number reads from the stripped field, which is at most 23 bytes.
@@ -1104,7 +1115,8 @@ Q_ALWAYS_INLINE const QVariant *LineParser::keptValue(qsizetype field, QLatin1St
     // What is left is mostly a state word that the device repeats line after line: the records
     // share one copy of it, as they share their keys.
     // A place not filled yet holds an invalid value, never a match.
-    if (field < m_lastValues.size() && m_lastValues.at(field).value.isValid()
+    // isValid, read from the variant itself: the call would be Qt's, once a field.
+    if (field < m_lastValues.size() && m_lastValues.at(field).value.data_ptr().packedType != 0
         && equalsAscii(m_lastValues.at(field).text, text))
         return &m_lastValues.at(field).value;
     return nullptr;
