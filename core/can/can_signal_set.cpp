@@ -173,8 +173,10 @@ struct Place {
 struct FramePlan {
     // One a signal plan.
     QList<SignalDecode> decodes;
-    // The signals' value texts one table after the other, as their decodes place them.
-    QList<TableText> texts;
+    // The signals' value tables one after the other, as their decodes place them: the raw
+    // values, which a search reads, apart from the texts, of which a frame reads one a table.
+    QList<qint64> tableRaws;
+    QList<QVariant> tableValues;
     // One a place of full: a complete frame's message is built pair by pair from these.
     QList<Place> places;
     // Memory every decoded frame reads or writes but that lies apart from the plan: the shared
@@ -283,12 +285,20 @@ void fillFullMessage(FramePlan &plan)
         const QList<TableText> &own = plan.signalPlans.at(i).tableTexts;
         if (own.isEmpty())
             continue;
-        // The lines of a short table; of a long one only the first few, as a search reads few.
-        const char *const table = reinterpret_cast<const char *>(
-            decode.textBegin >= 0 ? plan.texts.constData() + decode.textBegin : own.constData());
-        const qsizetype bytes = std::min<qsizetype>(own.size() * qsizetype(sizeof(TableText)), 4 * 64);
-        for (qsizetype line = 0; line < bytes; line += 64)
-            plan.coldLines.append(table + line);
+        // The lines of a short table's raw values; of a long one only the first few, as a search
+        // reads few. Lines that tables share are asked for once.
+        const char *const table = decode.textBegin >= 0
+                                      ? reinterpret_cast<const char *>(plan.tableRaws.constData() + decode.textBegin)
+                                      : reinterpret_cast<const char *>(own.constData());
+        const qsizetype entry = decode.textBegin >= 0 ? qsizetype(sizeof(qint64)) : qsizetype(sizeof(TableText));
+        const qsizetype bytes = std::min<qsizetype>(own.size() * entry, 4 * 64);
+        for (qsizetype offset = 0; offset < bytes; offset += 64) {
+            const void *line = reinterpret_cast<const void *>(quintptr(table + offset) & ~quintptr(63));
+            if (!headers.contains(line)) {
+                headers.insert(line);
+                plan.coldLines.append(line);
+            }
+        }
         for (const TableText &entry : own)
             addHeader(entry.text.toString());
     }
@@ -372,9 +382,12 @@ FramePlan makeFramePlan(const CanMessageDef *message, const QList<CanSignalDef> 
         if (signalPlan.tableTexts.size() > std::numeric_limits<quint16>::max()) {
             decode.textBegin = -1;
         } else {
-            decode.textBegin = qint32(plan.texts.size());
+            decode.textBegin = qint32(plan.tableRaws.size());
             decode.textCount = quint16(signalPlan.tableTexts.size());
-            plan.texts.append(signalPlan.tableTexts);
+            for (const TableText &entry : signalPlan.tableTexts) {
+                plan.tableRaws.append(entry.raw);
+                plan.tableValues.append(entry.text);
+            }
         }
         plan.decodes.append(decode);
     }
@@ -423,6 +436,8 @@ FramePlan makeFramePlan(const CanMessageDef *message, const QList<CanSignalDef> 
 
 struct CanSignalSet::Plans {
     QHash<quint64, FramePlan> byKey;
+    // So many messages that a frame's plan is seldom cached: its arrays are prefetched too.
+    bool manyMessages = false;
 };
 
 namespace {
@@ -491,6 +506,18 @@ std::optional<CanSignalSet> CanSignalSet::build(CanDatabasePtr database, const Q
     }
     for (const CanId &id : std::as_const(set.m_inlineIds))
         addPlan(id);
+    // A text that many plans share (a signal name in every message) is cached whenever their
+    // frames come in: each plan prefetches only the lines that few plans touch.
+    QHash<const void *, qsizetype> uses;
+    for (const FramePlan &plan : std::as_const(plans->byKey)) {
+        for (const void *line : plan.coldLines)
+            ++uses[line];
+    }
+    // A few hundred plans stay cached between their frames.
+    plans->manyMessages = plans->byKey.size() > 512;
+    const qsizetype widely = std::max<qsizetype>(2, plans->byKey.size() / 16);
+    for (FramePlan &plan : plans->byKey)
+        plan.coldLines.removeIf([&](const void *line) { return uses.value(line) >= widely; });
     set.m_plans = std::move(plans);
     return set;
 }
@@ -584,10 +611,17 @@ void decodeValues(const FramePlan &plan, const CanFrame &frame, FrameValues &out
             out.values[i] = scaledInteger(decode, raw);
             if (!decode.hasText)
                 continue;
-            const TableText *const texts = decode.textBegin >= 0 ? plan.texts.constData() + decode.textBegin
-                                                                : signalPlan.tableTexts.constData();
-            const qsizetype textCount = decode.textBegin >= 0 ? decode.textCount : signalPlan.tableTexts.size();
-            if (const QVariant *text = tableText(texts, texts + textCount, raw))
+            const QVariant *text = nullptr;
+            if (decode.textBegin >= 0) {
+                const qint64 *const raws = plan.tableRaws.constData() + decode.textBegin;
+                const qint64 *const rawsEnd = raws + decode.textCount;
+                const qint64 *const found = std::lower_bound(raws, rawsEnd, qint64(raw));
+                if (found != rawsEnd && *found == qint64(raw))
+                    text = &plan.tableValues.at(decode.textBegin + (found - raws));
+            } else {
+                text = tableText(signalPlan.tableTexts.cbegin(), signalPlan.tableTexts.cend(), raw);
+            }
+            if (text)
                 out.textValues[i] = *text;
             else
                 out.complete = false;
@@ -739,8 +773,10 @@ Message CanSignalSet::decode(const CanFrame &frame) const
         for (const char *line = begin; line < end; line += 64)
             __builtin_prefetch(line);
     };
-    prefetchArray(plan->decodes);
-    prefetchArray(plan->places);
+    if (m_plans->manyMessages) {
+        prefetchArray(plan->decodes);
+        prefetchArray(plan->places);
+    }
     for (const void *line : plan->coldLines)
         __builtin_prefetch(line, 1);
     FrameValues values(*plan);

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -76,8 +77,9 @@ public:
     // and one more reference to its text are the same copy.
     static Q_ALWAYS_INLINE void copyTextTo(void *where, const QString &text)
     {
+        // The increment QArrayData::ref makes, written out: GCC leaves that a call too.
         if (QArrayData *shared = const_cast<QString &>(text).data_ptr().d_ptr())
-            shared->ref();
+            shared->ref_._q_value.fetch_add(1, std::memory_order_acq_rel);
         std::memcpy(where, static_cast<const void *>(&text), sizeof(QString));
     }
 };
