@@ -8,11 +8,13 @@
 #include "core/text/translation.h"
 
 #include <QMap>
+#include <QtEndian>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace tmsl {
@@ -40,60 +42,92 @@ struct SignalPlan {
     // The value table's non-empty texts by raw value, when the signal is an integer (other
     // types have no value text): one array instead of a tree of nodes to walk for every frame.
     QList<TableText> tableTexts;
-    // An integer signal that can fit a payload: the bytes it needs, and whether its factor and
-    // offset are whole so that decode gives a qint64 where no overflow intervenes. -1 for others.
-    int integerBytes = -1;
-    bool wholeScale = false;
 };
 
-// CanSignalDef::decode of an integer signal, with its length checks and scale test made once
-// when the plan was built.
-QVariant decodeInteger(const SignalPlan &signalPlan, const QByteArray &payload)
+// What decoding a signal reads of it for every frame, packed apart from the rest of its plan:
+// with many messages a frame's plans are seldom cached, and a signal plan spans several lines.
+struct SignalDecode {
+    double factor = 1.0;
+    double offset = 0.0;
+    // The bytes an integer signal that can fit a payload needs, and whether its factor and offset
+    // are whole so that decode gives a qint64 where no overflow intervenes; -1 for others.
+    qint32 integerBytes = -1;
+    // Its value texts in the plan's texts, by raw value; -1 for a table too long for the count,
+    // which is read from the signal plan.
+    qint32 textBegin = 0;
+    quint16 textCount = 0;
+    quint8 start = 0;  // the start bit when inFirstWord
+    quint8 length = 0; // 1 to 64 for an integer signal
+    bool inFirstWord = false; // Intel, within the first 64 bits: one shift of a full payload
+    bool isSigned = false;
+    bool wholeScale = false;
+    bool hasText = false; // it publishes ".text" keys
+};
+
+quint64 lowBits(int length)
 {
-    if (payload.size() < signalPlan.integerBytes)
-        return {};
-    const CanSignalDef &def = signalPlan.def;
-    quint64 raw = def.rawBits(payload);
-    if (def.isSigned && def.length < 64 && ((raw >> (def.length - 1)) & 1))
-        raw |= ~((quint64(1) << def.length) - 1);
-    if (!def.isSigned && (raw >> 63) != 0)
-        return double(raw) * def.factor + def.offset;
+    return length >= 64 ? ~quint64(0) : (quint64(1) << length) - 1;
+}
+
+// CanSignalDef::rawBits of an integer signal, sign extended as decode extends it; def is read
+// only for a signal outside one shift of the first eight bytes.
+quint64 integerRaw(const SignalDecode &decode, const CanSignalDef &def, const QByteArray &payload)
+{
+    quint64 raw = 0;
+    if (decode.inFirstWord && payload.size() >= 8) {
+        std::memcpy(&raw, payload.constData(), sizeof raw);
+        raw = (qFromLittleEndian(raw) >> decode.start) & lowBits(decode.length);
+    } else {
+        raw = def.rawBits(payload);
+    }
+    if (decode.isSigned && decode.length < 64 && ((raw >> (decode.length - 1)) & 1))
+        raw |= ~lowBits(decode.length);
+    return raw;
+}
+
+// CanSignalDef::decode of the raw bits of an integer signal, with its scale test made once when
+// the plan was built.
+QVariant scaledInteger(const SignalDecode &decode, quint64 raw)
+{
+    if (!decode.isSigned && (raw >> 63) != 0)
+        return double(raw) * decode.factor + decode.offset;
     const auto value = qint64(raw);
-    if (signalPlan.wholeScale) {
+    if (decode.wholeScale) {
         qint64 product = 0;
         qint64 sum = 0;
-        if (!__builtin_mul_overflow(value, qint64(def.factor), &product)
-            && !__builtin_add_overflow(product, qint64(def.offset), &sum))
+        if (!__builtin_mul_overflow(value, qint64(decode.factor), &product)
+            && !__builtin_add_overflow(product, qint64(decode.offset), &sum))
             return QVariant(qlonglong(sum));
     }
-    return double(value) * def.factor + def.offset;
+    return double(value) * decode.factor + decode.offset;
 }
 
-// Works out what decodeInteger needs to know of the signal.
-void planInteger(SignalPlan &signalPlan)
+// Works out what decoding needs to know of the signal.
+SignalDecode planDecode(const CanSignalDef &def, bool hasText)
 {
-    const CanSignalDef &def = signalPlan.def;
+    SignalDecode decode;
+    decode.hasText = hasText;
+    decode.factor = def.factor;
+    decode.offset = def.offset;
     if (def.valueType != CanSignalDef::ValueType::Integer || !def.fits(std::numeric_limits<qint64>::max()))
-        return;
-    signalPlan.integerBytes = def.bytesNeeded();
+        return decode;
+    decode.integerBytes = def.bytesNeeded();
+    decode.length = quint8(def.length);
+    decode.isSigned = def.isSigned;
+    decode.inFirstWord = !def.motorola && def.startBit + def.length <= 64;
+    decode.start = decode.inFirstWord ? quint8(def.startBit) : 0;
     // Raw 0 cannot overflow, so decode gives a qint64 for it exactly when the scale is whole.
-    signalPlan.wholeScale = def.decode(QByteArray(signalPlan.integerBytes, '\0')).typeId() == QMetaType::LongLong;
+    decode.wholeScale = def.decode(QByteArray(decode.integerBytes, '\0')).typeId() == QMetaType::LongLong;
+    return decode;
 }
 
-// What CanSignalDef::valueText gives for a payload the signal fits, from the flat table; null
-// where that is an empty text.
-const QVariant *tableText(const SignalPlan &signalPlan, const QByteArray &payload)
+// What CanSignalDef::valueText gives for raw bits of a payload the signal fits, from the flat
+// table of its texts; null where that is an empty text.
+const QVariant *tableText(const TableText *begin, const TableText *end, quint64 raw)
 {
-    const QList<TableText> &texts = signalPlan.tableTexts;
-    if (texts.isEmpty())
-        return nullptr;
-    const CanSignalDef &def = signalPlan.def;
-    quint64 raw = def.rawBits(payload);
-    if (def.isSigned && def.length < 64 && ((raw >> (def.length - 1)) & 1))
-        raw |= ~((quint64(1) << def.length) - 1);
-    const auto found = std::lower_bound(texts.cbegin(), texts.cend(), qint64(raw),
-                                        [](const TableText &entry, qint64 value) { return entry.raw < value; });
-    return found != texts.cend() && found->raw == qint64(raw) ? &found->text : nullptr;
+    const TableText *found = std::lower_bound(begin, end, qint64(raw),
+                                              [](const TableText &entry, qint64 value) { return entry.raw < value; });
+    return found != end && found->raw == qint64(raw) ? &found->text : nullptr;
 }
 
 // Indexed signals (base_1, base_2, …) gathered into one list.
@@ -125,10 +159,30 @@ struct PlaceSource {
     Kind kind = Null;
     // No later place takes the same value, so it can be moved into this one.
     bool lastUse = false;
-    qsizetype index = 0;
+    qint32 index = 0;
 };
 
+// A place of the full message: its key beside its source, in one array that a frame reads in
+// order (the full message's pairs are more than twice as wide).
+struct Place {
+    QString key;
+    PlaceSource source;
+};
+
+// What every frame reads comes first, so it shares the plan's first lines.
 struct FramePlan {
+    // One a signal plan.
+    QList<SignalDecode> decodes;
+    // The signals' value tables one after the other, as their decodes place them: the raw
+    // values, which a search reads, apart from the texts, of which a frame reads one a table.
+    QList<qint64> tableRaws;
+    QList<QVariant> tableValues;
+    // One a place of full: a complete frame's message is built pair by pair from these.
+    QList<Place> places;
+    // Memory every decoded frame reads or writes but that lies apart from the plan: the shared
+    // headers of full's keys and of the value texts (their reference counts are written), and the
+    // flat value tables.
+    QList<const void *> coldLines;
     QList<SignalPlan> signalPlans;
     QList<GroupPlan> groups;
     // The message of a frame in which every signal has a value and every value-table signal a
@@ -136,15 +190,9 @@ struct FramePlan {
     Message full;
     QList<SignalPlaces> signalPlaces;
     QList<GroupPlaces> groupPlaces;
-    // One a place of full: a complete frame's message is built pair by pair from these.
-    QList<PlaceSource> placeSources;
     // No key is published twice: every insert of decode has a place of its own, so any frame's
     // message is full without the keys the frame lacks.
     bool distinctKeys = false;
-    // Memory every decoded frame reads or writes but that lies apart from the plan: the shared
-    // headers of full's keys and of the value texts (their reference counts are written), and the
-    // flat value tables.
-    QList<const void *> coldLines;
 };
 
 // What decode works out of one frame before the message is built.
@@ -222,48 +270,87 @@ void fillFullMessage(FramePlan &plan)
     for (const GroupPlaces &places : std::as_const(plan.groupPlaces))
         inserts += (places.base >= 0 ? 1 : 0) + (places.prefixed >= 0 ? 1 : 0);
     plan.distinctKeys = inserts == plan.full.size();
-    const auto addHeader = [&plan](QString shared) {
-        // The copy shares the original's header.
-        if (const void *header = shared.data_ptr().d_ptr())
+    QSet<const void *> headers;
+    const auto addHeader = [&plan, &headers](QString shared) {
+        // The copy shares the original's header, which texts shared between signals share too.
+        if (const void *header = shared.data_ptr().d_ptr(); header && !headers.contains(header)) {
+            headers.insert(header);
             plan.coldLines.append(header);
+        }
     };
     for (qsizetype place = 0; place < plan.full.size(); ++place)
         addHeader(plan.full.keyAt(place));
-    for (const SignalPlan &signalPlan : std::as_const(plan.signalPlans)) {
-        if (signalPlan.tableTexts.isEmpty())
+    for (qsizetype i = 0; i < plan.decodes.size(); ++i) {
+        const SignalDecode &decode = plan.decodes.at(i);
+        const QList<TableText> &own = plan.signalPlans.at(i).tableTexts;
+        if (own.isEmpty())
             continue;
-        plan.coldLines.append(signalPlan.tableTexts.constData());
-        for (const TableText &entry : signalPlan.tableTexts)
+        // The lines of a short table's raw values; of a long one only the first few, as a search
+        // reads few. Lines that tables share are asked for once.
+        const char *const table = decode.textBegin >= 0
+                                      ? reinterpret_cast<const char *>(plan.tableRaws.constData() + decode.textBegin)
+                                      : reinterpret_cast<const char *>(own.constData());
+        const qsizetype entry = decode.textBegin >= 0 ? qsizetype(sizeof(qint64)) : qsizetype(sizeof(TableText));
+        const qsizetype bytes = std::min<qsizetype>(own.size() * entry, 4 * 64);
+        for (qsizetype offset = 0; offset < bytes; offset += 64) {
+            const void *line = reinterpret_cast<const void *>(quintptr(table + offset) & ~quintptr(63));
+            if (!headers.contains(line)) {
+                headers.insert(line);
+                plan.coldLines.append(line);
+            }
+        }
+        for (const TableText &entry : own)
             addHeader(entry.text.toString());
     }
     // The writes in the same order as well, so a repeated key ends with its last value.
-    plan.placeSources.fill(PlaceSource{}, plan.full.size());
+    plan.places.resize(plan.full.size());
+    for (qsizetype place = 0; place < plan.full.size(); ++place)
+        plan.places[place].key = plan.full.keyAt(place);
     for (qsizetype i = 0; i < plan.signalPlaces.size(); ++i) {
         const SignalPlaces &places = plan.signalPlaces.at(i);
-        plan.placeSources[places.key] = {PlaceSource::Value, false, i};
-        plan.placeSources[places.name] = {PlaceSource::Value, false, i};
+        plan.places[places.key].source = {PlaceSource::Value, false, qint32(i)};
+        plan.places[places.name].source = {PlaceSource::Value, false, qint32(i)};
         if (places.textKey >= 0) {
-            plan.placeSources[places.textKey] = {PlaceSource::Text, false, i};
-            plan.placeSources[places.nameTextKey] = {PlaceSource::Text, false, i};
+            plan.places[places.textKey].source = {PlaceSource::Text, false, qint32(i)};
+            plan.places[places.nameTextKey].source = {PlaceSource::Text, false, qint32(i)};
         }
     }
     for (qsizetype g = 0; g < plan.groupPlaces.size(); ++g) {
         const GroupPlaces &places = plan.groupPlaces.at(g);
         if (places.base >= 0)
-            plan.placeSources[places.base] = {PlaceSource::List, false, g};
+            plan.places[places.base].source = {PlaceSource::List, false, qint32(g)};
         if (places.prefixed >= 0)
-            plan.placeSources[places.prefixed] = {PlaceSource::List, false, g};
+            plan.places[places.prefixed].source = {PlaceSource::List, false, qint32(g)};
     }
     QSet<QPair<int, qsizetype>> usedLater;
-    for (qsizetype place = plan.placeSources.size() - 1; place >= 0; --place) {
-        PlaceSource &source = plan.placeSources[place];
+    for (qsizetype place = plan.places.size() - 1; place >= 0; --place) {
+        PlaceSource &source = plan.places[place].source;
         const QPair<int, qsizetype> value{int(source.kind), source.index};
         source.lastUse = source.kind != PlaceSource::Null && !usedLater.contains(value);
         usedLater.insert(value);
     }
 }
 
-FramePlan makeFramePlan(const CanMessageDef *message, const QList<CanSignalDef> &inlineDefs, const CanId &id)
+// One copy of each text that the plans of a set publish: signal names and value texts repeat
+// from message to message, and a decoded frame writes the reference count of every key and text
+// it holds, so shared copies keep those counts in a few lines that stay cached.
+class SharedTexts {
+public:
+    QString shared(const QString &text)
+    {
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.constEnd())
+            return *found;
+        m_texts.insert(text);
+        return text;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+FramePlan makeFramePlan(const CanMessageDef *message, const QList<CanSignalDef> &inlineDefs, const CanId &id,
+                        SharedTexts &texts)
 {
     FramePlan plan;
     const QString prefix = message ? message->name : Can::idText(id.value, id.extended);
@@ -271,24 +358,38 @@ FramePlan makeFramePlan(const CanMessageDef *message, const QList<CanSignalDef> 
     if (message) {
         for (const CanSignalDef &def : message->signalDefs) {
             SignalPlan signalPlan{def, prefix % u'.' % def.name, {}, {}, {}};
+            signalPlan.def.name = texts.shared(def.name);
             if (!def.valueTable.isEmpty()) {
                 signalPlan.textKey = signalPlan.key % u".text";
-                signalPlan.nameTextKey = def.name % u".text";
+                signalPlan.nameTextKey = texts.shared(def.name % u".text");
             }
             if (def.valueType == CanSignalDef::ValueType::Integer) {
                 for (auto it = def.valueTable.cbegin(); it != def.valueTable.cend(); ++it) {
                     if (!it.value().isEmpty())
-                        signalPlan.tableTexts.append({it.key(), QVariant(it.value())});
+                        signalPlan.tableTexts.append({it.key(), QVariant(texts.shared(it.value()))});
                 }
             }
-            planInteger(signalPlan);
             plan.signalPlans.append(signalPlan);
         }
     }
     for (const CanSignalDef &def : inlineDefs) {
         SignalPlan signalPlan{def, inlineSignalKey(id, def.name), {}, {}, {}};
-        planInteger(signalPlan);
+        signalPlan.def.name = texts.shared(def.name);
         plan.signalPlans.append(signalPlan);
+    }
+    for (const SignalPlan &signalPlan : std::as_const(plan.signalPlans)) {
+        SignalDecode decode = planDecode(signalPlan.def, !signalPlan.textKey.isEmpty());
+        if (signalPlan.tableTexts.size() > std::numeric_limits<quint16>::max()) {
+            decode.textBegin = -1;
+        } else {
+            decode.textBegin = qint32(plan.tableRaws.size());
+            decode.textCount = quint16(signalPlan.tableTexts.size());
+            for (const TableText &entry : signalPlan.tableTexts) {
+                plan.tableRaws.append(entry.raw);
+                plan.tableValues.append(entry.text);
+            }
+        }
+        plan.decodes.append(decode);
     }
 
     static const QRegularExpression indexed(QStringLiteral("^(.+)_(\\d+)$"));
@@ -335,6 +436,8 @@ FramePlan makeFramePlan(const CanMessageDef *message, const QList<CanSignalDef> 
 
 struct CanSignalSet::Plans {
     QHash<quint64, FramePlan> byKey;
+    // So many messages that a frame's plan is seldom cached: its arrays are prefetched too.
+    bool manyMessages = false;
 };
 
 namespace {
@@ -389,12 +492,13 @@ std::optional<CanSignalSet> CanSignalSet::build(CanDatabasePtr database, const Q
     }
 
     auto plans = std::make_shared<Plans>();
+    SharedTexts texts;
     const auto addPlan = [&](const CanId &id) {
         const quint64 key = canIdKey(id);
         if (plans->byKey.contains(key))
             return;
         const CanMessageDef *message = set.m_database ? set.m_database->findExact(id) : nullptr;
-        plans->byKey.insert(key, makeFramePlan(message, set.m_inlineSignals.value(key), id));
+        plans->byKey.insert(key, makeFramePlan(message, set.m_inlineSignals.value(key), id, texts));
     };
     if (set.m_database) {
         for (const CanMessageDef &message : set.m_database->messages)
@@ -402,6 +506,18 @@ std::optional<CanSignalSet> CanSignalSet::build(CanDatabasePtr database, const Q
     }
     for (const CanId &id : std::as_const(set.m_inlineIds))
         addPlan(id);
+    // A text that many plans share (a signal name in every message) is cached whenever their
+    // frames come in: each plan prefetches only the lines that few plans touch.
+    QHash<const void *, qsizetype> uses;
+    for (const FramePlan &plan : std::as_const(plans->byKey)) {
+        for (const void *line : plan.coldLines)
+            ++uses[line];
+    }
+    // A few hundred plans stay cached between their frames.
+    plans->manyMessages = plans->byKey.size() > 512;
+    const qsizetype widely = std::max<qsizetype>(2, plans->byKey.size() / 16);
+    for (FramePlan &plan : plans->byKey)
+        plan.coldLines.removeIf([&](const void *line) { return uses.value(line) >= widely; });
     set.m_plans = std::move(plans);
     return set;
 }
@@ -483,28 +599,52 @@ void decodeValues(const FramePlan &plan, const CanFrame &frame, FrameValues &out
 {
     const qsizetype count = plan.signalPlans.size();
     for (qsizetype i = 0; i < count; ++i) {
+        const SignalDecode &decode = plan.decodes.at(i);
+        // The plan of an integer signal is read only where the packed form does not suffice.
         const SignalPlan &signalPlan = plan.signalPlans.at(i);
-        if (form == ReadForm::Planned && signalPlan.integerBytes >= 0)
-            out.values[i] = decodeInteger(signalPlan, frame.data);
-        else
-            out.values[i] = signalPlan.def.decode(frame.data);
+        if (form == ReadForm::Planned && decode.integerBytes >= 0) {
+            if (frame.data.size() < decode.integerBytes) {
+                out.complete = false;
+                continue;
+            }
+            const quint64 raw = integerRaw(decode, signalPlan.def, frame.data);
+            out.values[i] = scaledInteger(decode, raw);
+            if (!decode.hasText)
+                continue;
+            const QVariant *text = nullptr;
+            if (decode.textBegin >= 0) {
+                const qint64 *const raws = plan.tableRaws.constData() + decode.textBegin;
+                const qint64 *const rawsEnd = raws + decode.textCount;
+                const qint64 *const found = std::lower_bound(raws, rawsEnd, qint64(raw));
+                if (found != rawsEnd && *found == qint64(raw))
+                    text = &plan.tableValues.at(decode.textBegin + (found - raws));
+            } else {
+                text = tableText(signalPlan.tableTexts.cbegin(), signalPlan.tableTexts.cend(), raw);
+            }
+            if (text)
+                out.textValues[i] = *text;
+            else
+                out.complete = false;
+            continue;
+        }
+        out.values[i] = signalPlan.def.decode(frame.data);
         if (!out.values[i].isValid()) {
             out.complete = false;
             continue;
         }
-        if (!signalPlan.textKey.isEmpty()) {
-            if (form == ReadForm::Plain) {
-                const QString text = signalPlan.def.valueText(frame.data);
-                if (!text.isEmpty())
-                    out.textValues[i] = QVariant(text);
-                else
-                    out.complete = false;
-            } else if (const QVariant *text = tableText(signalPlan, frame.data)) {
-                // The value is valid, so the signal fits the payload.
-                out.textValues[i] = *text;
-            } else {
+        if (!decode.hasText)
+            continue;
+        if (form == ReadForm::Plain) {
+            const QString text = signalPlan.def.valueText(frame.data);
+            if (!text.isEmpty())
+                out.textValues[i] = QVariant(text);
+            else
                 out.complete = false;
-            }
+        } else {
+            // Only integer signals have table texts, and one that could not be planned never has a
+            // value.
+            Q_ASSERT(signalPlan.tableTexts.isEmpty());
+            out.complete = false;
         }
     }
     for (qsizetype g = 0; g < plan.groups.size(); ++g) {
@@ -546,17 +686,15 @@ Message completeMessage(const FramePlan &plan, FrameValues &in)
     // Filled where it is returned: a small message holds its pairs in itself.
     Message message;
     MessagePairs &pairs = message.pairs;
-    pairs.reserve(plan.placeSources.size());
-    for (qsizetype place = 0; place < plan.placeSources.size(); ++place) {
-        const PlaceSource &source = plan.placeSources.at(place);
-        const QString &key = plan.full.keyAt(place);
-        QVariant *value = placeValue(source, in);
+    pairs.reserve(plan.places.size());
+    for (const Place &place : plan.places) {
+        QVariant *value = placeValue(place.source, in);
         if (!value)
-            pairs.emplace_back(key, QVariant());
-        else if (source.lastUse)
-            pairs.emplace_back(key, std::move(*value));
+            pairs.appendKey(place.key);
+        else if (place.source.lastUse)
+            pairs.appendKey(place.key, std::move(*value));
         else
-            pairs.emplace_back(key, *value);
+            pairs.appendKey(place.key, *value);
     }
     message.takeKeysOf(plan.full);
     return message;
@@ -566,21 +704,21 @@ Message completeMessage(const FramePlan &plan, FrameValues &in)
 // has, in order, under the plan's shared key table.
 Message selectedMessage(const FramePlan &plan, FrameValues &in)
 {
-    const qsizetype places = plan.placeSources.size();
+    const qsizetype places = plan.places.size();
     QVarLengthArray<quint64, 4> held((places + 63) / 64);
     std::fill(held.begin(), held.end(), quint64(0));
     Message message;
     MessagePairs &pairs = message.pairs;
     pairs.reserve(places);
     for (qsizetype place = 0; place < places; ++place) {
-        const PlaceSource &source = plan.placeSources.at(place);
-        QVariant *value = placeValue(source, in);
+        const Place &at = plan.places.at(place);
+        QVariant *value = placeValue(at.source, in);
         if (!value || !value->isValid())
             continue;
-        if (source.lastUse)
-            pairs.emplace_back(plan.full.keyAt(place), std::move(*value));
+        if (at.source.lastUse)
+            pairs.appendKey(at.key, std::move(*value));
         else
-            pairs.emplace_back(plan.full.keyAt(place), *value);
+            pairs.appendKey(at.key, *value);
         held[place / 64] |= quint64(1) << (place % 64);
     }
     message.takePlacesOf(plan.full, held);
@@ -629,6 +767,16 @@ Message CanSignalSet::decode(const CanFrame &frame) const
     // With many messages a frame's keys and texts are seldom cached, and the locked reference
     // count increments of its pairs would wait for them one by one: their lines are requested
     // together first, while the values are worked out.
+    const auto prefetchArray = [](const auto &list) {
+        const char *const begin = reinterpret_cast<const char *>(list.constData());
+        const char *const end = reinterpret_cast<const char *>(list.constData() + list.size());
+        for (const char *line = begin; line < end; line += 64)
+            __builtin_prefetch(line);
+    };
+    if (m_plans->manyMessages) {
+        prefetchArray(plan->decodes);
+        prefetchArray(plan->places);
+    }
     for (const void *line : plan->coldLines)
         __builtin_prefetch(line, 1);
     FrameValues values(*plan);

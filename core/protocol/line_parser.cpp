@@ -73,7 +73,7 @@ Q_ALWAYS_INLINE QLatin1StringView stripped(QLatin1StringView text)
 }
 
 // A QString equal to ASCII text, compared without Qt's general comparison.
-inline bool equalsAscii(const QString &text, QLatin1StringView ascii)
+Q_ALWAYS_INLINE bool equalsAscii(const QString &text, QLatin1StringView ascii)
 {
     if (text.size() != ascii.size())
         return false;
@@ -108,7 +108,7 @@ Q_ALWAYS_INLINE void copyKept(QVariant &variant, const QVariant &kept)
         return;
     }
     QVariant::Private &made = variant.data_ptr();
-    new (&made.data) QString(*static_cast<const QString *>(from.storage()));
+    MessagePairs::copyTextTo(&made.data, *static_cast<const QString *>(from.storage()));
     made.packedType = from.packedType;
     made.is_null = false;
 }
@@ -460,6 +460,12 @@ LineParser::LineParser(LineFrameConfig config, qsizetype maximumHeld)
         m_kvByteInLine = m_asciiKvSeparator.size() == 1 && !isStrippedSpace(char16_t(m_asciiKvSeparator.front()))
                          && !m_asciiSeparator.contains(m_asciiKvSeparator.front());
         m_byteFields = m_asciiSeparator.size() == 1 && (m_asciiKvSeparator.isEmpty() || m_kvByteInLine);
+        const auto inNumber = [](char byte) {
+            return (byte >= '0' && byte <= '9') || byte == '-' || byte == '+' || byte == '.' || byte == 'e' || byte == 'E';
+        };
+        m_columnScan = m_byteFields && !isStrippedSpace(char16_t(m_asciiSeparator.front()))
+                       && !inNumber(m_asciiSeparator.front())
+                       && (m_asciiKvSeparator.isEmpty() || !inNumber(m_asciiKvSeparator.front()));
     }
 }
 
@@ -577,7 +583,15 @@ QList<DecodedRecord> LineParser::decodeRecords(const QByteArray &chunk)
             continue;
         }
 
-        const qsizetype found = all.indexOf(m_terminator, pos + m_scan.searched);
+        // A one-byte terminator (the usual kind) is looked for with memchr itself, once a line.
+        qsizetype found = -1;
+        if (terminatorSize == 1) {
+            const qsizetype from = pos + m_scan.searched;
+            const void *at = std::memchr(all.data() + from, m_terminator.front(), size_t(size - from));
+            found = at ? static_cast<const char *>(at) - all.data() : -1;
+        } else {
+            found = all.indexOf(m_terminator, pos + m_scan.searched);
+        }
         if (found < 0) {
             if (head.size() > m_maximumHeld) {
                 m_discarding = true;
@@ -758,6 +772,11 @@ void LineParser::parseAsciiRecord(QLatin1StringView text, Message &message) cons
         text = text.sliced(1, length - 4);
     }
     if (m_byteFields) {
+        if (m_columnScan && !m_lastLineKeyValue) {
+            if (parseColumns(text, message))
+                return;
+            message = Message();
+        }
         parseByteFields(text, message);
         return;
     }
@@ -867,6 +886,7 @@ void LineParser::parseByteFields(QLatin1StringView text, Message &message) const
     fields.append({fieldBegin, end, kvAt});
 
     message.reserve(fields.size());
+    m_lastLineKeyValue = keyValue;
     if (!keyValue) {
         // Column names are distinct by construction.
         const QStringList &names = *m_columnKeys;
@@ -941,6 +961,59 @@ void LineParser::parseByteFields(QLatin1StringView text, Message &message) const
     }
 }
 
+bool LineParser::parseColumns(QLatin1StringView text, Message &message) const
+{
+    // Neither separator is a blank or a byte of a number, so a field's blanks and its number are
+    // read up to the next separator without looking for it first; anything else in a field is
+    // read as parseByteFields reads it, from its stripped text.
+    const char separator = m_asciiSeparator.front();
+    const bool hasKv = !m_asciiKvSeparator.isEmpty();
+    const char kv = hasKv ? m_asciiKvSeparator.front() : separator;
+    const QStringList &names = *m_columnKeys;
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    // A stream keeps its column count: past the fields a message holds in itself, one allocation.
+    message.reserve(m_lastColumns);
+    // Every blank is a control character or the space, so the usual field start needs no table.
+    const auto skipBlanks = [end](const char *from) {
+        while (from != end && quint8(*from) <= 0x20 && kStrippedAscii[quint8(*from)])
+            ++from;
+        return from;
+    };
+    for (qsizetype column = 0;; ++column) {
+        const char *const fieldBegin = at;
+        at = skipBlanks(at);
+        const PlainNumber::Prefix number = PlainNumber::readPrefix(at, end);
+        at = skipBlanks(number.stop);
+        if ((at == end || *at == separator)
+            && (number.kind == PlainNumber::Prefix::Integer || number.kind == PlainNumber::Prefix::Real)) {
+            // What PlainNumber::number reads from the stripped field, which is at most 23 bytes.
+            QVariant &value = column < names.size() && message.pairs.size() < MessageIndex::kLinearKeys
+                                  ? message.pairs.appendKey(names.at(column))
+                                  : (message.emplaceNew(columnKey(column)), message.pairs.last().second);
+            if (number.kind == PlainNumber::Prefix::Integer)
+                setNumber(value, number.integer);
+            else
+                setNumber(value, number.real);
+        } else {
+            // The bytes read so far are blanks and bytes of a number, neither separator among them.
+            for (; at != end && *at != separator; ++at) {
+                if (hasKv && *at == kv)
+                    return false;
+            }
+            // A plain spelling readPrefix leaves to others is the whole field or none of it; any
+            // other field is no plain number at all.
+            appendColumnText(message, column, stripped(QLatin1StringView(fieldBegin, at)),
+                             number.kind == PlainNumber::Prefix::LongReal);
+        }
+        if (at == end) {
+            m_lastColumns = column + 1;
+            return true;
+        }
+        ++at;
+    }
+}
+
 // This and the key lookups below are inlined into the field loop, which takes them for every field.
 Q_ALWAYS_INLINE void LineParser::appendValue(Message &message, const QString &key, qsizetype field,
                                              QLatin1StringView text) const
@@ -954,12 +1027,30 @@ Q_ALWAYS_INLINE void LineParser::appendValue(Message &message, const QString &ke
             setNumber(value, *std::get_if<double>(&*plain));
         return;
     }
+    appendOtherValue(message, key, field, text);
+}
+
+Q_ALWAYS_INLINE void LineParser::appendOtherValue(Message &message, const QString &key, qsizetype field,
+                                                  QLatin1StringView text) const
+{
     if (const QVariant *kept = keptValue(field, text)) {
         message.emplaceNew(key);
         copyKept(message.pairs.last().second, *kept);
     } else {
         message.emplaceNew(key, keepValue(field, text));
     }
+}
+
+Q_NEVER_INLINE void LineParser::appendColumnText(Message &message, qsizetype column, QLatin1StringView text,
+                                                 bool mayBeNumber) const
+{
+    const QStringList &names = *m_columnKeys;
+    QString farColumn;
+    const QString &key = column < names.size() ? names.at(column) : (farColumn = columnKey(column));
+    if (mayBeNumber)
+        appendValue(message, key, column, text);
+    else
+        appendOtherValue(message, key, column, text);
 }
 
 Q_ALWAYS_INLINE bool LineParser::sharedKeyIsDistinct(qsizetype field) const
@@ -1024,7 +1115,8 @@ Q_ALWAYS_INLINE const QVariant *LineParser::keptValue(qsizetype field, QLatin1St
     // What is left is mostly a state word that the device repeats line after line: the records
     // share one copy of it, as they share their keys.
     // A place not filled yet holds an invalid value, never a match.
-    if (field < m_lastValues.size() && m_lastValues.at(field).value.isValid()
+    // isValid, read from the variant itself: the call would be Qt's, once a field.
+    if (field < m_lastValues.size() && m_lastValues.at(field).value.data_ptr().packedType != 0
         && equalsAscii(m_lastValues.at(field).text, text))
         return &m_lastValues.at(field).value;
     return nullptr;

@@ -72,6 +72,10 @@ private:
     void parseAsciiRecord(QLatin1StringView text, Message &message) const;
     // Its fields when both separators are single bytes that a line search finds.
     void parseByteFields(QLatin1StringView text, Message &message) const;
+    // The same for a line of columns, read in one pass with each number read where it is found;
+    // false, with message left to be cleared, when the line turns out to hold a key-value
+    // separator.
+    bool parseColumns(QLatin1StringView text, Message &message) const;
     QVariant sharedValue(qsizetype field, QLatin1StringView text) const;
     // sharedValue of a text that is no plain number.
     QVariant sharedOtherValue(qsizetype field, QLatin1StringView text) const;
@@ -83,6 +87,10 @@ private:
     QVariant keepValue(qsizetype field, QLatin1StringView text) const;
     // Appends key with sharedValue(field, text), a number made in its place; key is new.
     void appendValue(Message &message, const QString &key, qsizetype field, QLatin1StringView text) const;
+    // appendValue of a text that is no plain number.
+    void appendOtherValue(Message &message, const QString &key, qsizetype field, QLatin1StringView text) const;
+    // appendValue for the column's key; mayBeNumber false when text is known to be no plain number.
+    void appendColumnText(Message &message, qsizetype column, QLatin1StringView text, bool mayBeNumber) const;
     static QString columnKey(qsizetype column);
     // The shared names of the first kSharedKeys columns.
     static const QStringList &columnKeys();
@@ -111,6 +119,10 @@ private:
     bool m_asciiSeparators = false;
     bool m_kvByteInLine = false; // a one-byte key-value separator that a line search finds
     bool m_byteFields = false;   // ... and a one-byte separator
+    // ... neither of which is a blank or a byte of a number, so parseColumns may read the line.
+    bool m_columnScan = false;
+    mutable bool m_lastLineKeyValue = false; // columns are then not tried first
+    mutable qsizetype m_lastColumns = 0;
     const QStringList *m_columnKeys = &columnKeys(); // taken once, not at every line
     // The last field values that were not plain numbers (texts above all), by field, to share them.
     struct SharedValue {

@@ -10,7 +10,10 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstring>
+#include <new>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -39,6 +42,45 @@ public:
             Base::operator=(std::move(other));
         }
         return *this;
+    }
+
+    // emplace_back made in place while there is room: Qt's own is a call for every field, which
+    // decoders pay for every field of every record.
+    template <typename... Args>
+    Q_ALWAYS_INLINE value_type &emplaceBack(Args &&...args)
+    {
+        if (Q_UNLIKELY(size() == capacity()))
+            return emplace_back(std::forward<Args>(args)...);
+        value_type *made = new (end()) value_type(std::forward<Args>(args)...);
+        ++s;
+        return *made;
+    }
+
+    // Appends key with a value made from valueArgs. The key is copied with copyTextTo, inline.
+    template <typename... ValueArgs>
+    Q_ALWAYS_INLINE QVariant &appendKey(const QString &key, ValueArgs &&...valueArgs)
+    {
+        if (Q_UNLIKELY(size() == capacity())) {
+            return emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                                std::forward_as_tuple(std::forward<ValueArgs>(valueArgs)...))
+                .second;
+        }
+        value_type *made = end();
+        copyTextTo(&made->first, key);
+        new (&made->second) QVariant(std::forward<ValueArgs>(valueArgs)...);
+        ++s;
+        return made->second;
+    }
+
+    // Makes a copy of text at where, as QString's copy makes it. GCC leaves that copy a call, and
+    // decoders copy a shared key or text for every field: QString is relocatable, so its bytes
+    // and one more reference to its text are the same copy.
+    static Q_ALWAYS_INLINE void copyTextTo(void *where, const QString &text)
+    {
+        // The increment QArrayData::ref makes, written out: GCC leaves that a call too.
+        if (QArrayData *shared = const_cast<QString &>(text).data_ptr().d_ptr())
+            shared->ref_._q_value.fetch_add(1, std::memory_order_acq_rel);
+        std::memcpy(where, static_cast<const void *>(&text), sizeof(QString));
     }
 };
 
@@ -251,8 +293,11 @@ struct Message {
         Q_ASSERT(!contains(key));
         if (Q_LIKELY(pairs.size() < MessageIndex::kLinearKeys && index.m_placeTable.isEmpty()
                      && index.m_hash.isEmpty())) {
-            pairs.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
-                               std::forward_as_tuple(std::forward<ValueArgs>(valueArgs)...));
+            if constexpr (std::is_lvalue_reference_v<Key>)
+                pairs.appendKey(key, std::forward<ValueArgs>(valueArgs)...);
+            else
+                pairs.emplaceBack(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
+                                  std::forward_as_tuple(std::forward<ValueArgs>(valueArgs)...));
             return;
         }
         emplaceNewIndexed(QString(std::forward<Key>(key)), std::forward<ValueArgs>(valueArgs)...);

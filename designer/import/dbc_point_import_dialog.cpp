@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -119,15 +120,48 @@ bool associateFile(Project &project, const DataRoute &route, const QString &file
     return false;
 }
 
-// A preview cell whose tooltip is always its text; tens of thousands of them are made at once, so
-// the tooltip is not stored a second time.
+// A preview cell whose tooltip is always its text. Tens of thousands of them are made at once, so
+// the cell holds its first text (and check state) itself: the item's own list of roles would cost
+// every cell one more allocation to make and to free. A later change goes through the item as
+// usual, so the view and the item-changed signal hear of it.
 class PreviewCell : public QTableWidgetItem {
 public:
-    explicit PreviewCell(const QString &text) : QTableWidgetItem(text) {}
+    explicit PreviewCell(const QString &text) : m_text(text) {}
+    PreviewCell(const QString &text, Qt::CheckState check) : m_text(text), m_check(check), m_checkable(true) {}
+
     QVariant data(int role) const override
     {
-        return QTableWidgetItem::data(role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role);
+        if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
+            return m_text;
+        if (role == Qt::CheckStateRole && m_checkable)
+            return int(m_check);
+        return QTableWidgetItem::data(role);
     }
+
+    void setData(int role, const QVariant &value) override
+    {
+        const bool text = role == Qt::DisplayRole || role == Qt::EditRole;
+        const bool check = role == Qt::CheckStateRole;
+        // An unchanged value changes nothing, as the item's own would not.
+        if ((text || (check && m_checkable)) && data(role) == value)
+            return;
+        if (text)
+            m_text = value.toString();
+        if (check) {
+            m_check = Qt::CheckState(value.toInt());
+            m_checkable = true;
+        }
+        QTableWidgetItem::setData(role, value);
+    }
+
+    // text() and checkState() without a QVariant, for the loops over every row.
+    const QString &shownText() const { return m_text; }
+    bool isChecked() const { return m_checkable && m_check == Qt::Checked; }
+
+private:
+    QString m_text;
+    Qt::CheckState m_check = Qt::Unchecked;
+    bool m_checkable = false;
 };
 
 QTableWidgetItem *cellItem(const QString &text)
@@ -156,15 +190,16 @@ public:
 private:
     QString dbcPath() const { return browsedFile.isEmpty() ? channelDbc : browsedFile; }
     DataRoute selectedRoute() const { return DataRoute{selectedValue(cardBox), selectedValue(channelBox)}; }
+    // Every cell of the table is a PreviewCell.
     QString rowText(int row, int column) const
     {
         const QTableWidgetItem *item = table->item(row, column);
-        return item ? item->text() : QString();
+        return item ? static_cast<const PreviewCell *>(item)->shownText() : QString();
     }
     bool rowChecked(int row) const
     {
         const QTableWidgetItem *item = table->item(row, MessageColumn);
-        return item && item->checkState() == Qt::Checked;
+        return item && static_cast<const PreviewCell *>(item)->isChecked();
     }
     bool rowCheckable(int row) const
     {
@@ -363,6 +398,18 @@ void ImportDialog::populate()
             const QString pending = translated("待导入");
             const QString renamed = translated("已调整点名");
             int row = 0;
+            // Messages lay their signals out alike, so a few start bit and length texts serve all
+            // rows.
+            QHash<QPair<qint32, qint32>, QString> bitsTexts;
+            const auto bitsText = [&bitsTexts](const CanSignalDef &signal) {
+                const QPair<qint32, qint32> bits{signal.startBit, signal.length};
+                auto found = bitsTexts.constFind(bits);
+                if (found == bitsTexts.constEnd()) {
+                    found = bitsTexts.insert(bits, QStringLiteral("%1 / %2").arg(QString::number(signal.startBit),
+                                                                                QString::number(signal.length)));
+                }
+                return *found;
+            };
             // Each cell set tells the view, its headers and the row-height watcher of its change
             // (160,000 times for 20,000 rows); one change over the filled rows afterwards tells
             // them the same.
@@ -380,11 +427,11 @@ void ImportDialog::populate()
                     const QString key = message.name + QLatin1Char('.') + signal.name;
                     QString name;
                     QString status;
-                    auto *check = cellItem(message.name);
+                    QTableWidgetItem *check = nullptr;
                     if (existing.contains(key)) {
                         status = skipped;
+                        check = new PreviewCell(message.name, Qt::Unchecked);
                         check->setFlags(check->flags() & ~Qt::ItemIsUserCheckable);
-                        check->setCheckState(Qt::Unchecked);
                     } else {
                         name = signal.name;
                         if (taken.contains(name)) {
@@ -395,16 +442,14 @@ void ImportDialog::populate()
                         }
                         taken.insert(name);
                         status = name == signal.name ? pending : renamed;
+                        check = new PreviewCell(message.name, Qt::Checked);
                         check->setFlags(check->flags() | Qt::ItemIsUserCheckable);
-                        check->setCheckState(Qt::Checked);
                     }
                     table->setItem(row, MessageColumn, check);
                     table->setItem(row, SignalColumn, cellItem(signal.name));
                     table->setItem(row, KeyColumn, cellItem(key));
                     table->setItem(row, UnitColumn, cellItem(signal.unit));
-                    table->setItem(row, BitsColumn,
-                                   cellItem(QStringLiteral("%1 / %2").arg(QString::number(signal.startBit),
-                                                                          QString::number(signal.length))));
+                    table->setItem(row, BitsColumn, cellItem(bitsText(signal)));
                     table->setItem(row, NameColumn, cellItem(name));
                     table->setItem(row, GroupColumn, cellItem(name.isEmpty() ? QString() : group));
                     table->setItem(row, StatusColumn, cellItem(status));
@@ -429,9 +474,10 @@ void ImportDialog::filter()
 {
     const QString text = searchEdit->text().trimmed();
     const QString message = selectedValue(messageFilter);
+    // An empty text is in every key, so the keys are read only for a search.
     for (int row = 0; row < table->rowCount(); ++row) {
         const bool hidden = (!message.isEmpty() && rowText(row, MessageColumn) != message)
-                            || !rowText(row, KeyColumn).contains(text, Qt::CaseInsensitive);
+                            || (!text.isEmpty() && !rowText(row, KeyColumn).contains(text, Qt::CaseInsensitive));
         if (table->isRowHidden(row) != hidden)
             table->setRowHidden(row, hidden);
     }

@@ -7,6 +7,7 @@
 #include "kit/style_sheet.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMouseEvent>
@@ -147,6 +148,19 @@ QString checkBoxIconPath(Qt::CheckState state)
 }
 
 namespace {
+
+// The check mark of a state in the current theme, made once per file: a fresh icon for every cell
+// would read and draw its file again, where a kept one draws from its pixmap cache. Never
+// destroyed, as the icons may be painted until the end of the program.
+const QIcon &checkBoxIcon(Qt::CheckState state)
+{
+    static auto *const icons = new QHash<QString, QIcon>;
+    const QString path = Private::checkBoxIconPath(state);
+    auto found = icons->constFind(path);
+    if (found == icons->constEnd())
+        found = icons->insert(path, QIcon(path));
+    return *found;
+}
 
 bool cellTextCacheOn = true;
 
@@ -781,7 +795,7 @@ void TableItemDelegate::paintCheckBox(QPainter *painter, const QRectF &box, int 
         painter->setPen(color);
         painter->setBrush(color);
         painter->drawRoundedRect(box, 4.5, 4.5);
-        QIcon(Private::checkBoxIconPath(Qt::CheckState(state)))
+        Private::checkBoxIcon(Qt::CheckState(state))
             .paint(painter, box.toRect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
     }
     painter->restore();
