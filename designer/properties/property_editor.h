@@ -315,8 +315,14 @@ public:
     QList<QPointer<QWidget>> retiredWidgets;
     QVBoxLayout *contentLayout = nullptr;
     QHash<QString, QPair<QWidget *, QWidget *>> rows;
-    // While the visibility pass runs: each row's last decision, applied once the pass ends.
-    QHash<QString, bool> *pendingRowVisibility = nullptr;
+    // While the visibility pass runs: the rows' decisions in the order made; the last one of each
+    // row is applied once the pass ends.
+    struct RowDecision {
+        QWidget *label = nullptr;
+        QWidget *field = nullptr;
+        bool visible = false;
+    };
+    QList<RowDecision> *pendingRowVisibility = nullptr;
     QHash<QString, LumoraQt::TransparentToolButton *> helpButtons;
     QHash<QString, QWidget *> bindingFields;
     LumoraQt::SpinBox *xBox = nullptr;

@@ -258,19 +258,21 @@ FrameSource PropertyEditor::receiveSource(ReceiveTarget target) const
     if (target == ReceiveTarget::Card)
         return cardFrameSource(*project, item->id, item->properties);
 
-    QJsonObject owner;
+    // A curve's three members are read alone: the form asks on every refresh.
+    const int curve = target == ReceiveTarget::Curve ? editorCurve(item.data()) : 0;
+    const QJsonObject &owner = target == ReceiveTarget::Observer ? item->properties : item->binding;
+    const auto ownerValue = [&](QLatin1StringView key) {
+        return target == ReceiveTarget::Curve ? chartCurveMember(item->properties, curve, key) : owner.value(key);
+    };
     RouteTransport transport = RouteTransport::Messages;
     if (target == ReceiveTarget::Observer) {
-        owner = item->properties;
         transport = widgetReceiveTransport(item->meta ? item->meta->type : QString());
     } else {
-        owner = target == ReceiveTarget::Curve ? chartCurveBinding(item->properties, editorCurve(item.data()))
-                                               : QJsonObject(item->binding);
-        const QJsonValue mode = owner.value(QLatin1String("parseMode"));
+        const QJsonValue mode = ownerValue(QLatin1String("parseMode"));
         transport = bindingRouteTransport(mode.isString() ? mode.toString() : ParseMode::KeyValue.toString());
     }
-    QString cardId = owner.value(QLatin1String("sourceCardId")).toString();
-    const QString endpoint = owner.value(QLatin1String("sourceEndpoint")).toString();
+    QString cardId = ownerValue(QLatin1String("sourceCardId")).toString();
+    const QString endpoint = ownerValue(QLatin1String("sourceEndpoint")).toString();
     const QJsonArray widgets = currentWidgets(project, scene);
 
     FrameSource unresolved;
