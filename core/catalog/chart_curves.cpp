@@ -14,9 +14,15 @@ struct CurveKey {
     const char *suffix;
 };
 
+// "_curve_<curve>_", with room for a member's suffix.
 QString curvePrefix(int curve)
 {
-    return QStringLiteral("_curve_%1_").arg(curve);
+    QString prefix;
+    prefix.reserve(40);
+    prefix.append(QLatin1String("_curve_"));
+    prefix.append(QString::number(curve));
+    prefix.append(u'_');
+    return prefix;
 }
 
 bool isSet(const QJsonValue &value)
@@ -115,7 +121,6 @@ QJsonObject chartCurveBinding(const QJsonObject &properties, int curve)
     // building every key anew; one key buffer serves every member read.
     QString memberKey = curvePrefix(curve);
     const qsizetype prefixLength = memberKey.size();
-    memberKey.reserve(prefixLength + 24);
     const auto member = [&](const char *suffix) {
         memberKey.truncate(prefixLength);
         memberKey.append(QLatin1String(suffix));
@@ -144,7 +149,9 @@ QJsonObject chartCurveBinding(const QJsonObject &properties, int curve)
 QJsonValue chartCurveMember(const QJsonObject &properties, int curve, QLatin1StringView bindingKey)
 {
     const auto stored = [&](const char *suffix) {
-        return properties.value(curvePrefix(curve) + QLatin1String(suffix));
+        QString key = curvePrefix(curve);
+        key.append(QLatin1String(suffix));
+        return properties.value(key);
     };
     for (const CurveKey &entry : kMembers) {
         if (bindingKey == QLatin1String(entry.bindingKey)) {

@@ -498,7 +498,7 @@ QString PropertyEditor::storageKey(const QString &key) const
             || (type == WidgetType::DigitalTimingChart
                 && item->properties.value(QString(TimingSource::Property)).toString() == TimingSource::Channels);
         if (perCurve)
-            return QStringLiteral("_curve_%1_%2").arg(editorCurve(item.data())).arg(field.value());
+            return QLatin1String("_curve_") + QString::number(editorCurve(item.data())) + u'_' + field.value();
     }
     if (type == WidgetType::TabWidget && key == QLatin1String("tabLayout"))
         return QStringLiteral("_tabLayout_%1").arg(item->editorPage);

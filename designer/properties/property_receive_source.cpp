@@ -249,6 +249,20 @@ QStringList receivedFieldNames(const Project *project, const QJsonArray &widgets
 
 FrameSource PropertyEditor::receiveSource(ReceiveTarget target) const
 {
+    // The rules of one pass commit nothing, so a source asked for again is the one found before.
+    if (passReceiveSources) {
+        for (const auto &[asked, source] : std::as_const(*passReceiveSources)) {
+            if (asked == target)
+                return source;
+        }
+        passReceiveSources->append({target, resolveReceiveSource(target)});
+        return passReceiveSources->constLast().second;
+    }
+    return resolveReceiveSource(target);
+}
+
+FrameSource PropertyEditor::resolveReceiveSource(ReceiveTarget target) const
+{
     if (!project)
         return {};
     if (target == ReceiveTarget::ProjectDefault)

@@ -11,12 +11,12 @@
 #include "core/text/value_text.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/properties/property_editor_p.h"
+#include "designer/properties/property_rows.h"
 
 #include <QJsonObject>
+#include <QVarLengthArray>
 #include <QVariant>
 
-#include <algorithm>
-#include <functional>
 #include <limits>
 
 namespace tmsl {
@@ -141,20 +141,30 @@ void PropertyEditor::updateVisibility()
     // The rules add and remove no rows, so the widgets noted stay alive until applied.
     QList<RowDecision> decided;
     decided.reserve(rows.size() * 2);
+    QList<std::pair<ReceiveTarget, FrameSource>> receiveSources;
     pendingRowVisibility = &decided;
+    passReceiveSources = &receiveSources;
     updateRowRules();
     pendingRowVisibility = nullptr;
-    // A stable sort keeps each row's decisions in the order made, so the last one of a run wins.
-    const auto sameRow = [](const RowDecision &a, const RowDecision &b) {
-        return a.label == b.label && a.field == b.field;
-    };
-    std::stable_sort(decided.begin(), decided.end(), [](const RowDecision &a, const RowDecision &b) {
-        return std::less<>()(a.label, b.label) || (a.label == b.label && std::less<>()(a.field, b.field));
-    });
+    passReceiveSources = nullptr;
+    // Each row's last decision wins: an open table from the row's label, which every row has of
+    // its own, to the index of its last decision; no allocation for a form of a few hundred rows.
+    int bits = 4;
+    while ((qsizetype(1) << bits) < 2 * decided.size())
+        ++bits;
+    const qsizetype mask = (qsizetype(1) << bits) - 1;
+    QVarLengthArray<qsizetype, 1024> last(mask + 1, -1);
     for (qsizetype index = 0; index < decided.size(); ++index) {
-        const RowDecision &decision = decided.at(index);
-        if (index + 1 < decided.size() && sameRow(decision, decided.at(index + 1)))
+        const QWidget *label = decided.at(index).label;
+        qsizetype slot = qsizetype((quint64(quintptr(label)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (last[slot] != -1 && decided.at(last[slot]).label != label)
+            slot = (slot + 1) & mask;
+        last[slot] = index;
+    }
+    for (const qsizetype index : std::as_const(last)) {
+        if (index == -1)
             continue;
+        const RowDecision &decision = decided.at(index);
         setRowPartVisible(decision.label, decision.visible);
         setRowPartVisible(decision.field, decision.visible);
     }
