@@ -17,6 +17,7 @@
 #include <QVarLengthArray>
 #include <QVariant>
 
+#include <algorithm>
 #include <limits>
 
 namespace tmsl {
@@ -182,11 +183,19 @@ void PropertyEditor::updateRowRules()
     const WidgetMeta &meta = *item->meta;
     const QString &type = meta.type;
 
-    // 1. Catalogue conditions.
+    // 1. Catalogue conditions; many rows follow the same few keys, each read once.
+    QVarLengthArray<std::pair<const QString *, QJsonValue>, 16> conditions;
     for (const PropDef &def : meta.props) {
         if (def.visibleKey.isEmpty())
             continue;
-        setRowVisible(def.key, conditionShowsRow(def, item->propertyValue(def.visibleKey)));
+        const auto read = std::find_if(conditions.cbegin(), conditions.cend(),
+                                       [&def](const auto &condition) { return *condition.first == def.visibleKey; });
+        if (read == conditions.cend()) {
+            conditions.append({&def.visibleKey, item->propertyValue(def.visibleKey)});
+            setRowVisible(def.key, conditionShowsRow(def, conditions.back().second));
+        } else {
+            setRowVisible(def.key, conditionShowsRow(def, read->second));
+        }
     }
     // 2. Display and input widget types.
     updateTypeRows();
