@@ -340,13 +340,16 @@ protected:
 private:
     // What resolveCommandRoute found on the way: the command's targets when the route stayed the
     // probe's, and whether the route is the command's own, so that a send neither compares the
-    // routes again nor copies the command.
+    // routes again nor copies the command or the route.
     struct RouteProbe {
         std::optional<CommandTargets> targets;
+        // The resolved route; left empty when it is the command's own target.
+        std::optional<DataRoute> route;
         bool ownRoute = false;
+        const DataRoute &resolved(const EncodedCommand &command) const { return route ? *route : command.target; }
     };
-    std::optional<DataRoute> resolveCommandRoute(const EncodedCommand &command, QString *error,
-                                                 RouteProbe *probe) const;
+    // False (with the error) when the command has no route.
+    bool resolveCommandRoute(const EncodedCommand &command, QString *error, RouteProbe &probe) const;
     // The rest of dispatch once the command carries its resolved route and its targets were found:
     // pending writes, the send and the pending-write pump.
     bool dispatchResolved(const EncodedCommand &command, const CommandTargets &targets, QList<QByteArray> *frames,

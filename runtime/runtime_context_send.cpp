@@ -133,20 +133,20 @@ void RuntimeContext::requestSend(HmiWidget *widget, const CommandResult &result,
 
     // 6.
     RouteProbe probe;
-    const std::optional<DataRoute> route = resolveCommandRoute(command, &error, &probe);
-    if (!route) {
+    if (!resolveCommandRoute(command, &error, probe)) {
         notify(tr("提示"), error, NotifyType::Warning, 2000);
         return;
     }
 
     // 7.
-    if (waits && route->linkId == DataRoute::Broadcast) {
+    if (waits && probe.resolved(command).linkId == DataRoute::Broadcast) {
         notify(tr("提示"), tr("等待设备回复不支持广播发送，请选择具体连接"), NotifyType::Warning, 2000);
         return;
     }
 
     // 8.
-    command.target = *route;
+    if (probe.route)
+        command.target = std::move(*probe.route);
     CommandTargets targets = probe.targets ? std::move(*probe.targets) : commandTargets(command);
 
     // 9. A periodic job repeats through the hub only, so an S7 session or a slave does not count.
@@ -355,8 +355,7 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
     // 2. The resolver's texts name the card themselves.
     QString error;
     RouteProbe probe;
-    const std::optional<DataRoute> route = resolveCommandRoute(*result.command, &error, &probe);
-    if (!route) {
+    if (!resolveCommandRoute(*result.command, &error, probe)) {
         notifySendProblem(tr("提示"), error, NotifyType::Warning, {});
         return false;
     }
@@ -368,7 +367,7 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
         return dispatchResolved(*result.command, commandTargets(*result.command), frames, trackPending);
     }
     EncodedCommand command = *result.command;
-    command.target = *route;
+    command.target = probe.resolved(*result.command);
     if (probe.targets)
         return dispatchResolved(command, *probe.targets, frames, trackPending);
     return dispatchResolved(command, commandTargets(command), frames, trackPending);
@@ -398,48 +397,61 @@ bool RuntimeContext::dispatchResolved(const EncodedCommand &command, const Comma
 
 std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString *error) const
 {
-    return resolveCommandRoute(command, error, nullptr);
+    RouteProbe probe;
+    if (!resolveCommandRoute(command, error, probe))
+        return std::nullopt;
+    return probe.resolved(command);
 }
 
-std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString *error,
-                                                             RouteProbe *probe) const
+bool RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString *error, RouteProbe &probe) const
 {
     // 1. and 2. Modbus commands see the cards as their links run now (a parser switched at run time);
     // the others use the cards as configured, walked once per project.
     const bool modbus = command.kind == EncodedCommand::Modbus;
     const RouteFilter filter = CommandEncoder::sendRouteFilter(command);
-    std::optional<DataRoute> route;
+    // The route found: the command's own target or the kept one are read in place, every send.
+    std::optional<DataRoute> found;
+    const DataRoute *route = nullptr;
     bool ownRoute = false;
     if (!modbus && m_resolver) {
         if (m_lastSendRoute && m_lastSendRoute->filter == filter && m_lastSendRoute->target == command.target) {
-            route = m_lastSendRoute->route;
+            route = &m_lastSendRoute->route;
             ownRoute = m_lastSendRoute->ownRoute;
         } else {
-            route = m_resolver->resolve(filter, command.target, RoutePurpose::Send, error,
+            found = m_resolver->resolve(filter, command.target, RoutePurpose::Send, error,
                                         ModbusParserChoice::Configured);
             // Refusals are not kept: their texts are made in the language of the moment.
-            if (route) {
-                ownRoute = command.target == *route;
-                m_lastSendRoute = LastSendRoute{filter, command.target, *route, ownRoute};
+            if (found) {
+                ownRoute = command.target == *found;
+                m_lastSendRoute = LastSendRoute{filter, command.target, *found, ownRoute};
+                route = &m_lastSendRoute->route;
             }
         }
     } else {
-        route = resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType, filter,
+        found = resolveProjectRoute(modbus ? activeModbusCards() : m_connectionCards, m_defaultParserType, filter,
                                     command.target, RoutePurpose::Send, error, ModbusParserChoice::Configured);
-        ownRoute = route && command.target == *route;
+        ownRoute = found && command.target == *found;
+        if (found)
+            route = &*found;
     }
     if (!route)
-        return std::nullopt;
+        return false;
+    if (ownRoute)
+        route = &command.target;
+    const auto keepRoute = [&probe, &route, ownRoute] {
+        if (!ownRoute)
+            probe.route = *route;
+    };
 
     // 3.
     if (route->linkId == DataRoute::Broadcast) {
-        if (probe)
-            probe->ownRoute = ownRoute;
-        return route;
+        probe.ownRoute = ownRoute;
+        keepRoute();
+        return true;
     }
 
     // 4. A copy of the command only when the route differs from its own.
-    CommandTargets targets = ownRoute ? commandTargets(command) : [this, &command, &route] {
+    CommandTargets targets = ownRoute ? commandTargets(command) : [this, &command, route] {
         EncodedCommand retargeted = command;
         retargeted.target = *route;
         return commandTargets(retargeted);
@@ -450,19 +462,19 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
         && CommandEncoder::modbusFunctionSpec(command.modbus.function).kind == CommandEncoder::ModbusFunctionKind::Read
         && !m_hub->modbusSlaves(*route).isEmpty()) {
         fail(error, tr("本机 Modbus 从站表仅接受写入命令，可直接绑定寄存器取值"));
-        return std::nullopt;
+        return false;
     }
 
     // 6. Counted in place: a command mostly goes to one link, and only the first one is named.
-    const QList<SendTarget> &found = targets.sendTargets;
+    const QList<SendTarget> &sendTargets = targets.sendTargets;
     qsizetype linkCount = 0;
-    for (qsizetype i = 0; i < found.size(); ++i) {
-        const Link *link = found.at(i).link.data();
-        if (std::none_of(found.cbegin(), found.cbegin() + i,
+    for (qsizetype i = 0; i < sendTargets.size(); ++i) {
+        const Link *link = sendTargets.at(i).link.data();
+        if (std::none_of(sendTargets.cbegin(), sendTargets.cbegin() + i,
                          [link](const SendTarget &earlier) { return earlier.link.data() == link; }))
             ++linkCount;
     }
-    const Link *firstLink = found.isEmpty() ? nullptr : found.front().link.data();
+    const Link *firstLink = sendTargets.isEmpty() ? nullptr : sendTargets.front().link.data();
 
     // 7. An unnamed route may go to one receiver only; broadcasting must be asked for. Until then the
     // route is the probe's.
@@ -470,28 +482,31 @@ std::optional<DataRoute> RuntimeContext::resolveCommandRoute(const EncodedComman
     if (route->linkId.isEmpty()) {
         if (linkCount + targets.localSlaves.size() > 1) {
             fail(error, tr("有多个匹配的发送连接，请选择目标连接或明确启用广播"));
-            return std::nullopt;
+            return false;
         }
         if (linkCount == 1 && firstLink) {
-            route->linkId = firstLink->id();
-            probeRoute = route->linkId.isEmpty();
+            DataRoute completed = *route;
+            completed.linkId = firstLink->id();
+            probeRoute = completed.linkId.isEmpty();
+            probe.route = std::move(completed);
+            route = &*probe.route;
         }
     }
 
     // 8.
-    if (route->endpoint.isEmpty() && linkCount == 1 && found.size() >= 2) {
+    if (route->endpoint.isEmpty() && linkCount == 1 && sendTargets.size() >= 2) {
         fail(error, tr("当前连接有多个子通道，请选择发送子通道"));
-        return std::nullopt;
+        return false;
     }
 
     // 9. The targets found on the way are the command's when the route stayed as it was; a route
     // completed in 7. is no longer the command's own.
-    if (probe) {
-        probe->ownRoute = ownRoute && probeRoute;
-        if (probeRoute)
-            probe->targets = std::move(targets);
-    }
-    return route;
+    probe.ownRoute = ownRoute && probeRoute;
+    if (!probe.route && !probe.ownRoute)
+        probe.route = *route;
+    if (probeRoute)
+        probe.targets = std::move(targets);
+    return true;
 }
 
 RuntimeContext::CommandTargets RuntimeContext::commandTargets(const EncodedCommand &command) const

@@ -14,9 +14,15 @@ struct CurveKey {
     const char *suffix;
 };
 
+// "_curve_<curve>_", with room for a member's suffix.
 QString curvePrefix(int curve)
 {
-    return QStringLiteral("_curve_%1_").arg(curve);
+    QString prefix;
+    prefix.reserve(40);
+    prefix.append(QLatin1String("_curve_"));
+    prefix.append(QString::number(curve));
+    prefix.append(u'_');
+    return prefix;
 }
 
 bool isSet(const QJsonValue &value)
@@ -29,61 +35,141 @@ bool fedByChannels(const QJsonObject &properties)
     return properties.value(TimingSource::Property).toString() == TimingSource::Channels;
 }
 
+// The members with a curve default, by their binding key and their stored suffix.
+const CurveKey kMembers[] = {
+    {"parseMode", "parseMode"},
+    {"sourceCardId", "sourceCardId"},
+    {"sourceEndpoint", "sourceEndpoint"},
+    {"s7", "s7"},
+    {"expression", "expression"},
+    {"key", "key"},
+    {"jsonPath", "jsonPath"},
+    {"byteOffset", "byteOffset"},
+    {"dataType", "dataType"},
+    {"byteOrder", "byteOrder"},
+    {"frameHeader", "frameHeader"},
+    {"frameTail", "frameTail"},
+    {"mbRegIndex", "regIndex"},
+    {"mbBit", "mbBit"},
+    {"mbDataType", "mbDataType"},
+    {"mbRegOrder", "mbRegOrder"},
+    {"mbFcFilter", "mbFcFilter"},
+    {"mbSlaveFilter", "mbSlaveFilter"},
+    {"mbPeriod", "mbPeriod"},
+    {"mbArea", "mbArea"},
+    {"canId", "canId"},
+    {"canPrefix", "canPrefix"},
+    {"canStartBit", "canStartBit"},
+    {"canBitLength", "canBitLength"},
+    {"canByteOrder", "canByteOrder"},
+    {"canSigned", "canSigned"},
+    {"canValueType", "canValueType"},
+};
+
+// The curve defaults of every member of kMembers; a channel-fed timing chart reads nothing until
+// told. Built once: charts ask on every refresh of the form.
+const QJsonObject &curveDefaults(const QJsonObject &properties)
+{
+    const auto defaults = [](const QString &parseMode) {
+        return QJsonObject{
+            {QStringLiteral("parseMode"), parseMode},
+            {QStringLiteral("sourceCardId"), QString()},
+            {QStringLiteral("sourceEndpoint"), QString()},
+            {QStringLiteral("s7"), QJsonObject()},
+            {QStringLiteral("expression"), QString()},
+            {QStringLiteral("key"), QString()},
+            {QStringLiteral("jsonPath"), QString()},
+            {QStringLiteral("byteOffset"), 0},
+            {QStringLiteral("dataType"), QStringLiteral("float32")},
+            {QStringLiteral("byteOrder"), QStringLiteral("大端(BE)")},
+            {QStringLiteral("frameHeader"), QString()},
+            {QStringLiteral("frameTail"), QString()},
+            {QStringLiteral("mbRegIndex"), 0},
+            {QStringLiteral("mbBit"), -1},
+            {QStringLiteral("mbDataType"), QStringLiteral("uint16")},
+            {QStringLiteral("mbRegOrder"), QStringLiteral("大端(AB CD)")},
+            {QStringLiteral("mbFcFilter"), -1},
+            {QStringLiteral("mbSlaveFilter"), -1},
+            {QStringLiteral("mbPeriod"), 0},
+            {QStringLiteral("mbArea"), QString(ModbusArea::HoldingRegisters)},
+            {QStringLiteral("canId"), QString()},
+            {QStringLiteral("canPrefix"), QString()},
+            {QStringLiteral("canStartBit"), 0},
+            {QStringLiteral("canBitLength"), 8},
+            {QStringLiteral("canByteOrder"), QString(CanByteOrder::Intel)},
+            {QStringLiteral("canSigned"), false},
+            {QStringLiteral("canValueType"), QString()},
+        };
+    };
+    static const QJsonObject keyValueDefaults = defaults(ParseMode::KeyValue.toString());
+    static const QJsonObject channelDefaults = defaults(ParseMode::None.toString());
+    return fedByChannels(properties) ? channelDefaults : keyValueDefaults;
+}
+
+// Point-map settings: copied as stored, null included, so the entry's own defaults apply only when
+// the member is missing.
+constexpr const char *kStoredMembers[] = {"mbScale", "mbOffset", "mbAccess", "mbWriteFunc", "mbMapKey",
+                                          "mbPollEnableParameter", "mbPollPeriodParameter"};
+// Copied only when set.
+constexpr const char *kOptionalMembers[] = {"canFactor", "canOffset"};
+
 } // namespace
 
 QJsonObject chartCurveBinding(const QJsonObject &properties, int curve)
 {
-    const QString prefix = curvePrefix(curve);
-    const auto member = [&](const char *suffix) { return properties.value(prefix + QLatin1String(suffix)); };
-
-    const QList<std::pair<CurveKey, QJsonValue>> withDefaults = {
-        {{"parseMode", "parseMode"}, QString(fedByChannels(properties) ? ParseMode::None : ParseMode::KeyValue)},
-        {{"sourceCardId", "sourceCardId"}, QString()},
-        {{"sourceEndpoint", "sourceEndpoint"}, QString()},
-        {{"s7", "s7"}, QJsonObject()},
-        {{"expression", "expression"}, QString()},
-        {{"key", "key"}, QString()},
-        {{"jsonPath", "jsonPath"}, QString()},
-        {{"byteOffset", "byteOffset"}, 0},
-        {{"dataType", "dataType"}, QStringLiteral("float32")},
-        {{"byteOrder", "byteOrder"}, QStringLiteral("大端(BE)")},
-        {{"frameHeader", "frameHeader"}, QString()},
-        {{"frameTail", "frameTail"}, QString()},
-        {{"mbRegIndex", "regIndex"}, 0},
-        {{"mbBit", "mbBit"}, -1},
-        {{"mbDataType", "mbDataType"}, QStringLiteral("uint16")},
-        {{"mbRegOrder", "mbRegOrder"}, QStringLiteral("大端(AB CD)")},
-        {{"mbFcFilter", "mbFcFilter"}, -1},
-        {{"mbSlaveFilter", "mbSlaveFilter"}, -1},
-        {{"mbPeriod", "mbPeriod"}, 0},
-        {{"mbArea", "mbArea"}, QString(ModbusArea::HoldingRegisters)},
-        {{"canId", "canId"}, QString()},
-        {{"canPrefix", "canPrefix"}, QString()},
-        {{"canStartBit", "canStartBit"}, 0},
-        {{"canBitLength", "canBitLength"}, 8},
-        {{"canByteOrder", "canByteOrder"}, QString(CanByteOrder::Intel)},
-        {{"canSigned", "canSigned"}, false},
-        {{"canValueType", "canValueType"}, QString()},
+    // Start from the shared defaults and replace only the members the curve has set, instead of
+    // building every key anew; one key buffer serves every member read.
+    QString memberKey = curvePrefix(curve);
+    const qsizetype prefixLength = memberKey.size();
+    const auto member = [&](const char *suffix) {
+        memberKey.truncate(prefixLength);
+        memberKey.append(QLatin1String(suffix));
+        return properties.constFind(memberKey);
     };
-    QJsonObject binding;
-    for (const auto &[key, fallback] : withDefaults) {
-        const QJsonValue value = member(key.suffix);
-        binding.insert(QLatin1String(key.bindingKey), isSet(value) ? value : fallback);
+
+    QJsonObject binding = curveDefaults(properties);
+    for (const CurveKey &entry : kMembers) {
+        const auto it = member(entry.suffix);
+        if (it != properties.constEnd() && isSet(*it))
+            binding.insert(QLatin1String(entry.bindingKey), *it);
     }
-    // Point-map settings: copied as stored, null included, so the entry's own defaults apply
-    // only when the member is missing.
-    for (const char *key : {"mbScale", "mbOffset", "mbAccess", "mbWriteFunc", "mbMapKey", "mbPollEnableParameter",
-                            "mbPollPeriodParameter"}) {
-        const auto it = properties.constFind(prefix + QLatin1String(key));
+    for (const char *key : kStoredMembers) {
+        const auto it = member(key);
         if (it != properties.constEnd())
             binding.insert(QLatin1String(key), *it);
     }
-    for (const char *key : {"canFactor", "canOffset"}) {
-        const QJsonValue value = member(key);
-        if (isSet(value))
-            binding.insert(QLatin1String(key), value);
+    for (const char *key : kOptionalMembers) {
+        const auto it = member(key);
+        if (it != properties.constEnd() && isSet(*it))
+            binding.insert(QLatin1String(key), *it);
     }
     return binding;
+}
+
+QJsonValue chartCurveMember(const QJsonObject &properties, int curve, QLatin1StringView bindingKey)
+{
+    const auto stored = [&](const char *suffix) {
+        QString key = curvePrefix(curve);
+        key.append(QLatin1String(suffix));
+        return properties.value(key);
+    };
+    for (const CurveKey &entry : kMembers) {
+        if (bindingKey == QLatin1String(entry.bindingKey)) {
+            const QJsonValue value = stored(entry.suffix);
+            return isSet(value) ? value : curveDefaults(properties).value(bindingKey);
+        }
+    }
+    for (const char *key : kStoredMembers) {
+        if (bindingKey == QLatin1String(key))
+            return stored(key);
+    }
+    for (const char *key : kOptionalMembers) {
+        if (bindingKey == QLatin1String(key)) {
+            const QJsonValue value = stored(key);
+            return isSet(value) ? value : QJsonValue(QJsonValue::Undefined);
+        }
+    }
+    return QJsonValue(QJsonValue::Undefined);
 }
 
 QString chartCurveName(const QJsonObject &properties, int curve)

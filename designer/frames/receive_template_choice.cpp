@@ -58,7 +58,16 @@ void fillFrameTemplates(LumoraQt::ComboBox *box, const QJsonObject &frameTemplat
                                          QIcon(), id, true});
     }
     const bool blocked = box->blockSignals(true);
-    if (box->currentIndex() >= 0 && !box->isPlaceholderText()) {
+    // Each refresh of the form refills the box: the entries it already holds stay.
+    const auto sameEntries = [&items](const QList<LumoraQt::ComboItem> &held) {
+        return std::equal(held.cbegin(), held.cend(), items.cbegin(), items.cend(),
+                          [](const LumoraQt::ComboItem &a, const LumoraQt::ComboItem &b) {
+                              return a.text == b.text && a.userData == b.userData && a.isEnabled == b.isEnabled
+                                  && a.icon.isNull() && b.icon.isNull();
+                          });
+    };
+    const bool shown = box->currentIndex() >= 0 && !box->isPlaceholderText();
+    if (shown && !sameEntries(box->items())) {
         // An emptied box shows its placeholder and a filled one drops it again, and each switch
         // restyles the box; a form refilling its choice after every paste paid that twice. The
         // new entries go in behind the old ones, which then leave around the current one first,
@@ -71,7 +80,7 @@ void fillFrameTemplates(LumoraQt::ComboBox *box, const QJsonObject &frameTemplat
         for (int index = 0; index < current; ++index)
             box->removeItem(0);
         box->removeItem(0);
-    } else {
+    } else if (!shown) {
         box->clear();
         for (const LumoraQt::ComboItem &item : std::as_const(items))
             box->addItem(item.text, item.icon, item.userData);

@@ -240,9 +240,9 @@ void PropertyEditor::updateSendRows()
         show(QStringLiteral("mbBit"), text(QStringLiteral("mbArea")) == ModbusArea::HoldingRegisterBit);
     // 18. Input lists.
     if (listMode != ListMode::None) {
-        for (const char *key : {"command", "commandTemplate", "frameHeader", "frameTail", "dataType", "byteOrder",
-                                "commandNewline", "commandJsonNewline", "s7Command.value", "mbValue"})
-            show(QString::fromUtf8(key), false);
+        for (const char16_t *key : {u"command", u"commandTemplate", u"frameHeader", u"frameTail", u"dataType", u"byteOrder",
+                                u"commandNewline", u"commandJsonNewline", u"s7Command.value", u"mbValue"})
+            show(literalKey(key), false);
         if (listMode == ListMode::ModbusRegisters)
             show(QStringLiteral("mbRegOrder"), false);
         if (listMode == ListMode::S7Single) {
@@ -307,8 +307,8 @@ void PropertyEditor::updateSendRows()
                 valueSlot = std::any_of(fields.cbegin(), fields.cend(), [&current](const HexField &hexField) {
                     return hexField.name == current && HexOptions::fieldSize(hexField.type) > 0;
                 });
-                for (const char *key : {"commandTemplate", "dataType", "byteOrder"})
-                    show(QString::fromUtf8(key), false);
+                for (const char16_t *key : {u"commandTemplate", u"dataType", u"byteOrder"})
+                    show(literalKey(key), false);
             }
         }
     }
@@ -316,14 +316,14 @@ void PropertyEditor::updateSendRows()
     show(CommandEncoder::SendValueExpression.toString(), sends && mode == kHexMode && valueSlot);
     // 23. A template frames the bytes itself.
     if (templateInUse) {
-        for (const char *key : {"commandNewline", "commandJsonNewline", "frameHeader", "frameTail"})
-            show(QString::fromUtf8(key), false);
+        for (const char16_t *key : {u"commandNewline", u"commandJsonNewline", u"frameHeader", u"frameTail"})
+            show(literalKey(key), false);
     }
     // 24. The write target decides the address.
     if (writesPoint) {
-        for (const char *key : {"mbSlave", "mbAddress", "mbArea", "mbBit", "mbDataType", "mbRegOrder",
-                                "s7Command.address", "s7Command.dataType"})
-            show(QString::fromUtf8(key), false);
+        for (const char16_t *key : {u"mbSlave", u"mbAddress", u"mbArea", u"mbBit", u"mbDataType", u"mbRegOrder",
+                                u"s7Command.address", u"s7Command.dataType"})
+            show(literalKey(key), false);
     }
     // 25. Route and final rows.
     const bool routeNeeded = sends && writePoint.isEmpty();

@@ -92,8 +92,12 @@ int editorCurve(const CanvasItem *item)
     if (!item)
         return 0;
     const int count = qMax(1, chartCurveCount(item->meta ? QStringView(item->meta->type) : QStringView(), item->properties));
-    const QJsonObject current{{QStringLiteral("currentCurve"), item->propertyValue(QStringLiteral("currentCurve"))}};
-    return qBound(0, intPropertyOr(current, QStringLiteral("currentCurve"), 0), count - 1);
+    const QString key = QStringLiteral("currentCurve");
+    // Read in place when stored; only the catalogue default needs an object of its own.
+    const int current = item->properties.contains(key)
+        ? intPropertyOr(item->properties, key, 0)
+        : intPropertyOr(QJsonObject{{key, item->propertyValue(key)}}, key, 0);
+    return qBound(0, current, count - 1);
 }
 
 QString editorCurveChoice(const CanvasItem *item, int index)

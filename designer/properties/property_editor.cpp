@@ -43,9 +43,14 @@ void ProblemLabel::fitHeight()
         return;
     const QMargins margins = contentsMargins();
     const int width = qMax(1, this->width() - margins.left() - margins.right() - 2 * margin());
-    const QRect bounds =
-        fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), int(alignment()) | Qt::TextWordWrap, text());
-    setFixedHeight(bounds.height() + margins.top() + margins.bottom() + 2 * margin());
+    Fit fit{text(), font(), width, int(alignment()), margins, margin()};
+    // The fixed height stays as fitted unless something else set it since.
+    if (fit == m_fit && minimumHeight() == m_fittedHeight && maximumHeight() == m_fittedHeight)
+        return;
+    const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), fit.alignment | Qt::TextWordWrap, fit.text);
+    m_fittedHeight = bounds.height() + margins.top() + margins.bottom() + 2 * margin();
+    setFixedHeight(m_fittedHeight);
+    m_fit = std::move(fit);
 }
 
 void ProblemLabel::resizeEvent(QResizeEvent *event)
@@ -444,19 +449,26 @@ void PropertyEditor::addRow(QFormLayout *layout, const QString &key, const QStri
     }
 }
 
+void setRowPartVisible(QWidget *part, bool visible)
+{
+    // The test QWidget::setVisible makes first, without the call: most rows keep their state on
+    // every pass.
+    if (!part || (part->testAttribute(Qt::WA_WState_ExplicitShowHide) && part->isHidden() != visible))
+        return;
+    part->setVisible(visible);
+}
+
 void PropertyEditor::setRowVisible(const QString &key, bool visible)
 {
     const auto it = rows.constFind(key);
     if (it == rows.cend())
         return;
     if (pendingRowVisibility) {
-        pendingRowVisibility->insert(key, visible);
+        pendingRowVisibility->append({it->first, it->second, visible});
         return;
     }
-    if (it->first)
-        it->first->setVisible(visible);
-    if (it->second)
-        it->second->setVisible(visible);
+    setRowPartVisible(it->first, visible);
+    setRowPartVisible(it->second, visible);
 }
 
 void PropertyEditor::refreshGeometry()
@@ -486,7 +498,7 @@ QString PropertyEditor::storageKey(const QString &key) const
             || (type == WidgetType::DigitalTimingChart
                 && item->properties.value(QString(TimingSource::Property)).toString() == TimingSource::Channels);
         if (perCurve)
-            return QStringLiteral("_curve_%1_%2").arg(editorCurve(item.data())).arg(field.value());
+            return QLatin1String("_curve_") + QString::number(editorCurve(item.data())) + u'_' + field.value();
     }
     if (type == WidgetType::TabWidget && key == QLatin1String("tabLayout"))
         return QStringLiteral("_tabLayout_%1").arg(item->editorPage);

@@ -161,7 +161,10 @@ public:
                               const std::function<void(const QString &)> &choose, const std::function<void()> &manage,
                               const std::function<void()> &multiSelect = {});
     // The receive source of a receive row; reads only. All but the project default need a shown item.
+    // Within a visibility pass each target is resolved once.
     FrameSource receiveSource(ReceiveTarget target) const;
+    // The same, always resolved anew.
+    FrameSource resolveReceiveSource(ReceiveTarget target) const;
     // Receive template choices of the project default or a card; each a project-level step. true
     // when the choice is in force afterwards, also when it was already.
     void setReceiveTemplate(ReceiveTarget target, const QString &id);
@@ -315,8 +318,16 @@ public:
     QList<QPointer<QWidget>> retiredWidgets;
     QVBoxLayout *contentLayout = nullptr;
     QHash<QString, QPair<QWidget *, QWidget *>> rows;
-    // While the visibility pass runs: each row's last decision, applied once the pass ends.
-    QHash<QString, bool> *pendingRowVisibility = nullptr;
+    // While the visibility pass runs: the rows' decisions in the order made; the last one of each
+    // row is applied once the pass ends.
+    struct RowDecision {
+        QWidget *label = nullptr;
+        QWidget *field = nullptr;
+        bool visible = false;
+    };
+    QList<RowDecision> *pendingRowVisibility = nullptr;
+    // While the visibility pass runs: the receive sources its groups asked for, each resolved once.
+    QList<std::pair<ReceiveTarget, FrameSource>> *passReceiveSources = nullptr;
     QHash<QString, LumoraQt::TransparentToolButton *> helpButtons;
     QHash<QString, QWidget *> bindingFields;
     LumoraQt::SpinBox *xBox = nullptr;

@@ -3,13 +3,17 @@
 // completer and choice refreshers, the number pattern and the data point choosers.
 #include "core/catalog/widget_meta.h"
 #include "kit/label/label.h"
+#include <QFont>
 #include <QHash>
+#include <QMargins>
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <string>
 
 class QResizeEvent;
 namespace LumoraQt {
@@ -32,9 +36,33 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // What the height was last fitted to: every refresh of the form fits again, and laying out
+    // the wrapped text is the dear part.
+    struct Fit {
+        QString text;
+        QFont font;
+        int width = -1;
+        int alignment = 0;
+        QMargins margins;
+        int margin = 0;
+        bool operator==(const Fit &) const = default;
+    };
+    Fit m_fit;
+    int m_fittedHeight = -1;
 };
 
 ProblemLabel *newProblemLabel(QWidget *parent);
+
+// A row or property key from a literal, without copying it.
+inline QString literalKey(const char16_t *key)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar *>(key), qsizetype(std::char_traits<char16_t>::length(key)));
+}
+
+// Shows or hides one part of a form row (label or field); null and an unchanged state do nothing.
+void setRowPartVisible(QWidget *part, bool visible);
 
 // Digits of a 64-bit Modbus value: a text the pattern accepts is Acceptable only when it encodes
 // into the registers of the data type; out of range it stays Intermediate, so it never commits.

@@ -157,7 +157,8 @@ void PropertyEditor::updateRouteEndpoint(const QString &sourceKey, const QString
     const bool hasText = !endpoint->text().isEmpty();
     const bool unsupported = active && chooser && hasText && !chooser->supportsEndpoint();
     const bool ambiguous = active && chooser && chooser->ambiguous();
-    const QString problem = active && chooser ? chooser->selectionProblem() : QString();
+    const QString selectionProblem = chooser ? chooser->selectionProblem() : QString();
+    const QString problem = active ? selectionProblem : QString();
 
     const QString problemKey = endpointKey + QLatin1String("Problem");
     QString text = problem;
@@ -182,8 +183,11 @@ void PropertyEditor::updateRouteEndpoint(const QString &sourceKey, const QString
     QWidget *configure = rows.value(configureKey).second;
     if (!configure)
         return;
-    configure->setProperty("preferredConnection", chooser ? selectedValue(chooser) : QString());
-    bool offer = project && chooser && !chooser->selectionProblem().isEmpty() && chooser->routeFilter()
+    // A dynamic property set sends its change event even for the same value.
+    const QVariant preferred = chooser ? selectedValue(chooser) : QString();
+    if (configure->property("preferredConnection") != preferred)
+        configure->setProperty("preferredConnection", preferred);
+    bool offer = project && chooser && !selectionProblem.isEmpty() && chooser->routeFilter()
         && chooser->routeFilter()->transport == RouteTransport::Modbus;
     if (offer) {
         RouteFilter bytes;

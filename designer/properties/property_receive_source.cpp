@@ -249,6 +249,20 @@ QStringList receivedFieldNames(const Project *project, const QJsonArray &widgets
 
 FrameSource PropertyEditor::receiveSource(ReceiveTarget target) const
 {
+    // The rules of one pass commit nothing, so a source asked for again is the one found before.
+    if (passReceiveSources) {
+        for (const auto &[asked, source] : std::as_const(*passReceiveSources)) {
+            if (asked == target)
+                return source;
+        }
+        passReceiveSources->append({target, resolveReceiveSource(target)});
+        return passReceiveSources->constLast().second;
+    }
+    return resolveReceiveSource(target);
+}
+
+FrameSource PropertyEditor::resolveReceiveSource(ReceiveTarget target) const
+{
     if (!project)
         return {};
     if (target == ReceiveTarget::ProjectDefault)
@@ -258,19 +272,21 @@ FrameSource PropertyEditor::receiveSource(ReceiveTarget target) const
     if (target == ReceiveTarget::Card)
         return cardFrameSource(*project, item->id, item->properties);
 
-    QJsonObject owner;
+    // A curve's three members are read alone: the form asks on every refresh.
+    const int curve = target == ReceiveTarget::Curve ? editorCurve(item.data()) : 0;
+    const QJsonObject &owner = target == ReceiveTarget::Observer ? item->properties : item->binding;
+    const auto ownerValue = [&](QLatin1StringView key) {
+        return target == ReceiveTarget::Curve ? chartCurveMember(item->properties, curve, key) : owner.value(key);
+    };
     RouteTransport transport = RouteTransport::Messages;
     if (target == ReceiveTarget::Observer) {
-        owner = item->properties;
         transport = widgetReceiveTransport(item->meta ? item->meta->type : QString());
     } else {
-        owner = target == ReceiveTarget::Curve ? chartCurveBinding(item->properties, editorCurve(item.data()))
-                                               : QJsonObject(item->binding);
-        const QJsonValue mode = owner.value(QLatin1String("parseMode"));
+        const QJsonValue mode = ownerValue(QLatin1String("parseMode"));
         transport = bindingRouteTransport(mode.isString() ? mode.toString() : ParseMode::KeyValue.toString());
     }
-    QString cardId = owner.value(QLatin1String("sourceCardId")).toString();
-    const QString endpoint = owner.value(QLatin1String("sourceEndpoint")).toString();
+    QString cardId = ownerValue(QLatin1String("sourceCardId")).toString();
+    const QString endpoint = ownerValue(QLatin1String("sourceEndpoint")).toString();
     const QJsonArray widgets = currentWidgets(project, scene);
 
     FrameSource unresolved;

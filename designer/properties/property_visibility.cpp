@@ -11,9 +11,14 @@
 #include "core/text/value_text.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/properties/property_editor_p.h"
+#include "designer/properties/property_rows.h"
 
 #include <QJsonObject>
+#include <QVarLengthArray>
 #include <QVariant>
+
+#include <algorithm>
+#include <limits>
 
 namespace tmsl {
 
@@ -69,15 +74,49 @@ namespace {
 struct RuleValues {
     const CanvasItem *item;
 
-    QJsonValue value(const char *key) const { return item->propertyValue(QString::fromUtf8(key)); }
-    QString text(const char *key) const
+    // As CanvasItem::propertyValue, without a string made for the key.
+    QJsonValue value(const char16_t *key) const
+    {
+        const QString name = literalKey(key);
+        const auto stored = item->properties.constFind(name);
+        if (stored != item->properties.constEnd())
+            return *stored;
+        if (const PropDef *definition = item->meta->prop(name))
+            return definition->defaultValue;
+        return QJsonValue(QJsonValue::Null);
+    }
+    QString text(const char16_t *key) const
     {
         const QJsonValue v = value(key);
         return v.isString() ? v.toString() : QString();
     }
-    bool flag(const char *key) const { return value(key).toBool(false); }
-    int number(const char *key) const { return value(key).toVariant().toInt(); }
-    double real(const char *key) const { return value(key).toVariant().toDouble(); }
+    bool flag(const char16_t *key) const { return value(key).toBool(false); }
+    // Numbers and flags read directly; texts (and doubles no int holds) convert as QVariant does.
+    int number(const char16_t *key) const
+    {
+        const QJsonValue v = value(key);
+        if (v.isDouble()) {
+            const double d = v.toDouble();
+            if (d > double(std::numeric_limits<int>::min()) - 0.5 && d < double(std::numeric_limits<int>::max()) + 0.5)
+                return int(qRound64(d));
+        } else if (v.isBool()) {
+            return v.toBool() ? 1 : 0;
+        } else if (v.isNull() || v.isUndefined()) {
+            return 0;
+        }
+        return v.toVariant().toInt();
+    }
+    double real(const char16_t *key) const
+    {
+        const QJsonValue v = value(key);
+        if (v.isDouble())
+            return v.toDouble();
+        if (v.isBool())
+            return v.toBool() ? 1.0 : 0.0;
+        if (v.isNull() || v.isUndefined())
+            return 0.0;
+        return v.toVariant().toDouble();
+    }
 };
 
 void setRuleProblemText(QWidget *field, const QString &text)
@@ -100,12 +139,36 @@ void PropertyEditor::updateVisibility()
         updateRowRules();
         return;
     }
-    QHash<QString, bool> decided;
+    // The rules add and remove no rows, so the widgets noted stay alive until applied.
+    QList<RowDecision> decided;
+    decided.reserve(rows.size() * 2);
+    QList<std::pair<ReceiveTarget, FrameSource>> receiveSources;
     pendingRowVisibility = &decided;
+    passReceiveSources = &receiveSources;
     updateRowRules();
     pendingRowVisibility = nullptr;
-    for (auto it = decided.cbegin(); it != decided.cend(); ++it)
-        setRowVisible(it.key(), it.value());
+    passReceiveSources = nullptr;
+    // Each row's last decision wins: an open table from the row's label, which every row has of
+    // its own, to the index of its last decision; no allocation for a form of a few hundred rows.
+    int bits = 4;
+    while ((qsizetype(1) << bits) < 2 * decided.size())
+        ++bits;
+    const qsizetype mask = (qsizetype(1) << bits) - 1;
+    QVarLengthArray<qsizetype, 1024> last(mask + 1, -1);
+    for (qsizetype index = 0; index < decided.size(); ++index) {
+        const QWidget *label = decided.at(index).label;
+        qsizetype slot = qsizetype((quint64(quintptr(label)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (last[slot] != -1 && decided.at(last[slot]).label != label)
+            slot = (slot + 1) & mask;
+        last[slot] = index;
+    }
+    for (const qsizetype index : std::as_const(last)) {
+        if (index == -1)
+            continue;
+        const RowDecision &decision = decided.at(index);
+        setRowPartVisible(decision.label, decision.visible);
+        setRowPartVisible(decision.field, decision.visible);
+    }
 }
 
 void PropertyEditor::updateRowRules()
@@ -120,11 +183,19 @@ void PropertyEditor::updateRowRules()
     const WidgetMeta &meta = *item->meta;
     const QString &type = meta.type;
 
-    // 1. Catalogue conditions.
+    // 1. Catalogue conditions; many rows follow the same few keys, each read once.
+    QVarLengthArray<std::pair<const QString *, QJsonValue>, 16> conditions;
     for (const PropDef &def : meta.props) {
         if (def.visibleKey.isEmpty())
             continue;
-        setRowVisible(def.key, conditionShowsRow(def, item->propertyValue(def.visibleKey)));
+        const auto read = std::find_if(conditions.cbegin(), conditions.cend(),
+                                       [&def](const auto &condition) { return *condition.first == def.visibleKey; });
+        if (read == conditions.cend()) {
+            conditions.append({&def.visibleKey, item->propertyValue(def.visibleKey)});
+            setRowVisible(def.key, conditionShowsRow(def, conditions.back().second));
+        } else {
+            setRowVisible(def.key, conditionShowsRow(def, read->second));
+        }
     }
     // 2. Display and input widget types.
     updateTypeRows();
@@ -136,7 +207,7 @@ void PropertyEditor::updateRowRules()
         const bool sends = widgetSendsCommands(type, item->properties);
         setRowVisible(QStringLiteral("checked"), sends);
         setRowVisible(QStringLiteral("onCondition"), sends);
-        const bool byValue = sends && values.text("onCondition") == QStringLiteral("等于指定值");
+        const bool byValue = sends && values.text(u"onCondition") == QStringLiteral("等于指定值");
         setRowVisible(QStringLiteral("onValue"), byValue);
         setRowVisible(QStringLiteral("offFeedbackValue"), byValue);
     }
@@ -154,8 +225,8 @@ void PropertyEditor::updateRowRules()
     // 8. CAN monitor.
     if (type == QLatin1String("CanMonitor")) {
         const RuleValues values{item.data()};
-        setRowVisible(QStringLiteral("autoScroll"), values.text("displayMode") == QStringLiteral("滚动日志"));
-        const bool autoSave = values.flag("autoSave");
+        setRowVisible(QStringLiteral("autoScroll"), values.text(u"displayMode") == QStringLiteral("滚动日志"));
+        const bool autoSave = values.flag(u"autoSave");
         setRowVisible(QStringLiteral("autoSaveRows"), autoSave);
         setRowVisible(QStringLiteral("autoSaveDirectory"), autoSave);
     }
@@ -164,9 +235,9 @@ void PropertyEditor::updateRowRules()
         updateCanConfigRows();
     // 10. Notifications after sending.
     if (meta.prop(u"notify")) {
-        const bool notify = RuleValues{item.data()}.flag("notify");
-        for (const char *key : {"notifyTitle", "notifyContent", "notifyType", "notifyDuration"})
-            setRowVisible(QString::fromUtf8(key), notify);
+        const bool notify = RuleValues{item.data()}.flag(u"notify");
+        for (const char16_t *key : {u"notifyTitle", u"notifyContent", u"notifyType", u"notifyDuration"})
+            setRowVisible(literalKey(key), notify);
     }
     // 11. Chart curves.
     const bool perChannel = type == QLatin1String("DigitalTimingChart")
@@ -185,93 +256,93 @@ void PropertyEditor::updateTypeRows()
     const WidgetMeta &meta = *item->meta;
     const QString &type = meta.type;
     const RuleValues values{item.data()};
-    const auto show = [this](const char *key, bool visible) { setRowVisible(QString::fromUtf8(key), visible); };
+    const auto show = [this](const char16_t *key, bool visible) { setRowVisible(literalKey(key), visible); };
 
     if (type == QLatin1String("LineEdit")) {
-        const bool free = values.text("parameterName").isEmpty();
-        show("text", free);
-        show("inputOnly", free);
+        const bool free = values.text(u"parameterName").isEmpty();
+        show(u"text", free);
+        show(u"inputOnly", free);
         const auto problem = rows.constFind(QStringLiteral("lineInputProblem"));
         if (problem != rows.cend()) {
             const QString text = LineInputRules(item->properties).error;
             setRuleProblemText(problem->second, text);
-            show("lineInputProblem", !text.isEmpty());
+            show(u"lineInputProblem", !text.isEmpty());
         }
     }
     if (type == QLatin1String("DataTable")) {
-        const bool rowMode = values.text("recordMode") == QStringLiteral("逐行记录");
-        const bool points = rowMode && values.text("recordSource") == QLatin1String("points");
-        show("recordSource", rowMode);
-        show("recordIntervalMs", points);
-        show("recordTriggerPoint", points && values.number("recordIntervalMs") == 0);
-        show("sourceCardId", !points);
+        const bool rowMode = values.text(u"recordMode") == QStringLiteral("逐行记录");
+        const bool points = rowMode && values.text(u"recordSource") == QLatin1String("points");
+        show(u"recordSource", rowMode);
+        show(u"recordIntervalMs", points);
+        show(u"recordTriggerPoint", points && values.number(u"recordIntervalMs") == 0);
+        show(u"sourceCardId", !points);
         updateRouteEndpoint(QStringLiteral("sourceCardId"), QStringLiteral("sourceEndpoint"), !points);
     }
     if (isIndustrialCategory(meta.category)) {
-        const IndustrialCapabilities caps = industrialCapabilities(type, values.text("feedbackMode"));
-        show("minimum", caps.usesRange);
-        show("maximum", caps.usesRange);
-        show("decimals", caps.numeric);
-        show("unit", caps.numeric);
-        const bool limits = values.flag("showLimits");
-        show("lowLimit", limits);
-        show("highLimit", limits);
+        const IndustrialCapabilities caps = industrialCapabilities(type, values.text(u"feedbackMode"));
+        show(u"minimum", caps.usesRange);
+        show(u"maximum", caps.usesRange);
+        show(u"decimals", caps.numeric);
+        show(u"unit", caps.numeric);
+        const bool limits = values.flag(u"showLimits");
+        show(u"lowLimit", limits);
+        show(u"highLimit", limits);
         const auto problem = rows.constFind(QStringLiteral("limitsProblem"));
         if (problem != rows.cend()) {
-            const bool bad = limits && !industrialLimitsValid(values.real("lowLimit"), values.real("highLimit"));
+            const bool bad = limits && !industrialLimitsValid(values.real(u"lowLimit"), values.real(u"highLimit"));
             setRuleProblemText(problem->second, bad ? translated("低限必须小于高限") : QString());
-            show("limitsProblem", bad);
+            show(u"limitsProblem", bad);
         }
     }
     if (meta.prop(u"textLayout")) {
-        const bool title = values.flag("showTitle");
-        const bool value = values.flag("showValue");
-        const bool offset = values.text("textLayout") == QStringLiteral("中心偏移");
-        show("title", title);
-        show("textLayout", title || value);
-        show("titleOffsetX", title && offset);
-        show("titleOffsetY", title && offset);
-        show("valueOffsetX", value && offset);
-        show("valueOffsetY", value && offset);
+        const bool title = values.flag(u"showTitle");
+        const bool value = values.flag(u"showValue");
+        const bool offset = values.text(u"textLayout") == QStringLiteral("中心偏移");
+        show(u"title", title);
+        show(u"textLayout", title || value);
+        show(u"titleOffsetX", title && offset);
+        show(u"titleOffsetY", title && offset);
+        show(u"valueOffsetX", value && offset);
+        show(u"valueOffsetY", value && offset);
         // The lock only greys the layout fields; they stay visible so the user sees why.
-        const bool locked = values.flag("textPositionLocked");
-        for (const char *key : {"textLayout", "titleOffsetX", "titleOffsetY", "valueOffsetX", "valueOffsetY"}) {
-            const auto row = rows.constFind(QString::fromUtf8(key));
+        const bool locked = values.flag(u"textPositionLocked");
+        for (const char16_t *key : {u"textLayout", u"titleOffsetX", u"titleOffsetY", u"valueOffsetX", u"valueOffsetY"}) {
+            const auto row = rows.constFind(literalKey(key));
             if (row != rows.cend() && row->second)
                 row->second->setEnabled(!locked);
         }
     }
     if (type == QLatin1String("ComboBox"))
-        show("options", values.text("enumTable").isEmpty());
+        show(u"options", values.text(u"enumTable").isEmpty());
     if (type == QLatin1String("LEDIndicator")) {
         const bool multi = usesMultiStateLed(item->properties);
-        for (const char *key : {"color", "on", "onValue", "offValue", "blink"})
+        for (const char16_t *key : {u"color", u"on", u"onValue", u"offValue", u"blink"})
             show(key, !multi);
-        show("textList", multi);
-        show("stateValue", multi);
+        show(u"textList", multi);
+        show(u"stateValue", multi);
     }
     if (type == QLatin1String("Label")) {
         // Only an explicit "未绑定" unbinds; a binding without a parse mode still reads a value.
         const bool bound = !item->binding.isEmpty()
             && item->binding.value(QStringLiteral("parseMode")).toString() != QStringLiteral("未绑定");
-        show("displayFormat", bound);
-        show("decimals", bound && values.text("displayFormat") == QStringLiteral("自动"));
+        show(u"displayFormat", bound);
+        show(u"decimals", bound && values.text(u"displayFormat") == QStringLiteral("自动"));
     }
     if (type == QLatin1String("NumericDisplay")) {
-        const QString format = values.text("displayFormat");
+        const QString format = values.text(u"displayFormat");
         const bool enumerated = format == QStringLiteral("枚举");
-        show("textList", enumerated);
-        show("unknownText", enumerated);
-        show("unknownColor", enumerated);
-        show("decimals", format == QStringLiteral("自动"));
-        show("unit", !enumerated);
-        show("fontSize", values.text("displayStyle") != QStringLiteral("状态徽标"));
+        show(u"textList", enumerated);
+        show(u"unknownText", enumerated);
+        show(u"unknownColor", enumerated);
+        show(u"decimals", format == QStringLiteral("自动"));
+        show(u"unit", !enumerated);
+        show(u"fontSize", values.text(u"displayStyle") != QStringLiteral("状态徽标"));
     }
     if (type == QLatin1String("SpinBox"))
-        show("decimals", values.text("numberMode") == QStringLiteral("小数"));
+        show(u"decimals", values.text(u"numberMode") == QStringLiteral("小数"));
     if (type == QLatin1String("TractionBattery")) {
-        const bool colors = values.flag("chargeColors");
-        for (const char *key : {"chargeLow", "chargeWarning", "chargeLowColor", "chargeWarningColor", "chargeNormalColor"})
+        const bool colors = values.flag(u"chargeColors");
+        for (const char16_t *key : {u"chargeLow", u"chargeWarning", u"chargeLowColor", u"chargeWarningColor", u"chargeNormalColor"})
             show(key, colors);
     }
 }

@@ -173,7 +173,7 @@ void PropertyEditor::updateBindingRows()
 {
     const auto show = [this](const QString &key, bool visible) { setRowVisible(key, visible); };
     const QJsonObject &binding = item->binding;
-    const auto bindingText = [&binding](const char *key) { return binding.value(QString::fromUtf8(key)).toString(); };
+    const auto bindingText = [&binding](const char *key) { return binding.value(QLatin1StringView(key)).toString(); };
 
     auto *modeBox = qobject_cast<LumoraQt::ComboBox *>(bindingFields.value(QStringLiteral("parseMode")));
     const QString mode = modeBox ? selectedValue(modeBox) : ParseMode::KeyValue.toString();
@@ -194,8 +194,8 @@ void PropertyEditor::updateBindingRows()
                  route);
     const bool routeShown = mode != ParseMode::None && mode != ParseMode::DataPoint;
     updateRouteEndpoint(QStringLiteral("binding.sourceCardId"), QStringLiteral("binding.sourceEndpoint"), routeShown);
-    for (const char *key : {"binding.s7Address", "binding.s7DataType", "binding.s7Period"})
-        show(QString::fromUtf8(key), mode == ParseMode::S7);
+    for (const char16_t *key : {u"binding.s7Address", u"binding.s7DataType", u"binding.s7Period"})
+        show(literalKey(key), mode == ParseMode::S7);
     const bool picked = updateTemplateFieldPicker(QStringLiteral("binding.receiveFormat.field"), ReceiveTarget::Binding,
                                                   modeBox, mode, bindingText("key"));
     show(QStringLiteral("binding.key"), !picked && (mode == ParseMode::KeyValue || mode == ParseMode::DataPoint));
@@ -212,9 +212,9 @@ void PropertyEditor::updateBindingRows()
             visual->setText(visualValueCaption(mode, binding));
     }
     const bool hexRows = mode == ParseMode::HexBytes && !templateShown;
-    for (const char *key : {"binding.byteOffset", "binding.dataType", "binding.byteOrder", "binding.frameHeader",
-                            "binding.frameTail"})
-        show(QString::fromUtf8(key), hexRows);
+    for (const char16_t *key : {u"binding.byteOffset", u"binding.dataType", u"binding.byteOrder", u"binding.frameHeader",
+                            u"binding.frameTail"})
+        show(literalKey(key), hexRows);
     if (hexRows) {
         auto *typeBox = qobject_cast<LumoraQt::ComboBox *>(bindingFields.value(QStringLiteral("dataType")));
         show(QStringLiteral("binding.byteOrder"), typeBox && usesByteOrder(selectedValue(typeBox)));
@@ -222,10 +222,10 @@ void PropertyEditor::updateBindingRows()
 
     // Modbus registers.
     const bool modbus = mode == ParseMode::Modbus;
-    for (const char *key : {"binding.mbArea", "binding.mbRegIndex", "binding.mbBit", "binding.mbDataType",
-                            "binding.mbRegOrder", "binding.mbFcFilter", "binding.mbSlaveFilter", "binding.mbPeriod",
-                            "binding.mbPollEnableParameter", "binding.mbPollPeriodParameter"})
-        show(QString::fromUtf8(key), modbus);
+    for (const char16_t *key : {u"binding.mbArea", u"binding.mbRegIndex", u"binding.mbBit", u"binding.mbDataType",
+                            u"binding.mbRegOrder", u"binding.mbFcFilter", u"binding.mbSlaveFilter", u"binding.mbPeriod",
+                            u"binding.mbPollEnableParameter", u"binding.mbPollPeriodParameter"})
+        show(literalKey(key), modbus);
     if (modbus)
         setModbusReadFields(binding, QStringLiteral("binding.mbBit"), QStringLiteral("binding.mbDataType"),
                             QStringLiteral("binding.mbRegOrder"));
@@ -349,7 +349,10 @@ void PropertyEditor::noteBindingPass(const QString &mode, const QString &card, b
         bindingPassInputs.reset();
         return;
     }
-    BindingPassInputs inputs;
+    // Filled in place: a fresh Project builds its default settings, on every pass.
+    if (!bindingPassInputs)
+        bindingPassInputs.emplace();
+    BindingPassInputs &inputs = *bindingPassInputs;
     inputs.item = item.data();
     inputs.meta = item->meta;
     inputs.scene = scene;
@@ -357,12 +360,15 @@ void PropertyEditor::noteBindingPass(const QString &mode, const QString &card, b
     inputs.widgetsRevision = scene ? scene->widgetsRevisionApartFromBinding(item.data()) : 0;
     if (project)
         inputs.project = *project;
+    else
+        inputs.project = Project();
     inputs.properties = item->properties;
     inputs.binding = item->binding;
     inputs.mode = mode;
     inputs.card = card;
     inputs.captionShown = captionShown;
-    bindingPassInputs = std::move(inputs);
+    inputs.routeProblem.clear();
+    inputs.expressionShown = false;
 }
 
 bool PropertyEditor::bindingPassCurrent(const QJsonObject &binding) const

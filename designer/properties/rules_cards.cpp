@@ -57,7 +57,7 @@ bool pointMapLoads(const QString &baseDir, const QString &fileName)
 
 void PropertyEditor::updateCardRows()
 {
-    const auto show = [this](const char *key, bool visible) { setRowVisible(QString::fromUtf8(key), visible); };
+    const auto show = [this](const char16_t *key, bool visible) { setRowVisible(literalKey(key), visible); };
     const QString parser = item->propertyValue(QStringLiteral("defaultParser")).toString();
     const QString format = frameFormat(project, item->properties).parser;
     const bool modbus = isModbusParser(format);
@@ -65,11 +65,11 @@ void PropertyEditor::updateCardRows()
     const bool slave = item->propertyValue(QStringLiteral("modbusRole")).toString() == kSlaveRole;
     const bool slaveTable = slave && slaveCapable;
 
-    show("defaultParser", FrameTemplates::receiveIds(item->properties).isEmpty());
+    show(u"defaultParser", FrameTemplates::receiveIds(item->properties).isEmpty());
     updateReceiveTemplateRow(QStringLiteral("connection.receiveTemplate"), ReceiveTarget::Card, true);
     setFrameRowsVisible(QStringLiteral("parserConfig."), parser);
-    show("modbusMapFile", modbus);
-    show("importModbusMap", modbus);
+    show(u"modbusMapFile", modbus);
+    show(u"importModbusMap", modbus);
     if (rows.contains(QStringLiteral("applyModbusMapToSlave"))) {
         bool loads = false;
         if (slave && modbus) {
@@ -77,38 +77,38 @@ void PropertyEditor::updateCardRows()
                                            : item->hostedWidget()->assetBaseDir();
             loads = pointMapLoads(folder, item->propertyValue(QStringLiteral("modbusMapFile")).toString());
         }
-        show("applyModbusMapToSlave", loads);
+        show(u"applyModbusMapToSlave", loads);
     }
-    show("modbusRole", slaveCapable);
-    show("modbusSlave", modbus);
-    show("modbusPeriod", modbus && !slaveTable);
-    show("modbusTimeout", modbus && !slaveTable);
-    for (const char *key : {"modbusDelay", "modbusExceptions", "slaveCoStart", "slaveCoCount", "slaveDiStart",
-                            "slaveDiCount", "slaveHrStart", "slaveHrCount", "slaveIrStart", "slaveIrCount", "slaveInit"})
+    show(u"modbusRole", slaveCapable);
+    show(u"modbusSlave", modbus);
+    show(u"modbusPeriod", modbus && !slaveTable);
+    show(u"modbusTimeout", modbus && !slaveTable);
+    for (const char16_t *key : {u"modbusDelay", u"modbusExceptions", u"slaveCoStart", u"slaveCoCount", u"slaveDiStart",
+                            u"slaveDiCount", u"slaveHrStart", u"slaveHrCount", u"slaveIrStart", u"slaveIrCount", u"slaveInit"})
         show(key, modbus && slaveTable);
 }
 
 void PropertyEditor::updateCanConfigRows()
 {
-    const auto show = [this](const char *key, bool visible) { setRowVisible(QString::fromUtf8(key), visible); };
-    const auto text = [this](const char *key) { return item->propertyValue(QString::fromUtf8(key)).toString(); };
+    const auto show = [this](const char16_t *key, bool visible) { setRowVisible(literalKey(key), visible); };
+    const auto text = [this](const char16_t *key) { return item->propertyValue(literalKey(key)).toString(); };
     const QJsonObject &properties = item->properties;
 
     updateCanChannelsRow();
     const QList<CanChannelTarget> channels =
         parseCanChannels(properties.value(QStringLiteral("canChannels")), nullptr, properties);
     const bool explicitList = !properties.value(QStringLiteral("canChannels")).toArray().isEmpty();
-    const QString adapter = text("defaultAdapter");
+    const QString adapter = text(u"defaultAdapter");
     const bool zlg = adapter == CanAdapter::Zlg;
     const bool socketCan = adapter == CanAdapter::SocketCan;
-    const CanAdapter::Caps caps = CanAdapter::caps(adapter, text("zlgModel"));
-    const QString customTiming = caps.customTiming ? text(zlg ? "zlgCustomTiming" : "customTiming") : QString();
+    const CanAdapter::Caps caps = CanAdapter::caps(adapter, text(u"zlgModel"));
+    const QString customTiming = caps.customTiming ? text(zlg ? u"zlgCustomTiming" : u"customTiming") : QString();
     // None: neither bit rate is replaced; false: the nominal one; true: both.
     const std::optional<bool> overrides = CanAdapter::timingOverrides(adapter, customTiming);
     const bool replacesNominal = overrides.has_value();
     const bool replacesData = overrides.value_or(false);
 
-    const QString cardTransport = text("canTransport");
+    const QString cardTransport = text(u"canTransport");
     bool fdInUse = item->propertyValue(QStringLiteral("canFd")).toBool() && caps.fd;
     bool transport = CanTransportMode::enabled(cardTransport);
     bool isoTp = cardTransport == CanTransportMode::IsoTp;
@@ -118,42 +118,42 @@ void PropertyEditor::updateCanConfigRows()
         isoTp = isoTp || channel.canTransport == CanTransportMode::IsoTp;
     }
 
-    for (const char *key : {"canIsoTpPairs", "canIsoTpRole", "canIsoTpPadding"})
+    for (const char16_t *key : {u"canIsoTpPairs", u"canIsoTpRole", u"canIsoTpPadding"})
         show(key, isoTp);
-    show("canLocalAddress", transport);
-    show("canTpIntervalMs", transport);
-    show("canTxInitialMaxAge", !text("canTxInitialState").trimmed().isEmpty());
-    show("zlgModel", zlg);
-    show("defaultDeviceIndex", zlg);
-    show("defaultChannel", zlg && !explicitList);
+    show(u"canLocalAddress", transport);
+    show(u"canTpIntervalMs", transport);
+    show(u"canTxInitialMaxAge", !text(u"canTxInitialState").trimmed().isEmpty());
+    show(u"zlgModel", zlg);
+    show(u"defaultDeviceIndex", zlg);
+    show(u"defaultChannel", zlg && !explicitList);
     if (auto *channelBox = qobject_cast<QSpinBox *>(rows.value(QStringLiteral("defaultChannel")).second)) {
         const QSignalBlocker blocker(channelBox);
         channelBox->setMaximum(caps.channelCount > 0 ? caps.channelCount - 1 : 7);
         channelBox->setValue(item->propertyValue(QStringLiteral("defaultChannel")).toInt());
     }
-    const auto replaceBitrates = [this](const char *key, const QStringList &choices) {
-        auto *box = qobject_cast<LumoraQt::ComboBox *>(rows.value(QString::fromUtf8(key)).second);
-        const PropDef *def = item->meta->prop(QString::fromUtf8(key));
+    const auto replaceBitrates = [this](const char16_t *key, const QStringList &choices) {
+        auto *box = qobject_cast<LumoraQt::ComboBox *>(rows.value(literalKey(key)).second);
+        const PropDef *def = item->meta->prop(literalKey(key));
         if (!box || !def)
             return;
         replaceChoices(box, choices.isEmpty() ? def->options : choices, itemValue(*def).toString());
     };
-    replaceBitrates("defaultBitrate", caps.nominalBitrates);
-    replaceBitrates("defaultDataBitrate", caps.dataBitrates);
+    replaceBitrates(u"defaultBitrate", caps.nominalBitrates);
+    replaceBitrates(u"defaultDataBitrate", caps.dataBitrates);
 
     const bool bitrateShown = caps.setsBitrate || explicitList || socketCan;
-    show("defaultBitrate", !replacesNominal && bitrateShown);
-    show("defaultSamplePoint", !zlg && !replacesNominal && (socketCan || caps.samplePoint));
-    show("zlgSamplePoint", zlg && caps.samplePoint && !replacesNominal);
-    show("customTiming", caps.customTiming && !zlg);
-    show("zlgCustomTiming", caps.customTiming && zlg);
-    show("canFd", caps.fd);
-    show("defaultDataBitrate", fdInUse && !replacesData && bitrateShown);
-    show("defaultDataSamplePoint", fdInUse && !replacesData && (socketCan || caps.dataSamplePoint));
-    show("canBrs", fdInUse);
-    show("listenOnly", caps.listenOnly);
-    show("autoRecover", caps.autoRecover);
-    show("termination", caps.termination);
+    show(u"defaultBitrate", !replacesNominal && bitrateShown);
+    show(u"defaultSamplePoint", !zlg && !replacesNominal && (socketCan || caps.samplePoint));
+    show(u"zlgSamplePoint", zlg && caps.samplePoint && !replacesNominal);
+    show(u"customTiming", caps.customTiming && !zlg);
+    show(u"zlgCustomTiming", caps.customTiming && zlg);
+    show(u"canFd", caps.fd);
+    show(u"defaultDataBitrate", fdInUse && !replacesData && bitrateShown);
+    show(u"defaultDataSamplePoint", fdInUse && !replacesData && (socketCan || caps.dataSamplePoint));
+    show(u"canBrs", fdInUse);
+    show(u"listenOnly", caps.listenOnly);
+    show(u"autoRecover", caps.autoRecover);
+    show(u"termination", caps.termination);
 }
 
 } // namespace tmsl

@@ -79,6 +79,34 @@ private Q_SLOTS:
         QCOMPARE(binding.value(QStringLiteral("s7")), QJsonValue(json(R"J({"address": "DB1.DBD0"})J")));
     }
 
+    void memberReadsAsTheBinding_data()
+    {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<int>("curve");
+        QTest::newRow("nothing set") << "{}" << 0;
+        QTest::newRow("channel-fed") << R"J({"timingSource": "逐路绑定", "_curve_1_key": "temp"})J" << 1;
+        QTest::newRow("members as stored") << R"J({"_curve_2_regIndex": 40, "_curve_2_mbRegIndex": 7,
+            "_curve_2_dataType": null, "_curve_2_byteOffset": "3", "_curve_2_mbScale": null,
+            "_curve_2_mbMapKey": "p1", "_curve_2_canFactor": null, "_curve_2_canOffset": 2.5,
+            "_curve_2_parseMode": "HEX字节提取", "_curve_2_sourceCardId": "tcp1", "_curve_2_sourceEndpoint": 5,
+            "_curve_1_sourceCardId": "other"})J" << 2;
+    }
+    void memberReadsAsTheBinding()
+    {
+        QFETCH(QString, properties);
+        QFETCH(int, curve);
+        const QJsonObject object = QJsonDocument::fromJson(properties.toUtf8()).object();
+        const QJsonObject binding = chartCurveBinding(object, curve);
+        QStringList keys = binding.keys();
+        keys << QStringLiteral("mbOffset") << QStringLiteral("canFactor") << QStringLiteral("regIndex")
+             << QStringLiteral("name");
+        for (const QString &key : std::as_const(keys)) {
+            const QByteArray latin = key.toLatin1();
+            const QJsonValue member = chartCurveMember(object, curve, QLatin1StringView(latin));
+            QVERIFY2(member == binding.value(key) && member.type() == binding.value(key).type(), latin.constData());
+        }
+    }
+
     void curveNames_data()
     {
         QTest::addColumn<QString>("properties");
