@@ -79,8 +79,9 @@ function(tmsl_add_tests layer)
     target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
     tmsl_test_compile_options(${target})
     # Most of a test file's compile time goes to the inline Qt and kit code it instantiates, which
-    # a batch of sixteen files compiles once: a file then costs about a third of what it costs
-    # alone. Each file keeps its own class and CTest name. A batch is fixed by the file's place in
+    # a batch of sixteen files compiles once: a file in a batch costs about half of what it costs
+    # alone, and a folder of sixteen about a tenth less than in two batches of eight. Each file
+    # keeps its own class and CTest name. A batch is fixed by the file's place in
     # its folder, so leaving a file out changes no other batch: one whose helpers clash with a
     # neighbour's goes into the folder's batches of files kept apart (UNITY_APART of its layer, in
     # their order), or alone (UNITY_SKIP) when it clashes there too.
