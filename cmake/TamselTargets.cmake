@@ -19,7 +19,7 @@ endfunction()
 # their class with TMSL_TEST_MAIN share one executable per folder, which CTest starts with the class
 # name; a file with QTest's own main macro (or main()) stays a program of its own.
 function(tmsl_add_tests layer)
-  cmake_parse_arguments(ARG "" "" "LIBS;SLOW;UNITY_SKIP" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SLOW;UNITY_APART;UNITY_SKIP" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   # One precompiled header per layer, reused by all its tests (same flags, same libraries).
   set(pch_src ${CMAKE_CURRENT_BINARY_DIR}/pch_${layer}.cpp)
@@ -79,22 +79,29 @@ function(tmsl_add_tests layer)
     target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
     tmsl_test_compile_options(${target})
     # Most of a test file's compile time goes to the inline Qt and kit code it instantiates, which
-    # a batch of eight files compiles once: a file then costs about a third less than in a batch
-    # of four. Each file keeps its own class and CTest name. A batch is fixed by the file's place
-    # in its folder, so leaving a file out (UNITY_SKIP of its layer, for one whose helpers clash
-    # with a neighbour's) changes no other batch.
+    # a batch of sixteen files compiles once: a file in a batch costs about half of what it costs
+    # alone, and a folder of sixteen about a tenth less than in two batches of eight. Each file
+    # keeps its own class and CTest name. A batch is fixed by the file's place in
+    # its folder, so leaving a file out changes no other batch: one whose helpers clash with a
+    # neighbour's goes into the folder's batches of files kept apart (UNITY_APART of its layer, in
+    # their order), or alone (UNITY_SKIP) when it clashes there too.
     if(TMSL_UNITY)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
       # Included into a batch, a test file counts as a header to GCC, which then warns about each
       # test class holding a helper type of the file's anonymous namespace.
       target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
       set(index 0)
+      set(apart 0)
       foreach(src ${sources_${folder}})
         get_filename_component(topic ${src} NAME_WE)
         if(topic IN_LIST ARG_UNITY_SKIP)
           set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        elseif(topic IN_LIST ARG_UNITY_APART)
+          math(EXPR batch "${apart} / 16")
+          set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP apart${batch})
+          math(EXPR apart "${apart} + 1")
         else()
-          math(EXPR batch "${index} / 8")
+          math(EXPR batch "${index} / 16")
           set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${batch})
         endif()
         math(EXPR index "${index} + 1")
