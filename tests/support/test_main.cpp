@@ -1,11 +1,14 @@
 #include "tests/support/test_main.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace tmsl::test {
 
@@ -42,6 +45,19 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "  %s\n", name.c_str());
         return 2;
     }
+    // Settings, recent files and the test locations of QStandardPaths all live under the home
+    // folder: under one shared home, two runs of a test at once (two build trees, repeats run in
+    // parallel) would clear and overwrite each other's. Each test program gets a home of its own,
+    // which the programs it starts inherit.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tmsl-test-home-XXXXXX"));
+    if (!home.isValid()) {
+        std::fprintf(stderr, "%s: cannot make a home folder: %s\n", argv[0], qPrintable(home.errorString()));
+        return 2;
+    }
+    qputenv("HOME", QFile::encodeName(home.path()));
+    for (const auto &[variable, folder] : {std::pair{"XDG_CONFIG_HOME", ".config"}, std::pair{"XDG_DATA_HOME", ".local/share"},
+                                           std::pair{"XDG_CACHE_HOME", ".cache"}, std::pair{"XDG_STATE_HOME", ".local/state"}})
+        qputenv(variable, QFile::encodeName(QDir(home.path()).filePath(QString::fromLatin1(folder))));
     // QTest sees the program name and its own options only.
     argv[1] = argv[0];
     ++argv;
