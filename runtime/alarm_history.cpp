@@ -26,6 +26,11 @@
 #include <cmath>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tmsl {
 
 namespace {
@@ -41,6 +46,9 @@ constexpr qsizetype kHistoryImmediateSave = 256;
 // 2000 entries of a few hundred bytes each make well under a megabyte; a file far beyond that was
 // not written by a writer of this limit and is not read into memory.
 constexpr qint64 kHistoryMaximumFileBytes = 64 * 1024 * 1024;
+// A live holder creates its lock file and locks it in two calls one after the other; an empty lock
+// file this old that nobody locks belongs to a holder that died between them.
+constexpr qint64 kOwnerlessLockAgeMs = 2000;
 
 std::atomic<quint64> historyCommittedSaves{0};
 
@@ -271,6 +279,37 @@ QByteArray historyBytes(const QJsonArray &history)
 
 namespace {
 
+// QLockFile creates its file before it writes its owner into it. A holder killed in between leaves
+// an empty file, which the library takes for a live lock until its stale-lock time (30 s) is over,
+// so every save after a restart would wait that long. While it owns the file the library also holds
+// an flock on it, which the kernel drops when the holder dies: an empty file older than
+// kOwnerlessLockAgeMs that can be flocked is such a leftover, and goes. The library's own guard
+// against two removers at once is taken first, so neither this nor its own stale-lock removal can
+// remove a lock that another process has just made.
+bool removeOwnerlessLock(const QString &lockPath)
+{
+    QLockFile guard(lockPath + QStringLiteral(".rmlock"));
+    if (!guard.tryLock(0))
+        return false;
+    const QByteArray name = QFile::encodeName(lockPath);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && opened.st_size == 0) {
+        const qint64 ageMs = QDateTime::currentMSecsSinceEpoch() - (qint64(opened.st_mtim.tv_sec) * 1000
+                                                                    + opened.st_mtim.tv_nsec / 1'000'000);
+        struct stat named {};
+        // Checked again once flocked: the holder may have written its owner meanwhile.
+        removed = ageMs > kOwnerlessLockAgeMs && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                  && ::stat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev
+                  && named.st_ino == opened.st_ino && named.st_size == 0 && ::unlink(name.constData()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
 // Renames a file that is not a history out of the way, so that it is kept for inspection and the
 // entries of this and later runs go into a fresh file. Never replaces an existing file.
 QString moveHistoryAside(const QString &path, QString *error)
@@ -365,9 +404,14 @@ bool AlarmHistoryWriter::save(const QString &path, const QJsonArray &entries, in
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     // The library's stale-lock time: a lock left by a killed process is taken over once its
-    // holder is gone, and a live holder is never robbed of it.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(lockTimeoutMs)) {
+    // holder is gone, and a live holder is never robbed of it. Only a holder killed while making
+    // its lock leaves one the library cannot tell from a live one.
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
+    bool locked = lock.tryLock(lockTimeoutMs);
+    if (!locked && lock.error() == QLockFile::LockFailedError && removeOwnerlessLock(lockPath))
+        locked = lock.tryLock(0);
+    if (!locked) {
         if (lock.error() != QLockFile::LockFailedError)
             setError(error, translated("无法锁定报警历史文件：%1").arg(path));
         return false;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/file.h>
+
 using namespace tmsl;
 
 namespace {
@@ -202,6 +204,40 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 300);
         QVERIFY(error.isEmpty());
         QVERIFY(!QFile::exists(path));
+    }
+
+    // QLockFile writes its owner into the lock file only after creating it: a holder killed in
+    // between leaves an empty file, which is taken over once it is clearly nobody's.
+    void aLockLeftEmptyIsTakenOverOnceItIsNobodys_data()
+    {
+        QTest::addColumn<int>("ageMs");
+        QTest::addColumn<bool>("flocked");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("left by a killed holder") << 5000 << false << true;
+        // A live holder between creating its file and locking it.
+        QTest::newRow("just made") << 0 << false << false;
+        // A live holder that has locked it and is about to write its owner.
+        QTest::newRow("locked, owner not yet written") << 5000 << true << false;
+    }
+    void aLockLeftEmptyIsTakenOverOnceItIsNobodys()
+    {
+        QFETCH(int, ageMs);
+        QFETCH(bool, flocked);
+        QFETCH(bool, saved);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("h.json");
+        QFile lock(path + ".lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addMSecs(-ageMs), QFileDevice::FileModificationTime));
+        if (flocked)
+            QCOMPARE(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+        QString error;
+        QJsonArray merged;
+        QCOMPARE(AlarmHistoryWriter::save(path, {entry("a", at(1))}, 0, &merged, &error), saved);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(ids(readHistory(path)), saved ? QStringList({"a"}) : QStringList());
+        QCOMPARE(QFile::exists(path + ".lock"), !saved);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), saved ? QStringList({"h.json"}) : QStringList({"h.json.lock"}));
     }
 
     void aDamagedFileIsMovedAsideAndKept_data()

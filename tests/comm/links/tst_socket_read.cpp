@@ -224,23 +224,45 @@ private Q_SLOTS:
     // the share is spent, however long that took, and the rest wait for a turn of the timer.
     void readyReadsInARowStopAtTheShare()
     {
-        QTest::qWait(int(kReadTurnShareNs / 1'000'000) + 2);
         constexpr int kLinks = 6;
-        std::vector<std::unique_ptr<QObject>> links;
-        bool queued[kLinks] = {};
-        QList<int> calls;
         const auto cost = std::chrono::nanoseconds(kReadTurnShareNs * 3 / 8);
-        for (int i = 0; i < kLinks; ++i) {
-            links.push_back(std::make_unique<QObject>());
-            readInTurn(links.back().get(), queued[i], [&, i, cost] {
-                calls.append(i);
-                std::this_thread::sleep_for(cost);
-            });
+        // Reads that come once a share's time has passed since the first, while the reads before
+        // them spent less than the share, rightly begin a share of their own: the thread was set
+        // aside between two of them. Such a row shows nothing about where the share stops, so it
+        // is read to its end and made again.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            // A turn's share spent by an earlier row is over by now.
+            QTest::qWait(int(kReadTurnShareNs / 1'000'000) + 2);
+            std::vector<std::unique_ptr<QObject>> links;
+            bool queued[kLinks] = {};
+            QList<int> calls;
+            qint64 spent = 0;
+            bool ownShareBegan = false;
+            // Started before the first read, so that the share's time counted here is never shorter
+            // than the time the reads count.
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < kLinks; ++i) {
+                links.push_back(std::make_unique<QObject>());
+                readInTurn(links.back().get(), queued[i], [&, i, cost] {
+                    calls.append(i);
+                    const qint64 start = clock.nsecsElapsed();
+                    if (start >= kReadTurnShareNs && spent < kReadTurnShareNs)
+                        ownShareBegan = true;
+                    std::this_thread::sleep_for(cost);
+                    spent += clock.nsecsElapsed() - start;
+                });
+            }
+            const qsizetype atOnce = calls.size();
+            const bool paused = ownShareBegan;
+            QTRY_COMPARE(calls.size(), kLinks);
+            QCOMPARE(calls, (QList<int>{0, 1, 2, 3, 4, 5}));
+            if (paused)
+                continue;
+            QVERIFY2(atOnce >= 1 && atOnce <= 3, qPrintable(QString::number(atOnce)));
+            return;
         }
-        const qsizetype atOnce = calls.size();
-        QVERIFY2(atOnce >= 1 && atOnce <= 3, qPrintable(QString::number(atOnce)));
-        QTRY_COMPARE(calls.size(), kLinks);
-        QCOMPARE(calls, (QList<int>{0, 1, 2, 3, 4, 5}));
+        QSKIP("The thread was set aside between two reads of every row");
     }
 
     // A link told between two turns, while reads still wait and the turn's share is spent, waits
