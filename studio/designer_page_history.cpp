@@ -379,10 +379,8 @@ bool DesignerPage::load(const Project &source)
     // the middle of whatever runs then (a preview started at once); the first look-up indexes them
     // now, within the load.
     scene->items(scene->sceneRect());
-    // The old items are gone; with none shown, setProject builds the project form (once).
-    if (propertyEditor->item)
-        propertyEditor->showItem(nullptr);
-    propertyEditor->setProject(&project);
+    // The old items are gone: the project form is built once, whatever form was shown.
+    propertyEditor->replaceProject(&project);
     aiPanel->clearConversation();
     aiPanel->setSelectedItems({});
     applyProjectSettings();

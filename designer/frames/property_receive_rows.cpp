@@ -184,7 +184,7 @@ void PropertyEditor::openReceiveEditor(ReceiveTarget target, QWidget *anchor)
 
 void PropertyEditor::addReceivePreviewRow(QFormLayout *layout, const QString &key)
 {
-    auto *container = new QWidget(content);
+    auto *container = new QWidget(layout->parentWidget() ? layout->parentWidget() : content);
     // The second button goes under the first when the panel is too narrow for both.
     auto *buttons = new LumoraQt::FlowLayout(0, 6, 6, container, false, true);
     auto *edit = new LumoraQt::PushButton(translated("编辑帧格式…"), container);

@@ -47,7 +47,7 @@ void PropertyEditor::addTemplateChoiceRow(QFormLayout *layout, const QString &ke
                                           const std::function<void(const QString &)> &choose,
                                           const std::function<void()> &manage, const std::function<void()> &multiSelect)
 {
-    auto *container = new QWidget(content);
+    auto *container = new QWidget(layout->parentWidget() ? layout->parentWidget() : content);
     auto *templates = new LumoraQt::ComboBox(container);
     templates->setObjectName(key);
     templates->setAccessibleName(label);

@@ -196,7 +196,7 @@ void PropertyEditor::addFrameRows(QFormLayout *layout, const QString &key, const
     if (!getter || !setter)
         return;
     addReceiveFrameFields(
-        content, getter,
+        layout->parentWidget() ? layout->parentWidget() : content, getter,
         [this, setter](const QJsonObject &config, const QString &rowKey) {
             if (!rebuilding)
                 setter(config, rowKey);

@@ -95,7 +95,9 @@ void PropertyEditor::buildBitProfilesForm()
     const QJsonObject effective = effectiveBitProfile(project->bitProfiles, bitProfile);
     const int width = effective.value(QStringLiteral("width")).toInt(8);
 
-    auto *profileBox = new LumoraQt::ComboBox(content);
+    // Made in the card they stay in, as a row moving them there would restyle them.
+    QWidget *card = layout->parentWidget();
+    auto *profileBox = new LumoraQt::ComboBox(card);
     profileBox->addItems(bitProfileChoices(project->bitProfiles, bitProfile));
     profileBox->setCurrentText(bitProfile);
     connect(profileBox, &LumoraQt::ComboBox::currentTextChanged, this, [this](const QString &text) {
@@ -109,11 +111,11 @@ void PropertyEditor::buildBitProfilesForm()
     });
     addRow(layout, QStringLiteral("profile.select"), translated("配置名"), profileBox);
 
-    auto *nameEdit = new LumoraQt::LineEdit(content);
+    auto *nameEdit = new LumoraQt::LineEdit(card);
     nameEdit->setText(bitProfile);
     addRow(layout, QStringLiteral("profile.name"), translated("新配置名"), nameEdit);
 
-    auto *buttons = new QWidget(content);
+    auto *buttons = new QWidget(card);
     auto *buttonLayout = new QHBoxLayout(buttons);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
     auto *create = new LumoraQt::PushButton(translated("新建配置"), buttons);
@@ -170,7 +172,7 @@ void PropertyEditor::buildBitProfilesForm()
         queueRebuild();
     });
 
-    auto *widthBox = new LumoraQt::ComboBox(content);
+    auto *widthBox = new LumoraQt::ComboBox(card);
     widthBox->addItems({QStringLiteral("8"), QStringLiteral("16")});
     widthBox->setCurrentText(QString::number(width));
     connect(widthBox, &LumoraQt::ComboBox::currentTextChanged, this, [this](const QString &text) {
@@ -187,7 +189,7 @@ void PropertyEditor::buildBitProfilesForm()
     const QJsonArray bits = effective.value(QStringLiteral("bits")).toArray();
     for (int bit = 0; bit < bits.size(); ++bit) {
         const QJsonObject entry = bits.at(bit).toObject();
-        auto *row = new QWidget(content);
+        auto *row = new QWidget(card);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto *bitName = new LumoraQt::LineEdit(row);

@@ -112,6 +112,15 @@ void PropertyEditor::setProject(Project *newProject)
         rebuild();
 }
 
+void PropertyEditor::replaceProject(Project *newProject)
+{
+    releaseItem();
+    project = newProject;
+    discardingForm = true;
+    rebuild();
+    discardingForm = false;
+}
+
 void PropertyEditor::showItem(CanvasItem *canvasItem)
 {
     if (canvasItem && item && item.data() == canvasItem)
@@ -120,7 +129,16 @@ void PropertyEditor::showItem(CanvasItem *canvasItem)
         disconnect(item.data(), nullptr, this, nullptr);
     item = canvasItem;
     if (canvasItem) {
-        connect(canvasItem, &QObject::destroyed, this, &PropertyEditor::queueRebuild);
+        // An item deleted by a load is followed by the new project's form, which then stays.
+        connect(canvasItem, &QObject::destroyed, this, [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!showsCurrentProjectForm())
+                        rebuild();
+                },
+                Qt::QueuedConnection);
+        });
         connect(canvasItem, &CanvasItem::editorPageChanged, this, &PropertyEditor::queueRebuild);
     }
     rebuild();
@@ -272,6 +290,15 @@ void PropertyEditor::keepRowInPlace(const QString &rowKey, int viewportTop, int 
     bar->setValue(std::max(target, bar->minimum()));
 }
 
+namespace {
+
+bool retireBlockedByDialog()
+{
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
+} // namespace
+
 void PropertyEditor::clearContent()
 {
     modbusMapCache.reset();
@@ -286,10 +313,12 @@ void PropertyEditor::clearContent()
     xBox = yBox = widthBox = heightBox = nullptr;
     sectionCard = nullptr;
     if (content) {
-        QWidget *old = takeWidget();
-        content = nullptr;
-        if (old)
+        if (discardingForm && interactionDepth < 1 && !retireBlockedByDialog()) {
+            delete widget();
+        } else if (QWidget *old = takeWidget()) {
             retireContent(old);
+        }
+        content = nullptr;
     }
     content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
@@ -301,15 +330,6 @@ void PropertyEditor::clearContent()
 }
 
 // ---- Retirement ----
-
-namespace {
-
-bool retireBlockedByDialog()
-{
-    return QApplication::activeModalWidget() || QApplication::activePopupWidget();
-}
-
-} // namespace
 
 void PropertyEditor::retireContent(QWidget *widget)
 {

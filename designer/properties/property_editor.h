@@ -67,6 +67,10 @@ public:
     ~PropertyEditor() override;
 
     void setProject(Project *project);
+    // Shows the project form of a project opened or made anew, whatever form was shown. For a caller
+    // outside the form: the old form is deleted at once instead of being detached for a later
+    // deletion, as detaching restyles every one of its rows.
+    void replaceProject(Project *project);
     // The same item twice keeps the form (and the user's focus); null shows the project form.
     void showItem(CanvasItem *canvasItem);
     // Lets the shown item go without building another form, for a caller that is about to delete
@@ -336,6 +340,8 @@ public:
     LumoraQt::SpinBox *heightBox = nullptr;
     bool rebuilding = false;
     bool bindingOnly = false;
+    // Set by replaceProject: no code of the shown form is running.
+    bool discardingForm = false;
 
 Q_SIGNALS:
     void workspaceRequested(const QString &tab, const QString &id);

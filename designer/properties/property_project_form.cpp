@@ -56,8 +56,10 @@ void PropertyEditor::buildProjectForm()
     if (!project)
         return;
     QFormLayout *layout = addSection(translated("项目"));
+    // Every part is made in the card it stays in: moved there by its row, it would be restyled.
+    QWidget *card = layout->parentWidget();
 
-    auto *appName = new LumoraQt::LineEdit(content);
+    auto *appName = new LumoraQt::LineEdit(card);
     appName->setObjectName(QStringLiteral("projectAppName"));
     appName->setText(project->appName);
     connect(appName, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -69,9 +71,9 @@ void PropertyEditor::buildProjectForm()
     addRow(layout, QString(), translated("应用名称"), createIconButton(appName));
 
     // Keyboard tracking off: a value counts once confirmed or stepped, not per typed digit.
-    const auto addNumberRow = [this, layout](const QString &key, const QString &label, int minimum, int maximum,
+    const auto addNumberRow = [this, layout, card](const QString &key, const QString &label, int minimum, int maximum,
                                              int current, const std::function<void(int)> &store) {
-        auto *box = new LumoraQt::SpinBox(content);
+        auto *box = new LumoraQt::SpinBox(card);
         box->setObjectName(QStringLiteral("project_%1").arg(key));
         box->setRange(minimum, maximum);
         box->setValue(current);
@@ -91,7 +93,7 @@ void PropertyEditor::buildProjectForm()
     addNumberRow(QStringLiteral("gridSize"), translated("网格大小"), 1, 100, project->gridSize,
                  [this](int value) { project->gridSize = value; });
 
-    auto *logicRow = new QWidget(content);
+    auto *logicRow = new QWidget(card);
     auto *logicLayout = new QHBoxLayout(logicRow);
     logicLayout->setContentsMargins(0, 0, 0, 0);
     const QString logicText = projectLogicButtonText(project->logic);
@@ -111,12 +113,12 @@ void PropertyEditor::buildProjectForm()
     buildBitProfilesForm();
 
     QFormLayout *frame = addSection(translated("默认帧格式"));
-    auto *caption = new LumoraQt::CaptionLabel(translated("链路卡片选择“项目设置”时使用"), content);
+    auto *caption = new LumoraQt::CaptionLabel(translated("链路卡片选择“项目设置”时使用"), frame->parentWidget());
     caption->setWordWrap(true);
     frame->addRow(caption);
     addReceiveTemplateRow(frame, QStringLiteral("project.receiveTemplate"), ReceiveTarget::ProjectDefault);
 
-    auto *parserBox = new LumoraQt::ComboBox(content);
+    auto *parserBox = new LumoraQt::ComboBox(frame->parentWidget());
     parserBox->setObjectName(QStringLiteral("projectParser"));
     parserBox->addItems(projectParserChoices());
     parserBox->setCurrentIndex(qMax(0, int(projectParserChoices().indexOf(project->parserType()))));
@@ -147,7 +149,7 @@ void PropertyEditor::buildProjectForm()
 
 QWidget *PropertyEditor::createIconButton(QLineEdit *edit)
 {
-    auto *row = new QWidget(content);
+    auto *row = new QWidget(sectionCard ? sectionCard : content);
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(4);

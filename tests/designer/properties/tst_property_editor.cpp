@@ -28,10 +28,12 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 #include <climits>
 #include <cmath>
+#include <optional>
 
 using namespace tmsl;
 
@@ -359,6 +361,61 @@ private Q_SLOTS:
         QCOMPARE(fixture.editor.interactionDepth, 0);
         QVERIFY(fixture.editor.retireFlushPending);
         QTRY_VERIFY(!first && !second);
+    }
+
+    void anotherProjectGetsItsFormOnceAndTheOldFormGoesAtOnce_data()
+    {
+        QTest::addColumn<bool>("itemShown");
+        QTest::addColumn<bool>("itemDeletedFirst");
+        QTest::addColumn<bool>("inScope");
+        QTest::newRow("from the project form") << false << false << false;
+        QTest::newRow("from an item form") << true << false << false;
+        QTest::newRow("after the shown item was deleted") << true << true << false;
+        QTest::newRow("within an open scope") << true << false << true;
+    }
+
+    void anotherProjectGetsItsFormOnceAndTheOldFormGoesAtOnce()
+    {
+        QFETCH(bool, itemShown);
+        QFETCH(bool, itemDeletedFirst);
+        QFETCH(bool, inScope);
+        Project opened;
+        opened.appName = QStringLiteral("Opened");
+        opened.gridSize = 25;
+        PanelFixture fixture;
+        fixture.editor.setProject(&fixture.project);
+        QPointer<CanvasItem> item;
+        if (itemShown) {
+            item = fixture.place(QStringLiteral("PushButton"));
+            fixture.editor.showItem(item);
+        }
+        QPointer<QWidget> old = fixture.editor.content;
+        // As a load deletes the old items before it shows the new project.
+        if (itemDeletedFirst)
+            delete item.data();
+        {
+            std::optional<PropertyEditor::InteractionScope> scope;
+            if (inScope)
+                scope.emplace(&fixture.editor);
+            fixture.editor.replaceProject(&opened);
+            // While a scope is open the old form's own code may still run: it is parked instead.
+            QCOMPARE(bool(old), inScope);
+            QCOMPARE(fixture.editor.retiredWidgets.size(), inScope ? 1 : 0);
+        }
+        QVERIFY(!fixture.editor.item);
+        QVERIFY(fixture.editor.showsCurrentProjectForm());
+        auto *name = fixture.editor.content->findChild<QLineEdit *>(QStringLiteral("projectAppName"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("Opened"));
+        auto *grid = fixture.editor.content->findChild<QSpinBox *>(QStringLiteral("project_gridSize"));
+        QVERIFY(grid);
+        QCOMPARE(grid->value(), 25);
+        QTRY_VERIFY(!old);
+        // The item let go, or gone before, no longer rebuilds the form.
+        const QPointer<QWidget> form = fixture.editor.content;
+        delete item.data();
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.editor.content, form.data());
     }
 
     void aRebuildFromASlotOfTheOldFormRunsClean()
