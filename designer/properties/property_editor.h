@@ -273,6 +273,8 @@ public:
     // alone, made while all of it is as it was, changes only the caption that shows the
     // expression, so the commit refreshes that caption instead of running the pass.
     struct BindingPassInputs {
+        // Declared, so clang sees it default-constructible inside the incomplete editor.
+        BindingPassInputs() {}
         const CanvasItem *item = nullptr;
         const WidgetMeta *meta = nullptr;
         const DesignScene *scene = nullptr;
