@@ -812,37 +812,14 @@ private Q_SLOTS:
         QVERIFY(button->styleSheet().isEmpty());
         QVERIFY(LumoraStyleSheet::styledAs(button) != button);
         QVERIFY(!twin->styleSheet().isEmpty());
-        const auto look = [&](QAbstractButton *each) {
-            if (state == QLatin1String("pressed"))
-                each->setDown(true);
-            if (state == QLatin1String("hovered"))
-                QTest::mouseMove(each, each->rect().center());
-            if (state == QLatin1String("focused")) {
-                each->window()->activateWindow();
-                each->setFocus(Qt::TabFocusReason);
-            }
-            QCoreApplication::processEvents();
-            const QImage image = LumoraQt::test::renderWidget(each);
-            if (state == QLatin1String("hovered"))
-                QTest::mouseMove(each->window(), QPoint(258, 58));
-            if (state == QLatin1String("pressed"))
-                each->setDown(false);
-            return image;
-        };
-        const QImage looks = look(button);
-        QCOMPARE(looks, look(twin));
+        const QImage looks = LumoraQt::test::renderButtonInState(button, state);
+        QCOMPARE(looks, LumoraQt::test::renderButtonInState(twin, state));
         QCOMPARE(button->geometry(), twin->geometry());
         QCOMPARE(button->sizeHint(), twin->sizeHint());
         QCOMPARE(button->minimumSizeHint(), twin->minimumSizeHint());
         QCOMPARE(button->font(), twin->font());
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
-            for (int role = 0; role < QPalette::NColorRoles; ++role) {
-                const QColor mine = button->palette().color(group, QPalette::ColorRole(role));
-                const QColor theirs = twin->palette().color(group, QPalette::ColorRole(role));
-                QVERIFY2(mine == theirs, qPrintable(QStringLiteral("group %1 role %2: %3, the twin's %4")
-                                                        .arg(int(group)).arg(role).arg(colorText(mine), colorText(theirs))));
-            }
-        }
+        const QString paletteDifference = LumoraQt::test::paletteDifference(button, twin);
+        QVERIFY2(paletteDifference.isEmpty(), qPrintable(paletteDifference));
         QCOMPARE(button->testAttribute(Qt::WA_Hover), twin->testAttribute(Qt::WA_Hover));
         QCOMPARE(button->hasMouseTracking(), twin->hasMouseTracking());
     }

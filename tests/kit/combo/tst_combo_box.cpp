@@ -878,38 +878,14 @@ private Q_SLOTS:
         QVERIFY(box->styleSheet().isEmpty());
         QVERIFY(LumoraStyleSheet::styledAs(box) != box);
         QVERIFY(!twin->styleSheet().isEmpty());
-        const auto look = [&](QPushButton *each) {
-            if (state == QLatin1String("pressed"))
-                each->setDown(true);
-            if (state == QLatin1String("hovered"))
-                QTest::mouseMove(each, each->rect().center());
-            if (state == QLatin1String("focused")) {
-                each->window()->activateWindow();
-                each->setFocus(Qt::TabFocusReason);
-            }
-            QCoreApplication::processEvents();
-            const QImage image = LumoraQt::test::renderWidget(each);
-            if (state == QLatin1String("hovered"))
-                QTest::mouseMove(each->window(), QPoint(258, 58));
-            if (state == QLatin1String("pressed"))
-                each->setDown(false);
-            return image;
-        };
-        const QImage looks = look(box);
-        QCOMPARE(looks, look(twin));
+        const QImage looks = LumoraQt::test::renderButtonInState(box, state);
+        QCOMPARE(looks, LumoraQt::test::renderButtonInState(twin, state));
         QCOMPARE(box->geometry(), twin->geometry());
         QCOMPARE(box->sizeHint(), twin->sizeHint());
         QCOMPARE(box->minimumSizeHint(), twin->minimumSizeHint());
         QCOMPARE(box->font(), twin->font());
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
-            for (int role = 0; role < QPalette::NColorRoles; ++role) {
-                const QColor mine = box->palette().color(group, QPalette::ColorRole(role));
-                const QColor theirs = twin->palette().color(group, QPalette::ColorRole(role));
-                QVERIFY2(mine == theirs, qPrintable(QStringLiteral("group %1 role %2: %3, the twin's %4")
-                                                        .arg(int(group)).arg(role).arg(LumoraQt::test::colorText(mine),
-                                                                                       LumoraQt::test::colorText(theirs))));
-            }
-        }
+        const QString paletteDifference = LumoraQt::test::paletteDifference(box, twin);
+        QVERIFY2(paletteDifference.isEmpty(), qPrintable(paletteDifference));
         QCOMPARE(box->testAttribute(Qt::WA_Hover), twin->testAttribute(Qt::WA_Hover));
         QCOMPARE(box->hasMouseTracking(), twin->hasMouseTracking());
         if (state == QLatin1String("opened")) {

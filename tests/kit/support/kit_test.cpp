@@ -5,6 +5,7 @@
 #include "kit/theme.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -145,6 +146,42 @@ QString colorText(const QColor &color)
 {
     return color.isValid() ? color.name(QColor::HexRgb) + QStringLiteral("%1").arg(color.alpha(), 2, 16, QLatin1Char('0'))
                            : QStringLiteral("invalid");
+}
+
+QImage renderButtonInState(QAbstractButton *button, const QString &state)
+{
+    if (state == QLatin1String("pressed"))
+        button->setDown(true);
+    if (state == QLatin1String("hovered"))
+        QTest::mouseMove(button, button->rect().center());
+    if (state == QLatin1String("focused")) {
+        button->window()->activateWindow();
+        button->setFocus(Qt::TabFocusReason);
+    }
+    QCoreApplication::processEvents();
+    const QImage image = renderWidget(button);
+    // Off the button, within its window of the twin tables.
+    if (state == QLatin1String("hovered"))
+        QTest::mouseMove(button->window(), QPoint(258, 58));
+    if (state == QLatin1String("pressed"))
+        button->setDown(false);
+    return image;
+}
+
+QString paletteDifference(const QWidget *mine, const QWidget *twin)
+{
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QColor ours = mine->palette().color(group, QPalette::ColorRole(role));
+            const QColor theirs = twin->palette().color(group, QPalette::ColorRole(role));
+            if (ours != theirs)
+                return QStringLiteral("group %1 role %2: %3, the twin's %4")
+                    .arg(int(group))
+                    .arg(role)
+                    .arg(colorText(ours), colorText(theirs));
+        }
+    }
+    return QString();
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QAbstractButton;
 class QWidget;
 
 namespace LumoraQt::test {
@@ -77,6 +78,12 @@ QColor pixelAt(QWidget *widget, const QPoint &point);
 bool sameColor(const QColor &actual, const QColor &expected, int tolerance = 2);
 // "#rrggbbaa" for failure messages.
 QString colorText(const QColor &color);
+// The button rendered in a state of the twin tables ("pressed", "hovered", "focused"; any other
+// state as it stands), left as it was found.
+QImage renderButtonInState(QAbstractButton *button, const QString &state);
+// The first colour of the active, disabled and inactive groups in which the palettes differ, as a
+// failure message; empty when they are the same.
+QString paletteDifference(const QWidget *mine, const QWidget *twin);
 
 // One page of a gallery: a picture of one widget family.
 struct GalleryPage {
