@@ -814,16 +814,7 @@ private Q_SLOTS:
         const bool switched = state == QLatin1String("theme switched");
         const bool switchedShown = state == QLatin1String("switched while shown");
         ThemeManager::instance()->setTheme(switched || switchedShown ? (dark ? Theme::Light : Theme::Dark) : theme);
-        // An application font of another size and weight, which the kit's own font overrides.
-        const QFont applicationFont = QApplication::font();
-        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(applicationFont); });
-        if (state == QLatin1String("application font")) {
-            QFont font = applicationFont;
-            font.setPointSize(17);
-            font.setWeight(QFont::Bold);
-            font.setItalic(true);
-            QApplication::setFont(font);
-        }
+        const LumoraQt::test::OtherApplicationFont applicationFont(state == QLatin1String("application font"));
         const auto make = [&](QWidget *parent) -> QPushButton * {
             const QStringList rows = state == QLatin1String("empty")
                 ? QStringList()

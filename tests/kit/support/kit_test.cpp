@@ -148,6 +148,23 @@ QString colorText(const QColor &color)
                            : QStringLiteral("invalid");
 }
 
+OtherApplicationFont::OtherApplicationFont(bool apply)
+    : m_before(QApplication::font())
+{
+    if (!apply)
+        return;
+    QFont font = m_before;
+    font.setPointSize(17);
+    font.setWeight(QFont::Bold);
+    font.setItalic(true);
+    QApplication::setFont(font);
+}
+
+OtherApplicationFont::~OtherApplicationFont()
+{
+    QApplication::setFont(m_before);
+}
+
 QImage renderButtonInState(QAbstractButton *button, const QString &state)
 {
     if (state == QLatin1String("pressed"))

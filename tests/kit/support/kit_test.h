@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QMetaMethod>
@@ -78,6 +79,18 @@ QColor pixelAt(QWidget *widget, const QPoint &point);
 bool sameColor(const QColor &actual, const QColor &expected, int tolerance = 2);
 // "#rrggbbaa" for failure messages.
 QString colorText(const QColor &color);
+// For its lifetime, with `apply`, an application font of another size, weight and slant, which the
+// kit's own fonts are to override; the font before it comes back at the end.
+class OtherApplicationFont {
+public:
+    explicit OtherApplicationFont(bool apply);
+    ~OtherApplicationFont();
+    OtherApplicationFont(const OtherApplicationFont &) = delete;
+    OtherApplicationFont &operator=(const OtherApplicationFont &) = delete;
+
+private:
+    QFont m_before;
+};
 // The button rendered in a state of the twin tables ("pressed", "hovered", "focused"; any other
 // state as it stands), left as it was found.
 QImage renderButtonInState(QAbstractButton *button, const QString &state);
