@@ -1,13 +1,13 @@
 // A 64 MiB package from the loopback fake server, hashed and written to the staging folder as it
-// streams, next to SHA-256 over the same bytes in memory: the download should cost little more
-// than its hash, and its memory stays flat because no body is buffered whole.
+// streams, next to plain libcrypto's SHA-256 over the same bytes in memory: the download should
+// cost little more than its hash, and its memory stays flat because no body is buffered whole.
 #include "designer/update/update_service.h"
+#include "plain_sha256.h"
 #include "tests/support/fake_http_server.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkProxy>
@@ -34,7 +34,7 @@ void hashAlone(benchmark::State &state)
 {
     const QByteArray &bytes = packageBytes();
     for (auto _ : state)
-        benchmark::DoNotOptimize(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+        benchmark::DoNotOptimize(PlainSha256::hash(bytes));
     state.SetBytesProcessed(state.iterations() * kUpdateBenchSize);
 }
 
@@ -48,7 +48,7 @@ void downloadPackage(benchmark::State &state)
     for (qint64 at = 0; at < kUpdateBenchSize; at += qint64(1) << 20)
         steps.append({bytes.mid(at, qint64(1) << 20), 0});
     server.route("/p", test::HttpAnswer::stream(steps, test::HttpAnswer::Framing::ContentLength, "application/octet-stream"));
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    const QByteArray digest = PlainSha256::hash(bytes).toHex();
     server.route("/p.sha256", test::HttpAnswer::stream({{digest + "  " + name.toUtf8() + "\n", 0}}));
     ReleaseInfo release;
     release.packageName = name;

@@ -1,12 +1,11 @@
-// Fingerprinting a prepared package on the GUI thread, beside the least plain Qt needs for the
-// same digest in the same process (the file read in 1 MiB blocks into QCryptographicHash), and the
-// system's sha256sum of the same file as a wall-time reference (its CPU is the child's, not ours).
+// Fingerprinting a prepared package on the GUI thread, beside the least a plain library needs for
+// the same digest in the same process: the file read in 1 MiB blocks into libcrypto's SHA-256
+// (Qt's QCryptographicHash in a build without libcrypto, as the installer then uses).
 
 #include "designer/update/update_installer.h"
+#include "plain_sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -42,6 +41,8 @@ void BM_Prepare(benchmark::State &state)
         installer.prepare(path);
         benchmark::DoNotOptimize(installer.digest());
     }
+    if (installer.digest().size() != 64)
+        state.SkipWithError("the package was not prepared");
     state.SetBytesProcessed(state.iterations() * kPackageBytes);
 }
 BENCHMARK(BM_Prepare)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -56,7 +57,7 @@ void BM_PlainSha256(benchmark::State &state)
             state.SkipWithError("cannot read the package");
             return;
         }
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        PlainSha256 hash;
         for (qint64 got; (got = in.read(block.data(), block.size())) > 0;)
             hash.addData(QByteArrayView(block.constData(), got));
         benchmark::DoNotOptimize(hash.result());
@@ -64,18 +65,5 @@ void BM_PlainSha256(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kPackageBytes);
 }
 BENCHMARK(BM_PlainSha256)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_Sha256sum(benchmark::State &state)
-{
-    const QString path = packageFile();
-    for (auto _ : state) {
-        QProcess sum;
-        sum.start(QStringLiteral("sha256sum"), {path});
-        sum.waitForFinished(-1);
-        benchmark::DoNotOptimize(sum.readAllStandardOutput());
-    }
-    state.SetBytesProcessed(state.iterations() * kPackageBytes);
-}
-BENCHMARK(BM_Sha256sum)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

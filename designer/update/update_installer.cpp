@@ -3,10 +3,10 @@
 #include "core/text/error_text.h"
 #include "core/text/translation.h"
 #include "designer/update/release_info.h"
+#include "designer/update/sha256.h"
 #include "designer/update/update_scripts.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,12 +121,16 @@ void UpdateInstaller::prepare(const QString &path)
 {
     cancel();
     QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file) || file.error() != QFileDevice::NoError) {
+    Sha256 hash;
+    // Unbuffered: the hash reads large blocks, which QFile's buffer would only copy once more.
+    const bool read = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && hash.addData(&file)
+        && file.error() == QFileDevice::NoError;
+    const QByteArray digest = read ? hash.result() : QByteArray();
+    if (digest.isEmpty()) {
         Q_EMIT failed(translated("无法读取 %1: %2").arg(path, file.errorString()));
         return;
     }
-    m_digest = hash.result().toHex();
+    m_digest = digest.toHex();
     m_package = path;
     Q_EMIT prepared();
 }

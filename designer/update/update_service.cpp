@@ -23,6 +23,10 @@ namespace {
 // past this is not a release endpoint, and the body would otherwise sit in memory.
 constexpr qint64 kLargestUpdateDocument = qint64(8) << 20;
 
+// What the package is read from the reply in: large enough that the hash and the write run in
+// long strides, small enough to stay in the processor's cache between them.
+constexpr qsizetype kPackageBlock = qsizetype(256) << 10;
+
 QString refusedUpdateAddress(const QUrl &url)
 {
     return translated("网络错误: %1")
@@ -228,7 +232,7 @@ void UpdateService::fetchPackage(const QByteArray &digest)
     connect(reply, &QNetworkReply::finished, this, [this, reply, digest] { finishPackage(reply, digest); });
 }
 
-bool UpdateService::storeChunk(const QByteArray &bytes, QString *error)
+bool UpdateService::storeChunk(QByteArrayView bytes, QString *error)
 {
     if (bytes.isEmpty())
         return true;
@@ -240,7 +244,7 @@ bool UpdateService::storeChunk(const QByteArray &bytes, QString *error)
         return false;
     }
     m_hash.addData(bytes);
-    if (m_partial.write(bytes) != bytes.size()) {
+    if (m_partial.write(bytes.data(), bytes.size()) != bytes.size()) {
         *error = translated("写入 %1 失败: %2")
                      .arg(QDir::toNativeSeparators(m_partial.fileName()), m_partial.errorString());
         return false;
@@ -248,15 +252,30 @@ bool UpdateService::storeChunk(const QByteArray &bytes, QString *error)
     return true;
 }
 
+bool UpdateService::storeAvailable(QNetworkReply *reply, QString *error)
+{
+    // Through one block kept for the whole download instead of a new array for every arrival.
+    if (m_block.isEmpty())
+        m_block.resize(kPackageBlock);
+    for (;;) {
+        const qint64 got = reply->read(m_block.data(), m_block.size());
+        if (got <= 0)
+            return true;
+        if (!storeChunk(QByteArrayView(m_block.constData(), got), error))
+            return false;
+    }
+}
+
 void UpdateService::receivePackage(QNetworkReply *reply)
 {
-    const QByteArray bytes = reply->readAll();
     // The body of an error page or of a redirect is no part of the package.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 0 && (status < 200 || status >= 300))
+    if (status != 0 && (status < 200 || status >= 300)) {
+        reply->readAll();
         return;
+    }
     QString error;
-    if (!storeChunk(bytes, &error)) {
+    if (!storeAvailable(reply, &error)) {
         abort();
         Q_EMIT failed(error);
     }
@@ -271,7 +290,7 @@ void UpdateService::finishPackage(QNetworkReply *reply, const QByteArray &digest
         return;
     }
     QString error;
-    if (!storeChunk(reply->readAll(), &error)) {
+    if (!storeAvailable(reply, &error)) {
         discardPartial();
         Q_EMIT failed(error);
         return;

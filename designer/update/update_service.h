@@ -6,8 +6,8 @@
 // cancels the one before without a signal.
 
 #include "designer/update/release_info.h"
+#include "designer/update/sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -62,7 +62,9 @@ private:
     void fetchPackage(const QByteArray &digest);
     void receivePackage(QNetworkReply *reply);
     void finishPackage(QNetworkReply *reply, const QByteArray &digest);
-    bool storeChunk(const QByteArray &bytes, QString *error);
+    bool storeChunk(QByteArrayView bytes, QString *error);
+    // Hashes and writes every byte the reply holds; false with the error of the first failure.
+    bool storeAvailable(QNetworkReply *reply, QString *error);
     void discardPartial();
     void release(QNetworkReply *reply);
     void limitDocument(QNetworkReply *reply);
@@ -74,7 +76,8 @@ private:
     ReleaseInfo m_release;
     QString m_packagePath;
     QFile m_partial;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    Sha256 m_hash;
+    QByteArray m_block;
     qint64 m_received = 0;
     int m_releaseTimeoutMs = 15000;
     int m_checksumTimeoutMs = 15000;

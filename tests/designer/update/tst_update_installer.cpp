@@ -431,6 +431,16 @@ private Q_SLOTS:
         QCOMPARE(installer.digest(), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
         QCOMPARE(installer.preparedPackage(), package);
 
+        // Many read blocks, the last one short.
+        QByteArray large((qsizetype(5) << 18) + 1001, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 131 + i / 4093) & 0xff);
+        const QString largePackage = path(QStringLiteral("large.deb"));
+        writeText(largePackage, large);
+        installer.prepare(largePackage);
+        QCOMPARE(prepared.count(), 2);
+        QCOMPARE(installer.digest(), QCryptographicHash::hash(large, QCryptographicHash::Sha256).toHex());
+
         const QString missing = path(QStringLiteral("missing.deb"));
         installer.prepare(missing);
         QCOMPARE(failed.count(), 1);
