@@ -13,11 +13,22 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tmsl {
 
 namespace {
+
+// What the layers' paints of one frame may take, by their last paints: a fifth of a 60 Hz frame,
+// leaving the rest to the walks of a render over every widget of the canvas and the view's copy.
+constexpr qint64 kFrameLayerBudgetNs = 3'000'000;
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Paints the shown canvas over the proxy, whose own cache stays empty; takes no input, so the
 // proxy below gets every event.
@@ -48,6 +59,37 @@ private:
 };
 
 } // namespace
+
+QList<bool> chooseFrameLayers(const QList<WaitingLayer> &waiting, qint64 budgetNs)
+{
+    QList<bool> now(waiting.size(), false);
+    QRegion chosen;
+    QRegion later;
+    qint64 spent = 0;
+    for (qsizetype i = 0; i < waiting.size(); ++i) {
+        const WaitingLayer &layer = waiting.at(i);
+        if (chosen.isEmpty() || layer.device.intersects(chosen)
+            || (!layer.device.intersects(later) && spent + layer.costNs <= budgetNs)) {
+            now[i] = true;
+            chosen += layer.device;
+            spent += layer.costNs;
+        } else {
+            later += layer.device;
+        }
+    }
+    // One left for later may touch one chosen after it: it goes too, and so on.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (qsizetype i = 0; i < waiting.size(); ++i) {
+            if (!now.at(i) && waiting.at(i).device.intersects(chosen)) {
+                now[i] = true;
+                chosen += waiting.at(i).device;
+                grew = true;
+            }
+        }
+    }
+    return now;
+}
 
 CanvasCompositor::CanvasCompositor(QGraphicsProxyWidget *proxy)
     : QObject(proxy)
@@ -135,6 +177,8 @@ void CanvasCompositor::repaintLayer(QWidget *widget)
         m_pendingBackdrop += deviceRegionOf(widget);
     }
     m_pendingCompose += deviceRegionOf(widget);
+    if (!m_waiting.contains(widget))
+        m_waiting.append(widget);
     if (const QWidget *surface = canvas())
         m_overlay->update(QRectF(layerPaintedRect(widget, surface)));
 }
@@ -150,6 +194,15 @@ void CanvasCompositor::dropUnqualifiedLayers()
             continue;
         // Painted with everything else again from now on.
         m_pendingBackdrop += deviceRegionOf(layer);
+    }
+    // Costs only of living layers: a new widget at the address of a gone one starts unknown.
+    if (m_layerCostNs.size() > m_layers.size()) {
+        QHash<const QWidget *, qint64> kept;
+        for (const QPointer<QWidget> &layer : std::as_const(m_layers)) {
+            if (layer && m_layerCostNs.contains(layer.data()))
+                kept.insert(layer.data(), m_layerCostNs.value(layer.data()));
+        }
+        m_layerCostNs = std::move(kept);
     }
 }
 
@@ -215,7 +268,9 @@ void CanvasCompositor::compose(const QRegion &device)
         if (!layer)
             continue;
         const QRegion part = logical & layerPaintedRect(layer, surface);
-        if (part.isEmpty())
+        // The logical region's margin reaches into neighbours none of whose pixels are copied out
+        // (a layer waiting for the next frame, say); they are left out with the other widgets.
+        if (part.isEmpty() || !device.intersects(deviceRegionOf(layer)))
             continue;
         painted += part;
         layers.insert(layer.data());
@@ -258,12 +313,14 @@ void CanvasCompositor::compose(const QRegion &device)
         }
     }
     m_silent = silent;
+    m_paintStarts.clear();
     qApp->installEventFilter(this);
     QPainter painter(&m_scratch);
     beginScratch(painter);
     surface->render(&painter, painted.boundingRect().topLeft(), painted, QWidget::DrawChildren);
     painter.end();
     qApp->removeEventFilter(this);
+    noteLayerCosts(layers, steadyNs());
     m_silent.clear();
     for (QWidget *widget : std::as_const(unstyled))
         widget->setAttribute(Qt::WA_StyledBackground, true);
@@ -274,9 +331,69 @@ void CanvasCompositor::compose(const QRegion &device)
 
 bool CanvasCompositor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && watched->isWidgetType() && m_silent.contains(static_cast<QWidget *>(watched)))
-        return true;
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        const auto *widget = static_cast<QWidget *>(watched);
+        m_paintStarts.append({steadyNs(), widget});
+        if (m_silent.contains(widget))
+            return true;
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void CanvasCompositor::noteLayerCosts(const QSet<const QWidget *> &layers, qint64 renderEndNs)
+{
+    // A widget's paint lasts until the next paint event of the render; the children of a layer
+    // are painted right after it, so their time is the layer's.
+    const QWidget *surface = canvas();
+    QHash<const QWidget *, qint64> spent;
+    for (qsizetype i = 0; i < m_paintStarts.size(); ++i) {
+        const qint64 until = i + 1 < m_paintStarts.size() ? m_paintStarts.at(i + 1).first : renderEndNs;
+        for (const QWidget *at = m_paintStarts.at(i).second; at && at != surface; at = at->parentWidget()) {
+            if (layers.contains(at)) {
+                spent[at] += until - m_paintStarts.at(i).first;
+                break;
+            }
+        }
+    }
+    m_paintStarts.clear();
+    // Only layers painted for their own change: one painted because a neighbour's margin reaches
+    // into it mostly copies its cached pixels.
+    for (const QWidget *layer : layers) {
+        if (m_asked.contains(layer))
+            m_layerCostNs.insert(layer, spent.value(layer));
+    }
+    m_asked.clear();
+}
+
+QRegion CanvasCompositor::deferredRegion()
+{
+    // Layers gone, no longer layers, or composed meanwhile with Qt's own changes wait no more.
+    QList<QPointer<QWidget>> waiting;
+    QList<WaitingLayer> costs;
+    for (const QPointer<QWidget> &layer : std::as_const(m_waiting)) {
+        if (!layer || !m_layers.contains(layer))
+            continue;
+        const QRegion region = deviceRegionOf(layer);
+        if (!m_pendingCompose.intersects(region))
+            continue;
+        waiting.append(layer);
+        costs.append({region, m_layerCostNs.value(layer.data())});
+    }
+    m_waiting.clear();
+    m_asked.clear();
+    const QList<bool> now = chooseFrameLayers(costs, kFrameLayerBudgetNs);
+    QRegion chosen;
+    QRegion later;
+    for (qsizetype i = 0; i < waiting.size(); ++i) {
+        if (now.at(i)) {
+            chosen += costs.at(i).device;
+            m_asked.insert(waiting.at(i).data());
+        } else {
+            later += costs.at(i).device;
+            m_waiting.append(waiting.at(i));
+        }
+    }
+    return later - chosen;
 }
 
 void CanvasCompositor::renderChanges(QPainter *cachePainter)
@@ -303,6 +420,7 @@ void CanvasCompositor::renderChanges(QPainter *cachePainter)
         device = QRegion(m_shown.rect());
         m_pendingBackdrop = QRegion();
         m_pendingCompose = QRegion();
+        m_waiting.clear();
     } else if (!cachePainter->hasClipping()) {
         device = QRegion(m_shown.rect());
     } else {
@@ -330,8 +448,27 @@ void CanvasCompositor::show(QPainter *viewPainter)
         m_pendingBackdrop = QRegion();
     }
     if (!m_pendingCompose.isEmpty()) {
-        compose(m_pendingCompose);
-        m_pendingCompose = QRegion();
+        const QRegion later = deferredRegion();
+        compose(m_pendingCompose - later);
+        m_asked.clear();
+        m_pendingCompose &= later;
+    }
+    // Asked for once this paint is over, so that what waits makes a frame of its own.
+    if (!m_waiting.isEmpty() && !m_nextFrameAsked) {
+        m_nextFrameAsked = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_nextFrameAsked = false;
+                const QWidget *surface = canvas();
+                if (!surface || !m_proxy || !m_proxy->scene())
+                    return;
+                for (const QPointer<QWidget> &layer : std::as_const(m_waiting)) {
+                    if (layer)
+                        m_overlay->update(QRectF(layerPaintedRect(layer, surface)));
+                }
+            },
+            Qt::QueuedConnection);
     }
     const QPointF origin = viewPainter->worldTransform().map(QPointF()) - m_canvasToImage.map(QPointF());
     viewPainter->save();

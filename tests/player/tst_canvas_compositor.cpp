@@ -1,7 +1,8 @@
 // The player's canvas shows exactly what a render of the whole canvas gives, frame after frame,
 // while displays change over overlapping translucent widgets, at a scale below and above 1, when a
 // widget is raised over a display and across a theme switch; the displays on top are repainted
-// alone.
+// alone; a frame paints the changed layers up to a budget of their paints' time, the others in
+// the frames after it.
 #include "player/canvas_compositor.h"
 #include "player/player_window.h"
 
@@ -213,6 +214,35 @@ private Q_SLOTS:
             for (int x = inside.left(); x <= inside.right(); ++x)
                 QCOMPARE(viewport.pixel(at + QPoint(x, y)), shown.pixel(x, y));
         }
+    }
+
+    void aFramePaintsItsLayersWithinTheBudget_data()
+    {
+        // Layers as "x:cost" in the order they asked, 10-pixel squares at x; a budget of 10.
+        QTest::addColumn<QString>("layers");
+        QTest::addColumn<QString>("painted");
+        QTest::newRow("none") << "" << "";
+        QTest::newRow("the first always, over the budget") << "0:50 20:1" << "10";
+        QTest::newRow("all within the budget") << "0:4 20:3 40:3" << "111";
+        QTest::newRow("unknown costs go") << "0:0 20:0 40:0" << "111";
+        QTest::newRow("one over, the next fits") << "0:6 20:6 40:4" << "101";
+        QTest::newRow("one touching a chosen one goes over the budget") << "0:8 5:50" << "11";
+        QTest::newRow("one touching one left for later waits") << "0:8 20:50 25:1" << "100";
+        QTest::newRow("one left for later touching a later chosen one goes") << "0:8 15:50 6:1" << "111";
+    }
+    void aFramePaintsItsLayersWithinTheBudget()
+    {
+        QFETCH(QString, layers);
+        QFETCH(QString, painted);
+        QList<WaitingLayer> waiting;
+        for (const QString &layer : layers.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringList parts = layer.split(QLatin1Char(':'));
+            waiting.append({QRegion(parts.at(0).toInt(), 0, 10, 10), parts.at(1).toLongLong()});
+        }
+        QString chosen;
+        for (const bool now : chooseFrameLayers(waiting, 10))
+            chosen += now ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(chosen, painted);
     }
 };
 
