@@ -551,6 +551,11 @@ void ImportDialog::filter()
 {
     const QString text = searchEdit->text().trimmed();
     const QString message = selectedValue(messageFilter);
+    // Nothing to hide and nothing hidden, as after a rebuild: every row stays shown.
+    if (text.isEmpty() && message.isEmpty() && table->verticalHeader()->hiddenSectionCount() == 0) {
+        updateCount();
+        return;
+    }
     // An empty text is in every key, so the keys are read only for a search.
     for (int row = 0; row < table->rowCount(); ++row) {
         const bool hidden = (!message.isEmpty() && rowText(row, MessageColumn) != message)
@@ -564,12 +569,13 @@ void ImportDialog::filter()
 void ImportDialog::updateCount()
 {
     int checked = 0;
-    int visible = 0;
     const int rows = table->rowCount();
+    const int hidden = table->verticalHeader()->hiddenSectionCount();
+    int visible = hidden == 0 ? rows : 0;
     for (int row = 0; row < rows; ++row) {
         if (rowChecked(row))
             ++checked;
-        if (!table->isRowHidden(row))
+        if (hidden != 0 && !table->isRowHidden(row))
             ++visible;
     }
     statusLabel->setText(problem.isEmpty() ? translated("可见 %1 / 共 %2 个信号，已选 %3 项")
