@@ -39,6 +39,10 @@
 #include <cstddef>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace tmsl {
 
 namespace {
@@ -219,11 +223,19 @@ void give(void *cell)
         ::operator delete(slot);
         return;
     }
+    // Slots are never handed out twice: under the address sanitizer a freed cell stays poisoned,
+    // so a use after free is still caught inside its block.
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(cell, sizeof(PreviewCell));
+#endif
     if (--owner->live > 0)
         return;
     if (owner == current)
         current = nullptr;
     owner->~Block();
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(owner, kHeaderBytes + kCellsPerBlock * kSlotBytes);
+#endif
     ::operator delete(owner);
 }
 
