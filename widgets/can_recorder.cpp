@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QThread>
 #include <QUuid>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace tmsl {
@@ -48,12 +50,6 @@ QString canCsvMilliseconds(qint64 msSinceEpoch)
     return QStringLiteral("%1").arg(int(msSinceEpoch % 1000), 3, 10, QLatin1Char('0'));
 }
 
-QString canCsvPayload(const CanFrame &frame)
-{
-    if (frame.remote || frame.data.isEmpty())
-        return {};
-    return QString::fromLatin1(frame.data.toHex(' ').toUpper());
-}
 
 const QList<QString> &captureHeader()
 {
@@ -131,27 +127,174 @@ QByteArray canCsvLine(QList<QString> fields)
     return line.toUtf8();
 }
 
+namespace {
+
+// QFile keeps writes up to this size in its buffer and hands larger ones to the system at once.
+// The writer gathers rows into pieces of at most this size, so the file sees the same buffered
+// writes as with one write per row and a disk error is reported the same way.
+constexpr qsizetype kFileBufferBytes = 16384;
+
+// A field's text as canCsvLine writes it between its quotes: quotes doubled, UTF-8.
+QByteArray csvFieldBytes(const QString &text)
+{
+    if (!text.contains(QLatin1Char('"')))
+        return text.toUtf8();
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return quoted.toUtf8();
+}
+
+char *putBytes(char *out, const QByteArray &bytes)
+{
+    std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+    return out + bytes.size();
+}
+
+template <std::size_t N>
+char *putLiteral(char *out, const char (&text)[N])
+{
+    std::memcpy(out, text, N - 1);
+    return out + (N - 1);
+}
+
+// Decimal digits of value, as QString::number writes them.
+char *putUnsigned(char *out, quint64 value)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+char *putSigned(char *out, qint64 value)
+{
+    if (value >= 0)
+        return putUnsigned(out, quint64(value));
+    *out++ = '-';
+    return putUnsigned(out, 0 - quint64(value));
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Can::idText written as bytes.
+char *putIdText(char *out, quint32 id, bool extended)
+{
+    out = putLiteral(out, "0x");
+    const int width = extended ? 8 : 3;
+    int shown = 8;
+    while (shown > width && ((id >> ((shown - 1) * 4)) & 0xF) == 0)
+        --shown;
+    for (int nibble = shown - 1; nibble >= 0; --nibble)
+        *out++ = kHexDigits[(id >> (nibble * 4)) & 0xF];
+    return out;
+}
+
+// canCsvType written as bytes.
+char *putType(char *out, const CanFrame &frame)
+{
+    if (frame.transportFrames != 0) {
+        out = putLiteral(out, "TP (");
+        out = putUnsigned(out, frame.transportFrames);
+        return putLiteral(out, ")");
+    }
+    if (frame.remote)
+        return putLiteral(out, "RTR");
+    if (frame.fd && frame.bitrateSwitch)
+        return putLiteral(out, "FD BRS");
+    if (frame.fd)
+        return putLiteral(out, "FD");
+    return putLiteral(out, "Data");
+}
+
+// The data field: upper-case hex bytes separated by blanks; nothing for a remote frame.
+char *putPayload(char *out, const CanFrame &frame)
+{
+    if (frame.remote)
+        return out;
+    const auto *bytes = reinterpret_cast<const uchar *>(frame.data.constData());
+    for (qsizetype i = 0; i < frame.data.size(); ++i) {
+        if (i > 0)
+            *out++ = ' ';
+        *out++ = kHexDigits[bytes[i] >> 4];
+        *out++ = kHexDigits[bytes[i] & 0xF];
+    }
+    return out;
+}
+
+} // namespace
+
 // The writer turns one time per row into text; the zone conversion is the costly part and gives
 // the same date, time and offset for every millisecond of one second (zone changes fall on whole
 // seconds), so it is done once per second of the capture.
 struct CaptureWriter::TimeCache {
     qint64 second = std::numeric_limits<qint64>::min();
     bool valid = false;
-    QString dateTime;
-    QString offset;
+    // Up to and including the point before the milliseconds, and the offset; as field bytes.
+    QByteArray dateTime;
+    QByteArray offset;
 
-    QString text(qint64 msSinceEpoch)
+    // Makes the texts of the instant's second current.
+    void update(qint64 msSinceEpoch)
     {
         if (msSinceEpoch <= 0)
-            return {};
+            return;
         const qint64 currentSecond = msSinceEpoch / 1000;
-        if (currentSecond != second) {
-            second = currentSecond;
-            valid = canCsvLocalParts(currentSecond * 1000, &dateTime, &offset);
+        if (currentSecond == second)
+            return;
+        second = currentSecond;
+        QString dateTimeText;
+        QString offsetText;
+        valid = canCsvLocalParts(currentSecond * 1000, &dateTimeText, &offsetText);
+        dateTime = csvFieldBytes(dateTimeText + QLatin1Char('.'));
+        offset = csvFieldBytes(offsetText);
+    }
+
+    // canCsvTime's text of the instant, after update; nothing for an instant without one.
+    char *put(char *out, qint64 msSinceEpoch) const
+    {
+        if (msSinceEpoch <= 0 || !valid)
+            return out;
+        out = putBytes(out, dateTime);
+        const int ms = int(msSinceEpoch % 1000);
+        *out++ = char('0' + ms / 100);
+        *out++ = char('0' + ms / 10 % 10);
+        *out++ = char('0' + ms % 10);
+        return putBytes(out, offset);
+    }
+    qsizetype maxSize() const { return dateTime.size() + 3 + offset.size(); }
+};
+
+// The name field of each identifier in the signal set of the last batch, as field bytes.
+struct CaptureWriter::NameCache {
+    // A flood of distinct identifiers must not grow the cache without end.
+    static constexpr qsizetype kMaxNames = 4096;
+
+    // Held weakly: a set the link has replaced need not live on for the cache.
+    std::weak_ptr<const CanSignalSet> set;
+    const CanSignalSet *setAddress = nullptr;
+    QHash<quint64, QByteArray> names;
+
+    const QByteArray &name(const std::shared_ptr<const CanSignalSet> &signalSet, const CanFrame &frame)
+    {
+        // The address alone could be a new set's in the old one's memory.
+        if (signalSet.get() != setAddress || set.expired()) {
+            set = signalSet;
+            setAddress = signalSet.get();
+            names.clear();
         }
-        if (!valid)
-            return {};
-        return dateTime + QLatin1Char('.') + canCsvMilliseconds(msSinceEpoch) + offset;
+        const quint64 key = canIdKey(CanId{frame.id, frame.extended});
+        auto found = names.constFind(key);
+        if (found == names.constEnd()) {
+            if (names.size() >= kMaxNames)
+                names.clear();
+            found = names.insert(key, csvFieldBytes(signalSet->messageName(CanId{frame.id, frame.extended})));
+        }
+        return *found;
     }
 };
 
@@ -162,7 +305,8 @@ CaptureWriter::CaptureWriter(const QString &directory, int rowsPerFile, std::sha
       m_rowsPerFile(std::max(rowsPerFile, 1)),
       m_pendingFrames(std::move(pendingFrames)),
       m_captureName(captureName),
-      m_timeCache(std::make_unique<TimeCache>())
+      m_timeCache(std::make_unique<TimeCache>()),
+      m_nameCache(std::make_unique<NameCache>())
 {
 }
 
@@ -196,30 +340,67 @@ void CaptureWriter::append(const QList<CanFrame> &frames, bool sent, const DataS
 {
     if (m_broken)
         return;
-    const QString direction = sent ? QStringLiteral("TX") : QStringLiteral("RX");
-    const QString channelText = canCsvChannel(source, channel);
+    // What follows the name field is the same for every row of the batch.
+    const QByteArray tail = "\",\"" + csvFieldBytes(source.linkId) + "\",\"" + csvFieldBytes(canCsvChannel(source, channel))
+                            + "\"\r\n";
+    const char *const direction = sent ? "TX" : "RX";
+    // Rows formatted and not yet handed to the file.
+    QByteArray &chunk = m_chunk;
+    chunk.resize(0);
+    quint64 chunkRows = 0;
+    const auto writeChunk = [&]() -> bool {
+        if (chunkRows == 0)
+            return true;
+        if (m_file.write(chunk) != chunk.size()) {
+            fail(writeFailureText());
+            return false;
+        }
+        m_rowsInFile += chunkRows;
+        m_pendingFrames->fetch_sub(chunkRows);
+        chunk.resize(0);
+        chunkRows = 0;
+        return true;
+    };
     for (const CanFrame &frame : frames) {
         if (!m_file.isOpen() && !openFile())
             return;
-        ++m_sequence;
-        const QByteArray line = canCsvLine({QString::number(m_sequence),
-                                            m_timeCache->text(frame.timestampMs),
-                                            Can::idText(frame.id, frame.extended),
-                                            direction,
-                                            canCsvType(frame),
-                                            QString::number(frame.data.size()),
-                                            canCsvPayload(frame),
-                                            signalSet ? signalSet->messageName(CanId{frame.id, frame.extended}) : QString(),
-                                            QString::number(frame.timestampMs),
-                                            source.linkId,
-                                            channelText});
-        if (m_file.write(line) != line.size()) {
-            fail(writeFailureText());
+        const QByteArray *name = signalSet ? &m_nameCache->name(signalSet, frame) : nullptr;
+        m_timeCache->update(frame.timestampMs);
+        // The longest row this frame can give: every number at its widest.
+        const qsizetype longest = 160 + 3 * frame.data.size() + m_timeCache->maxSize() + (name ? name->size() : 0)
+                                  + tail.size();
+        if (chunk.size() + longest > kFileBufferBytes && !writeChunk())
             return;
-        }
-        ++m_rowsInFile;
-        m_pendingFrames->fetch_sub(1);
-        if (m_rowsInFile >= quint64(m_rowsPerFile)) {
+        ++m_sequence;
+        const qsizetype start = chunk.size();
+        chunk.resize(start + longest);
+        char *out = chunk.data() + start;
+        *out++ = '"';
+        out = putUnsigned(out, m_sequence);
+        out = putLiteral(out, "\",\"");
+        out = m_timeCache->put(out, frame.timestampMs);
+        out = putLiteral(out, "\",\"");
+        out = putIdText(out, frame.id, frame.extended);
+        out = putLiteral(out, "\",\"");
+        *out++ = direction[0];
+        *out++ = direction[1];
+        out = putLiteral(out, "\",\"");
+        out = putType(out, frame);
+        out = putLiteral(out, "\",\"");
+        out = putSigned(out, frame.data.size());
+        out = putLiteral(out, "\",\"");
+        out = putPayload(out, frame);
+        out = putLiteral(out, "\",\"");
+        if (name)
+            out = putBytes(out, *name);
+        out = putLiteral(out, "\",\"");
+        out = putSigned(out, frame.timestampMs);
+        out = putBytes(out, tail);
+        chunk.resize(out - chunk.constData());
+        ++chunkRows;
+        if (m_rowsInFile + chunkRows >= quint64(m_rowsPerFile)) {
+            if (!writeChunk())
+                return;
             if (!m_file.flush()) {
                 fail(writeFailureText());
                 return;
@@ -228,6 +409,8 @@ void CaptureWriter::append(const QList<CanFrame> &frames, bool sent, const DataS
             m_rowsInFile = 0;
         }
     }
+    if (!writeChunk())
+        return;
     if (m_file.isOpen() && !m_file.flush())
         fail(writeFailureText());
 }

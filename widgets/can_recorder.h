@@ -86,6 +86,11 @@ private:
     // Writer-thread cache of the time text of the current second.
     struct TimeCache;
     std::unique_ptr<TimeCache> m_timeCache;
+    // Writer-thread cache of the name field of each identifier.
+    struct NameCache;
+    std::unique_ptr<NameCache> m_nameCache;
+    // The rows of a batch on their way to the file; kept for its capacity.
+    QByteArray m_chunk;
 };
 
 // Starts and stops captures on the GUI thread. "Saved" means written and flushed to the operating

@@ -36,6 +36,13 @@
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
 
+#include <cstddef>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace tmsl {
 
 namespace {
@@ -158,11 +165,91 @@ public:
     const QString &shownText() const { return m_text; }
     bool isChecked() const { return m_checkable && m_check == Qt::Checked; }
 
+    // From the cell blocks below; the table deletes its cells one by one as usual.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *cell);
+
 private:
     QString m_text;
     Qt::CheckState m_check = Qt::Unchecked;
     bool m_checkable = false;
 };
+
+// A preview makes and frees tens of thousands of cells at once. They are carved out of blocks of
+// many, so that each costs no call into the allocator, and freeing them leaves the allocator no
+// swarm of small chunks to merge later (which costs it more than the frees themselves). A block
+// is given back with its last cell. Cells live on the GUI thread only, as their table does.
+namespace cell_blocks {
+
+struct Block {
+    int taken = 0;
+    int live = 0;
+};
+
+constexpr int kCellsPerBlock = 1024;
+// Each slot holds its block's address in front of the cell, padded to keep the cell aligned.
+constexpr std::size_t kOwnerBytes = 16;
+constexpr std::size_t kHeaderBytes = (sizeof(Block) + 15) & ~std::size_t(15);
+constexpr std::size_t kSlotBytes = (kOwnerBytes + sizeof(PreviewCell) + 15) & ~std::size_t(15);
+static_assert(alignof(PreviewCell) <= kOwnerBytes);
+
+// The block that the next cells come from; null before the first and after it was given back.
+Block *current = nullptr;
+
+void *take(std::size_t size)
+{
+    if (size != sizeof(PreviewCell)) {
+        // Not a preview cell of this size: a slot of its own, without a block.
+        auto *slot = static_cast<char *>(::operator new(kOwnerBytes + size));
+        *reinterpret_cast<Block **>(slot) = nullptr;
+        return slot + kOwnerBytes;
+    }
+    if (!current || current->taken == kCellsPerBlock)
+        current = new (::operator new(kHeaderBytes + kCellsPerBlock * kSlotBytes)) Block;
+    char *slot = reinterpret_cast<char *>(current) + kHeaderBytes + std::size_t(current->taken) * kSlotBytes;
+    ++current->taken;
+    ++current->live;
+    *reinterpret_cast<Block **>(slot) = current;
+    return slot + kOwnerBytes;
+}
+
+void give(void *cell)
+{
+    if (!cell)
+        return;
+    char *slot = static_cast<char *>(cell) - kOwnerBytes;
+    Block *owner = *reinterpret_cast<Block **>(slot);
+    if (!owner) {
+        ::operator delete(slot);
+        return;
+    }
+    // Slots are never handed out twice: under the address sanitizer a freed cell stays poisoned,
+    // so a use after free is still caught inside its block.
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(cell, sizeof(PreviewCell));
+#endif
+    if (--owner->live > 0)
+        return;
+    if (owner == current)
+        current = nullptr;
+    owner->~Block();
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(owner, kHeaderBytes + kCellsPerBlock * kSlotBytes);
+#endif
+    ::operator delete(owner);
+}
+
+} // namespace cell_blocks
+
+void *PreviewCell::operator new(std::size_t size)
+{
+    return cell_blocks::take(size);
+}
+
+void PreviewCell::operator delete(void *cell)
+{
+    cell_blocks::give(cell);
+}
 
 QTableWidgetItem *cellItem(const QString &text)
 {
@@ -393,6 +480,8 @@ void ImportDialog::populate()
             for (const CanMessageDef &message : database->messages)
                 rows += int(message.signalDefs.size());
             table->setRowCount(rows);
+            // Every new row takes a name.
+            taken.reserve(taken.size() + rows);
             QSet<QString> listed;
             const QString skipped = translated("已存在（跳过）");
             const QString pending = translated("待导入");
@@ -474,6 +563,11 @@ void ImportDialog::filter()
 {
     const QString text = searchEdit->text().trimmed();
     const QString message = selectedValue(messageFilter);
+    // Nothing to hide and nothing hidden, as after a rebuild: every row stays shown.
+    if (text.isEmpty() && message.isEmpty() && table->verticalHeader()->hiddenSectionCount() == 0) {
+        updateCount();
+        return;
+    }
     // An empty text is in every key, so the keys are read only for a search.
     for (int row = 0; row < table->rowCount(); ++row) {
         const bool hidden = (!message.isEmpty() && rowText(row, MessageColumn) != message)
@@ -487,12 +581,13 @@ void ImportDialog::filter()
 void ImportDialog::updateCount()
 {
     int checked = 0;
-    int visible = 0;
     const int rows = table->rowCount();
+    const int hidden = table->verticalHeader()->hiddenSectionCount();
+    int visible = hidden == 0 ? rows : 0;
     for (int row = 0; row < rows; ++row) {
         if (rowChecked(row))
             ++checked;
-        if (!table->isRowHidden(row))
+        if (hidden != 0 && !table->isRowHidden(row))
             ++visible;
     }
     statusLabel->setText(problem.isEmpty() ? translated("可见 %1 / 共 %2 个信号，已选 %3 项")

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void partsHoldAtMostRowsPerFile_data();
     void partsHoldAtMostRowsPerFile();
     void rowsCarryEveryFrameField();
+    void rowsEqualTheirFieldsAsLines_data();
+    void rowsEqualTheirFieldsAsLines();
     void captureWithoutFramesLeavesNothingOnDisk();
     void unusableFolderFailsOnceAndStops();
     void framesHandedOverAfterAFailureAreCounted();
@@ -317,6 +319,107 @@ void TestCanRecorder::rowsCarryEveryFrameField()
         "\"CAN1\"\r\n"
         "\"6\",\"2023-11-15T06:13:20.123+08:00\",\"0x100\",\"RX\",\"Data\",\"2\",\"0A FF\",\"\",\"1700000000123\",\"can1\","
         "\"CAN1\"\r\n";
+    QCOMPARE(file.readAll(), expected);
+}
+
+void TestCanRecorder::rowsEqualTheirFieldsAsLines_data()
+{
+    QTest::addColumn<QList<CanFrame>>("frames");
+    QTest::addColumn<QString>("linkId");
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("named");
+
+    CanFrame zeroPadded = canFrame(0x100, true, "00");
+    zeroPadded.timestampMs = kInstant - 118; // .005
+    CanFrame lastMillisecond = canFrame(0x1FFFFFFF, true, "FF");
+    lastMillisecond.timestampMs = kInstant + 876; // .999
+    CanFrame before = canFrame(0, false, "");
+    before.timestampMs = -1700000000123;
+    CanFrame early = canFrame(0x7FF, false, "01");
+    early.timestampMs = 1;
+    QTest::newRow("times and identifiers at their edges")
+        << QList<CanFrame>{zeroPadded, lastMillisecond, before, early} << QStringLiteral("can1") << QString()
+        << QStringLiteral("CAN0") << false << false;
+
+    CanFrame fd = canFrame(0x123, false, "");
+    fd.data = QByteArray(64, char(0xA5));
+    fd.fd = true;
+    fd.timestampMs = kInstant;
+    CanFrame remote = canFrame(0x18FF50E5, true, "0102030405060708");
+    remote.remote = true;
+    remote.transportFrames = 65535;
+    remote.timestampMs = kInstant;
+    QTest::newRow("quotes in the batch's texts")
+        << QList<CanFrame>{fd, remote} << QStringLiteral("card \"1\"") << QStringLiteral("10.0.0.\"2\"")
+        << QStringLiteral("\"CAN0\" · 底盘") << true << false;
+
+    // Rows that fill the file's buffer several times, one longer than the buffer on its own.
+    QList<CanFrame> many;
+    for (int i = 0; i < 400; ++i) {
+        CanFrame frame = canFrame(quint32(0x100 + i % 3), false, "0A0B0C0D0E0F1011");
+        frame.timestampMs = kInstant + i * 7;
+        if (i == 250) {
+            frame.data = QByteArray(6000, char(i));
+            frame.transportFrames = 858;
+            frame.isoTp = true;
+        }
+        many.append(frame);
+    }
+    QTest::newRow("rows beyond the file buffer, with message names")
+        << many << QStringLiteral("can1") << QStringLiteral("ep") << QStringLiteral("CAN1") << false << true;
+}
+
+// Every row the writer writes is canCsvLine of the fields that its frame, direction, source and
+// channel give, under the header and the byte-order mark.
+void TestCanRecorder::rowsEqualTheirFieldsAsLines()
+{
+    QFETCH(QList<CanFrame>, frames);
+    QFETCH(QString, linkId);
+    QFETCH(QString, endpoint);
+    QFETCH(QString, channel);
+    QFETCH(bool, sent);
+    QFETCH(bool, named);
+
+    ZoneScope zone("EST5EDT");
+    std::shared_ptr<const CanSignalSet> signalSet;
+    if (named) {
+        auto database = Dbc::parse(QByteArrayLiteral("BO_ 256 Engine: 8 ECU\n SG_ Speed : 0|8@1+ (1,0) [0|0] \"\" ECU\n"
+                                                     "BO_ 258 Gearbox: 8 ECU\n SG_ Rpm : 0|8@1+ (1,0) [0|0] \"\" ECU\n"));
+        QVERIFY(database);
+        auto set = CanSignalSet::build(std::make_shared<const CanDatabase>(std::move(*database)), QString());
+        QVERIFY(set);
+        signalSet = std::make_shared<const CanSignalSet>(std::move(*set));
+    }
+    DataSource source = cardSource(endpoint);
+    source.linkId = linkId;
+
+    QByteArray expected = "\xEF\xBB\xBF" + test::captureHeaderLine();
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const CanFrame &frame = frames.at(i);
+        expected += canCsvLine({QString::number(i + 1), canCsvTime(frame.timestampMs),
+                                Can::idText(frame.id, frame.extended), sent ? QStringLiteral("TX") : QStringLiteral("RX"),
+                                canCsvType(frame), QString::number(frame.data.size()),
+                                frame.remote ? QString() : QString::fromLatin1(frame.data.toHex(' ').toUpper()),
+                                signalSet ? signalSet->messageName(CanId{frame.id, frame.extended}) : QString(),
+                                QString::number(frame.timestampMs), source.linkId, canCsvChannel(source, channel)});
+    }
+
+    QTemporaryDir dir;
+    auto pending = std::make_shared<CanCaptureCounter>(quint64(frames.size()));
+    CaptureWriter writer(dir.path(), 100000, pending, QStringLiteral("rows"));
+    // Two batches, so that a row's fields do not depend on its place in a batch.
+    const qsizetype half = frames.size() / 2;
+    writer.append(frames.first(half), sent, source, channel, signalSet);
+    writer.append(frames.sliced(half), sent, source, channel, signalSet);
+    QVERIFY(!writer.broken());
+    QCOMPARE(pending->load(), quint64(0));
+    QCOMPARE(writer.rowsInFile(), quint64(frames.size()));
+    writer.closeCapture();
+
+    QFile file(dir.filePath(QStringLiteral("rows-00001.csv")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), expected);
 }
 
