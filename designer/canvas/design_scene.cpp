@@ -402,7 +402,11 @@ void DesignScene::selectOnly(const QList<CanvasItem *> &items)
         for (CanvasItem *item : items)
             item->setSelected(true);
     }
-    if (sorted(selectedItems()) != before)
+    // After clearing, only the given items can be selected; from none, any of them is a change.
+    const bool changed = before.isEmpty()
+                             ? std::any_of(items.cbegin(), items.cend(), [](const CanvasItem *item) { return item->isSelected(); })
+                             : sorted(selectedItems()) != before;
+    if (changed)
         Q_EMIT selectionChanged();
 }
 

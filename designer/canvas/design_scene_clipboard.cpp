@@ -70,11 +70,12 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     sceneIds.reserve(all.size());
     for (const CanvasItem *item : all)
         sceneIds.insert(item->id);
-    QSet<QString> pastedIds = sceneIds;
-    pastedIds.reserve(sceneIds.size() + widgets.size());
+    // The ids of the pasted data beside those of the scene, which are not copied for it.
+    QSet<QString> pastedIds;
+    pastedIds.reserve(widgets.size());
     // One reading of each node's id, type and children serves the passes below.
     const QList<PastedNodeHead> heads = collectPastedHeads(widgets, pastedIds);
-    FreeIds reserved(std::move(pastedIds));
+    FreeIds reserved(sceneIds, std::move(pastedIds));
 
     WidgetIdMap idMap;
     QSet<QString> kept;

@@ -33,7 +33,7 @@ QString FreeIds::take(const QString &base)
         counter = 1;
     for (;; ++counter) {
         QString candidate = stem + QString::number(counter);
-        if (!m_taken.contains(candidate)) {
+        if (!contains(candidate)) {
             m_taken.insert(candidate);
             ++counter;
             return candidate;

@@ -3,6 +3,7 @@
 #include "core/encoder/command_encoder.h"
 #include "core/encoder/input_ids.h"
 #include "core/protocol/data_route.h"
+#include "core/text/vocabulary.h"
 #include "designer/canvas/free_id.h"
 
 #include <QDir>
@@ -171,6 +172,56 @@ const QString &curveSourceKey(int curve)
     return keys.at(curve);
 }
 
+// Whether a text of the value, at any depth, is an old id of the map or a widget input id of one:
+// only then can the properties hold a reference to rewrite. Past the budget of values, the answer
+// is yes, so that a large table is not walked where the rewrite reads a few keys.
+bool holdsMappedText(const QJsonValue &value, const WidgetIdMap &idMap, int &budget)
+{
+    if (--budget < 0)
+        return true;
+    switch (value.type()) {
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        const QString id = widgetIdForInput(text);
+        return idMap.contains(id) || (id.size() != text.size() && idMap.contains(text));
+    }
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &element : array) {
+            if (holdsMappedText(element, idMap, budget))
+                return true;
+        }
+        return false;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (holdsMappedText(it.value(), idMap, budget))
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether the rewrite may change the properties. Besides a mapped text, a frame sequence with an
+// entry that is no object counts: the rewrite makes each such entry an empty object.
+bool mayChangeReferences(const QJsonObject &properties, const WidgetIdMap &idMap)
+{
+    const QJsonValue sequence = properties.value(FrameTemplates::SendSequence);
+    if (sequence.isArray()) {
+        const QJsonArray steps = sequence.toArray();
+        for (const QJsonValue &step : steps) {
+            if (!step.isObject())
+                return true;
+        }
+    }
+    int budget = 256;
+    return holdsMappedText(properties, idMap, budget);
+}
+
 // The node's own references; its type is read only when it has properties.
 template <typename TypeOf>
 void remapOwnReferences(QJsonObject &node, const TypeOf &typeOf, const WidgetIdMap &idMap)
@@ -183,6 +234,10 @@ void remapOwnReferences(QJsonObject &node, const TypeOf &typeOf, const WidgetIdM
     }
     if (const QJsonValue propertiesValue = node.value(QLatin1String("properties")); propertiesValue.isObject()) {
         const QJsonObject original = propertiesValue.toObject();
+        // Most pasted widgets name no widget of the map; a look at their values spares the many
+        // look-ups of the keys that could.
+        if (!mayChangeReferences(original, idMap))
+            return;
         QJsonObject properties = original;
         remapReferenceKey(properties, QStringLiteral("sourceCardId"), idMap);
         remapReferenceKey(properties, QStringLiteral("commandTargetId"), idMap);

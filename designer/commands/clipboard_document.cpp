@@ -56,22 +56,75 @@ QJsonArray rewriteClipWidgets(QJsonArray widgets, Rewrite &rewrite)
     return widgets;
 }
 
+// Relative paths re-expressed from one folder for another. A plain path (parts that are neither
+// empty, "." nor "..", no backslash or colon) below `from` is seen from `to` as the folder's own
+// relative path followed by the path, unless `to` lies in `from` itself; then QDir's cleaning,
+// splitting and joining of each of hundreds of paths is left out. Any other path goes to QDir.
+class ClipRebase
+{
+public:
+    ClipRebase(const QDir &from, const QDir &to) : m_from(from), m_to(to) {}
+
+    // The path seen from `to`; nothing for an empty or absolute one. A plain path is relative on
+    // every platform (no drive, no resource colon, no leading slash), so QFileInfo need not say so.
+    std::optional<QString> rebased(const QString &path)
+    {
+        if (!m_prefix) {
+            const QString folder = m_to.relativeFilePath(m_from.absolutePath());
+            const bool shortcut = !QDir::isAbsolutePath(folder) && isPlain(folder, true)
+                                  && folder != QLatin1StringView("..") && !folder.endsWith(QLatin1StringView("/.."));
+            m_prefix = shortcut ? folder + QLatin1Char('/') : QString();
+        }
+        if (!m_prefix->isEmpty() && isPlain(path, false))
+            return *m_prefix + path;
+        if (path.isEmpty() || QDir::isAbsolutePath(path))
+            return std::nullopt;
+        return m_to.relativeFilePath(m_from.absoluteFilePath(path));
+    }
+
+private:
+    // True for parts joined by single slashes, none empty, "." or "..", and without a backslash or
+    // colon; with parentSteps, ".." parts are allowed too.
+    static bool isPlain(QStringView path, bool parentSteps)
+    {
+        if (path.isEmpty())
+            return false;
+        qsizetype partStart = 0;
+        for (qsizetype index = 0; index <= path.size(); ++index) {
+            if (index < path.size()) {
+                const QChar c = path.at(index);
+                if (c == QLatin1Char('\\') || c == QLatin1Char(':'))
+                    return false;
+                if (c != QLatin1Char('/'))
+                    continue;
+            }
+            const QStringView part = path.sliced(partStart, index - partStart);
+            if (part.isEmpty() || part == QLatin1StringView(".") || (!parentSteps && part == QLatin1StringView("..")))
+                return false;
+            partStart = index + 1;
+        }
+        return true;
+    }
+
+    const QDir &m_from;
+    const QDir &m_to;
+    // The folder's path seen from `to` and a slash, or empty when plain paths have no shortcut.
+    std::optional<QString> m_prefix;
+};
+
 // Rewrites the relative path at key so that it names the same file seen from `to`.
-bool rebaseClipPath(QJsonObject &object, QLatin1StringView key, const QDir &from, const QDir &to)
+bool rebaseClipPath(QJsonObject &object, QLatin1StringView key, ClipRebase &rebase)
 {
     const QString path = object.value(key).toString();
-    if (path.isEmpty() || QDir::isAbsolutePath(path))
+    const std::optional<QString> rebased = rebase.rebased(path);
+    if (!rebased || *rebased == path)
         return false;
-    const QString rebased = to.relativeFilePath(from.absoluteFilePath(path));
-    if (rebased == path)
-        return false;
-    object.insert(key, rebased);
+    object.insert(key, *rebased);
     return true;
 }
 
 // The same for key in every object of the array at arrayKey; an empty array is left as it is.
-bool rebaseClipPathsIn(QJsonObject &properties, QLatin1StringView arrayKey, QLatin1StringView key, const QDir &from,
-                       const QDir &to)
+bool rebaseClipPathsIn(QJsonObject &properties, QLatin1StringView arrayKey, QLatin1StringView key, ClipRebase &rebase)
 {
     QJsonArray entries = properties.value(arrayKey).toArray();
     if (entries.isEmpty())
@@ -81,7 +134,7 @@ bool rebaseClipPathsIn(QJsonObject &properties, QLatin1StringView arrayKey, QLat
         if (!entries.at(index).isObject())
             continue;
         QJsonObject entry = entries.at(index).toObject();
-        if (rebaseClipPath(entry, key, from, to)) {
+        if (rebaseClipPath(entry, key, rebase)) {
             entries.replace(index, entry);
             changed = true;
         }
@@ -98,21 +151,21 @@ bool hasClipAssets(const QString &type)
 }
 
 // Rebases the asset keys of one widget type; true when a path changed.
-bool rebaseClipProperties(const QString &type, QJsonObject &properties, const QDir &from, const QDir &to)
+bool rebaseClipProperties(const QString &type, QJsonObject &properties, ClipRebase &rebase)
 {
     const QLatin1StringView mapFile("modbusMapFile");
     const QLatin1StringView dbcFile("dbcFile");
     if (type == kClipImageDisplay)
-        return rebaseClipPath(properties, QLatin1StringView("imagePath"), from, to);
+        return rebaseClipPath(properties, QLatin1StringView("imagePath"), rebase);
     if (type == WidgetType::CanConfigCard) {
-        const bool own = rebaseClipPath(properties, dbcFile, from, to);
-        return rebaseClipPathsIn(properties, QLatin1StringView("canChannels"), dbcFile, from, to) || own;
+        const bool own = rebaseClipPath(properties, dbcFile, rebase);
+        return rebaseClipPathsIn(properties, QLatin1StringView("canChannels"), dbcFile, rebase) || own;
     }
     if (type == WidgetType::SerialConfigCard || type == WidgetType::UdpConfigCard || type == WidgetType::MqttConfigCard)
-        return rebaseClipPath(properties, mapFile, from, to);
+        return rebaseClipPath(properties, mapFile, rebase);
     if (type == WidgetType::TcpConfigCard) {
-        const bool own = rebaseClipPath(properties, mapFile, from, to);
-        return rebaseClipPathsIn(properties, QLatin1StringView("tcpTargets"), mapFile, from, to) || own;
+        const bool own = rebaseClipPath(properties, mapFile, rebase);
+        return rebaseClipPathsIn(properties, QLatin1StringView("tcpTargets"), mapFile, rebase) || own;
     }
     return false;
 }
@@ -223,18 +276,20 @@ QJsonArray importEnumReferences(QJsonArray widgets, const QJsonObject &sourceTab
 
 QJsonObject rebasedAssetProperties(const QString &type, QJsonObject properties, const QDir &from, const QDir &to)
 {
-    rebaseClipProperties(type, properties, from, to);
+    ClipRebase rebase(from, to);
+    rebaseClipProperties(type, properties, rebase);
     return properties;
 }
 
 QJsonArray rebasedAssets(QJsonArray widgets, const QDir &from, const QDir &to)
 {
+    ClipRebase rebasing(from, to);
     auto rebase = [&](QJsonObject &node) {
         const QString type = node.value(kClipType).toString();
         if (!hasClipAssets(type))
             return false;
         QJsonObject properties = node.value(kClipProperties).toObject();
-        if (!rebaseClipProperties(type, properties, from, to))
+        if (!rebaseClipProperties(type, properties, rebasing))
             return false;
         node.insert(kClipProperties, properties);
         return true;

@@ -126,15 +126,21 @@ void TestWidgetReferences::freeIdsHandedOutInTurn()
     QFETCH(QStringList, bases);
     QFETCH(QStringList, expected);
     QSet<QString> grown(taken.cbegin(), taken.cend());
+    // The ids either held or asked of a base set that is not copied, split in two for the base.
+    const QSet<QString> base(taken.cbegin(), taken.cbegin() + taken.size() / 2);
     FreeIds ids(grown);
+    FreeIds beside(base, QSet<QString>(taken.cbegin() + taken.size() / 2, taken.cend()));
     QStringList handedOut;
-    for (const QString &base : std::as_const(bases)) {
+    for (const QString &stem : std::as_const(bases)) {
         // The same id the one-off search gives over the set as it has grown.
-        const QString once = freeId(base, grown);
-        handedOut << ids.take(base);
+        const QString once = freeId(stem, grown);
+        handedOut << ids.take(stem);
         QCOMPARE(handedOut.last(), once);
+        QCOMPARE(beside.take(stem), once);
         grown.insert(once);
         QCOMPARE(ids.taken(), grown);
+        QCOMPARE(beside.taken() + base, grown);
+        QVERIFY(beside.contains(once));
     }
     QCOMPARE(handedOut, expected);
 }
@@ -271,6 +277,22 @@ void TestWidgetReferences::referencesRewritten_data()
     QTest::newRow("new id that looks prefixed gets the widget prefix")
         << R"j({"type":"PushButton","properties":{"mbInputId":"odd"}})j"
         << R"j({"type":"PushButton","properties":{"mbInputId":"@widget:@point:odd"}})j";
+    QTest::newRow("send frame bindings and sequence steps")
+        << R"j({"type":"PushButton","properties":{"sendFrameFieldBindings":[{"inputId":"in1"}],
+               "sendFrameSequence":[{"sendFrameFieldBindings":[{"inputId":"@widget:in1"},{"inputId":"in2"}]}]}})j"
+        << R"j({"type":"PushButton","properties":{"sendFrameFieldBindings":[{"inputId":"in9"}],
+               "sendFrameSequence":[{"sendFrameFieldBindings":[{"inputId":"in9"},{"inputId":"in2"}]}]}})j";
+    QTest::newRow("sequence entries that are no object become empty ones")
+        << R"j({"type":"PushButton","properties":{"sendFrameSequence":["x",{"sendFrameTemplateId":"t"}]}})j"
+        << R"j({"type":"PushButton","properties":{"sendFrameSequence":[{},{"sendFrameTemplateId":"t"}]}})j";
+    QTest::newRow("a reference after many other values")
+        << QStringLiteral(R"j({"type":"DataTable","properties":{"rows":[%1],"sourceCardId":"card1"}})j")
+               .arg(QStringList(300, QStringLiteral("\"row\"")).join(QLatin1Char(',')))
+        << QStringLiteral(R"j({"type":"DataTable","properties":{"rows":[%1],"sourceCardId":"card9"}})j")
+               .arg(QStringList(300, QStringLiteral("\"row\"")).join(QLatin1Char(',')));
+    QTest::newRow("a mapped text under a key that is no reference")
+        << R"j({"type":"Label","properties":{"text":"card1","options":[{"label":"in1"}]}})j"
+        << R"j({"type":"Label","properties":{"text":"card1","options":[{"label":"in1"}]}})j";
     QTest::newRow("children recursively")
         << R"j({"type":"GroupBox","children":[{"type":"GroupBox","children":[{"type":"Label",
                "binding":{"sourceCardId":"card1"}}]}]})j"

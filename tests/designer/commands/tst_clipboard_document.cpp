@@ -56,6 +56,8 @@ private Q_SLOTS:
     void assetPathsNameTheSameFileFromTheNewFolder_data();
     void assetPathsNameTheSameFileFromTheNewFolder();
     void rebasingWalksChildrenAndLeavesTheRestAlone();
+    void rebasedPathIsWhatTheFoldersMakeOfIt_data();
+    void rebasedPathIsWhatTheFoldersMakeOfIt();
     void inheritedReceiveTemplateIsPinned_data();
     void inheritedReceiveTemplateIsPinned();
     void copyAndPasteIntoAnotherFolderKeepsAssetsAndTables();
@@ -266,6 +268,8 @@ void TestClipboardDocument::assetPathsNameTheSameFileFromTheNewFolder_data()
     QTest::newRow("empty tcp targets") << "TcpConfigCard" << object(R"j({"tcpTargets":[]})j") << object(R"j({"tcpTargets":[]})j");
     QTest::newRow("image") << "ImageDisplay" << object(R"j({"imagePath":"img/logo.png"})j")
                            << object(R"j({"imagePath":"../a/img/logo.png"})j");
+    QTest::newRow("resource image") << "ImageDisplay" << object(R"j({"imagePath":":/img/logo.png"})j")
+                                    << object(R"j({"imagePath":":/img/logo.png"})j");
     QTest::newRow("key of another type") << "ImageDisplay" << object(R"j({"dbcFile":"x.dbc"})j") << object(R"j({"dbcFile":"x.dbc"})j");
     QTest::newRow("unknown type") << "Label" << object(R"j({"imagePath":"img/logo.png"})j")
                                   << object(R"j({"imagePath":"img/logo.png"})j");
@@ -305,6 +309,48 @@ void TestClipboardDocument::rebasingWalksChildrenAndLeavesTheRestAlone()
     QCOMPARE(rebased.at(3), widgets.at(3));
     // The same folder on both sides changes nothing.
     QCOMPARE(rebasedAssets(widgets, QDir(QStringLiteral("/p/a")), QDir(QStringLiteral("/p/a"))), widgets);
+}
+
+void TestClipboardDocument::rebasedPathIsWhatTheFoldersMakeOfIt_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("rebased");
+    QTest::newRow("sibling folders") << "/p/a" << "/p/b" << "img/x.png" << "../a/img/x.png";
+    QTest::newRow("same folder") << "/p/a" << "/p/a" << "img/x.png" << "img/x.png";
+    QTest::newRow("into a subfolder") << "/p" << "/p/img" << "img/x.png" << "x.png";
+    QTest::newRow("into a deeper subfolder") << "/p" << "/p/a/b" << "img/x.png" << "../../img/x.png";
+    QTest::newRow("into the parent") << "/p/a" << "/p" << "img/x.png" << "a/img/x.png";
+    QTest::newRow("from the root") << "/" << "/p" << "img/x.png" << "../img/x.png";
+    QTest::newRow("into the root") << "/p/a" << "/" << "img/x.png" << "p/a/img/x.png";
+    QTest::newRow("unrelated trees") << "/p/a/b" << "/q/c" << "x.png" << "../../p/a/b/x.png";
+    QTest::newRow("folder with a trailing slash") << "/p/a/" << "/p/b//" << "x.png" << "../a/x.png";
+    QTest::newRow("parent step") << "/p/a" << "/p/b" << "../b/x.png" << "x.png";
+    QTest::newRow("dot part") << "/p/a" << "/p/b" << "./img/./x.png" << "../a/img/x.png";
+    QTest::newRow("doubled slash") << "/p/a" << "/p/b" << "img//x.png" << "../a/img/x.png";
+    QTest::newRow("trailing slash") << "/p/a" << "/p/b" << "img/" << "../a/img";
+    QTest::newRow("dotted names") << "/p/a" << "/p/b" << "..x/.y/z.." << "../a/..x/.y/z..";
+    QTest::newRow("folder named with dots") << "/p/a.." << "/p/b" << "x.png" << "../a../x.png";
+    QTest::newRow("back into the target") << "/p/a" << "/p/a/img" << "img/x.png" << "x.png";
+}
+
+void TestClipboardDocument::rebasedPathIsWhatTheFoldersMakeOfIt()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, path);
+    QFETCH(QString, rebased);
+    const QDir source(from);
+    const QDir target(to);
+    // One widget alone and the second of two widgets, whose folders are known by then.
+    const QJsonObject alone =
+        rebasedAssetProperties(QStringLiteral("ImageDisplay"), QJsonObject{{"imagePath", path}}, source, target);
+    QCOMPARE(alone.value("imagePath").toString(), rebased);
+    const QJsonArray widgets{node("i1", "ImageDisplay", {{"imagePath", "first.png"}}),
+                             node("i2", "ImageDisplay", {{"imagePath", path}})};
+    QCOMPARE(propertiesAt(rebasedAssets(widgets, source, target), 1).value("imagePath").toString(), rebased);
+    QCOMPARE(rebased, target.relativeFilePath(source.absoluteFilePath(path)));
 }
 
 void TestClipboardDocument::inheritedReceiveTemplateIsPinned_data()
