@@ -1464,7 +1464,8 @@ QHash<QString, QPointer<QWidget>> &standIns()
     return *buttons;
 }
 
-// The Qt class a stand-in of the widget is made of: the button or frame class its rules choose it by.
+// The Qt class a stand-in of the widget is made of: the button class its rules choose it by, else a
+// frame, whose rules (see standInFits) hold only type selectors that choose it as the widget.
 const QMetaObject &standInClass(const QWidget *widget)
 {
     if (qobject_cast<const QToolButton *>(widget))
@@ -1955,8 +1956,7 @@ bool StyleSheetManager::updateTextPalette(QWidget *widget, Theme theme)
 
 bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
 {
-    if (!sharedRoles().contains(widget)
-        || (!qobject_cast<QPushButton *>(widget) && !qobject_cast<QToolButton *>(widget) && !qobject_cast<QFrame *>(widget)))
+    if (!sharedRoles().contains(widget))
         return false;
     const QString current = widget->styleSheet();
     const QString applied = ownProperty(widget, Own::Applied).toString();
@@ -1993,7 +1993,7 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
     standInOf().remove(widget);
     const QWidget *standIn = LumoraStyleSheet::styledAs(widget);
     // Qt hands the colours and the font of a widget it styled from a sheet to no widget inside it,
-    // which take the application's instead; a frame holds other widgets.
+    // which take the application's instead; a card or a frame holds other widgets.
     if (!qobject_cast<QAbstractButton *>(widget))
         widget->setAttribute(Qt::WA_StyleSheet);
     takeStandInFont(widget, standIn);
