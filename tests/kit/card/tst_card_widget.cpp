@@ -46,6 +46,12 @@ void cardLeave(QWidget *widget)
     QCoreApplication::sendEvent(widget, &leave);
 }
 
+// A custom text for a simple card that changes nothing its role's rules give it.
+QString customCardRule()
+{
+    return QStringLiteral("QWidget[lqw=\"SimpleCardWidget\"] { border: none; }");
+}
+
 void cardFinish(QAbstractAnimation *animation)
 {
     animation->setCurrentTime(animation->totalDuration());
@@ -461,8 +467,7 @@ private Q_SLOTS:
         else if (situation == QLatin1String("application sheet"))
             qApp->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
         else if (situation == QLatin1String("custom sheet"))
-            LumoraStyleSheet::setCustomStyleSheet(card, QStringLiteral("QWidget[lqw=\"SimpleCardWidget\"] { border: none; }"),
-                                                  QStringLiteral("QWidget[lqw=\"SimpleCardWidget\"] { border: none; }"));
+            LumoraStyleSheet::setCustomStyleSheet(card, customCardRule(), customCardRule());
         else
             card->setParent(&styled);
         QCoreApplication::processEvents();
