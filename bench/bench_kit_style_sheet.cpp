@@ -4,11 +4,14 @@
 // destruction of unregistered widgets carrying the same sheet. The engine's own restyle of 500
 // shown registered buttons (goal: at most 25 ms) runs beside its floor, the same rendered button
 // sheet set on each of them by hand, beside the role's sheet set once on their parent and beside
-// the same restyle of the kit's own button and combo box classes; and the same restyle with the
+// the same restyle of the kit's own button and combo box classes and of kit cards holding labels,
+// buttons and combo boxes, as forms hold them; and the same restyle with the
 // whole kit's sheet parsed once on the application, with what that sheet costs plain widgets
 // outside the kit.
 #include "kit/button/button.h"
+#include "kit/card/card_widget.h"
 #include "kit/combo/combo_box.h"
+#include "kit/label/label.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -174,6 +178,31 @@ void BM_RestyleRegisteredKitButtons(benchmark::State &state)
     StyleSheetManager::instance()->updateAll(Theme::Light, false);
 }
 BENCHMARK(BM_RestyleRegisteredKitButtons)->Unit(benchmark::kMillisecond);
+
+// The same restyle of 100 shown kit cards, each holding a body and a caption label, a push button
+// and a combo box: 500 registered widgets in all.
+void BM_RestyleRegisteredKitCards(benchmark::State &state)
+{
+    const auto window = shownWindow();
+    auto *layout = new QVBoxLayout(window.get());
+    for (int index = 0; index < styledCount / 5; ++index) {
+        auto *card = new SimpleCardWidget(window.get());
+        auto *cardLayout = new QVBoxLayout(card);
+        cardLayout->addWidget(new BodyLabel(QStringLiteral("Temperature"), card));
+        cardLayout->addWidget(new CaptionLabel(QStringLiteral("Channel 1"), card));
+        cardLayout->addWidget(new PushButton(QStringLiteral("Connect"), card));
+        auto *box = new ComboBox(card);
+        box->addItems({QStringLiteral("Modbus TCP"), QStringLiteral("CAN")});
+        cardLayout->addWidget(box);
+        layout->addWidget(card);
+    }
+    QApplication::processEvents();
+    int turn = 0;
+    for (auto _ : state)
+        StyleSheetManager::instance()->updateAll(turn++ % 2 ? Theme::Light : Theme::Dark, false);
+    StyleSheetManager::instance()->updateAll(Theme::Light, false);
+}
+BENCHMARK(BM_RestyleRegisteredKitCards)->Unit(benchmark::kMillisecond);
 
 void BM_ButtonSheetOnEachWidget(benchmark::State &state)
 {

@@ -11,6 +11,7 @@
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QHash>
 #include <QLabel>
 #include <QMetaProperty>
@@ -1454,8 +1455,8 @@ const QString &roleRules(RenderedSheet &sheet, LumoraStyleSheetSource source, co
     return *found;
 }
 
-// The hidden buttons that carry a role's rules for the buttons of setSharedRole, by role, theme
-// and the values of the attributes the rules select on. They live as long as the process: a
+// The hidden widgets that carry a role's rules for the widgets of setSharedRole, by class, role,
+// theme and the values of the attributes the rules select on. They live as long as the process: a
 // widget cannot outlive the application, and a button may paint until the application goes.
 QHash<QString, QPointer<QWidget>> &standIns()
 {
@@ -1463,13 +1464,18 @@ QHash<QString, QPointer<QWidget>> &standIns()
     return *buttons;
 }
 
-// The Qt class a stand-in of the widget is made of: the button class its rules choose it by.
+// The Qt class a stand-in of the widget is made of: the button class its rules choose it by, else a
+// frame, whose rules (see standInFits) hold only type selectors that choose it as the widget.
 const QMetaObject &standInClass(const QWidget *widget)
 {
-    return qobject_cast<const QToolButton *>(widget) ? QToolButton::staticMetaObject : QPushButton::staticMetaObject;
+    if (qobject_cast<const QToolButton *>(widget))
+        return QToolButton::staticMetaObject;
+    if (qobject_cast<const QPushButton *>(widget))
+        return QPushButton::staticMetaObject;
+    return QFrame::staticMetaObject;
 }
 
-// Whether a stand-in, a plain QPushButton or QToolButton without a parent, is chosen by the rules
+// Whether a stand-in, a plain QPushButton, QToolButton or QFrame without a parent, is chosen by the rules
 // exactly as the button is: every selector one compound whose type both are or neither is, no
 // attribute the stand-in declares as a property of its own (it takes the button's values as dynamic
 // ones), and no declaration that Qt's polish would write into the button itself (sizes,
@@ -1565,15 +1571,20 @@ const QWidget *standInFor(const QWidget *widget, bool *lasting)
         entry = nullptr;
     }
     if (!entry) {
-        QWidget *button = &standInType == &QToolButton::staticMetaObject ? static_cast<QWidget *>(new QToolButton)
-                                                                         : static_cast<QWidget *>(new QPushButton);
-        button->setAttribute(Qt::WA_DontShowOnScreen);
+        QWidget *standIn = nullptr;
+        if (&standInType == &QToolButton::staticMetaObject)
+            standIn = new QToolButton;
+        else if (&standInType == &QPushButton::staticMetaObject)
+            standIn = new QPushButton;
+        else
+            standIn = new QFrame;
+        standIn->setAttribute(Qt::WA_DontShowOnScreen);
         for (qsizetype index = 0; index < names.size(); ++index) {
             if (values.at(index).isValid())
-                button->setProperty(names.at(index).constData(), values.at(index));
+                standIn->setProperty(names.at(index).constData(), values.at(index));
         }
-        entry = button;
-        polishedUnder.insert(button, palette);
+        entry = standIn;
+        polishedUnder.insert(standIn, palette);
     }
     if (!sameText(entry->styleSheet(), rules)) {
         entry->setStyleSheet(rules);
@@ -1945,7 +1956,7 @@ bool StyleSheetManager::updateTextPalette(QWidget *widget, Theme theme)
 
 bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
 {
-    if (!sharedRoles().contains(widget) || (!qobject_cast<QPushButton *>(widget) && !qobject_cast<QToolButton *>(widget)))
+    if (!sharedRoles().contains(widget))
         return false;
     const QString current = widget->styleSheet();
     const QString applied = ownProperty(widget, Own::Applied).toString();
@@ -1981,6 +1992,10 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
     standInStyled().insert(widget);
     standInOf().remove(widget);
     const QWidget *standIn = LumoraStyleSheet::styledAs(widget);
+    // Qt hands the colours and the font of a widget it styled from a sheet to no widget inside it,
+    // which take the application's instead; a card or a frame holds other widgets.
+    if (!qobject_cast<QAbstractButton *>(widget))
+        widget->setAttribute(Qt::WA_StyleSheet);
     takeStandInFont(widget, standIn);
     takeStandInPalette(widget, standIn);
     // Qt measures a widget again for a new sheet (a style change tells its layout); other rules,

@@ -134,12 +134,14 @@ public:
     // setTextRole and setTextColours at once, rendered once: a label made in colours of its own is
     // not first given its role's black or white.
     static void setTextRole(QWidget *widget, const QString &role, const QColor &light, const QColor &dark);
-    // As setRole for a push or tool button whose class paints and measures it through styledAs. While no
-    // sheet is set above it (the application's or an ancestor's), it has no custom text, no other
-    // code set it a sheet or a style and its object name is none its role's rules ask for, it goes
-    // without a sheet of its own: the rules of its role come from a hidden stand-in that carries
-    // them once for every button of the same role, theme and values of the attributes they select
-    // on. Qt gives every widget with a sheet a parse of its own; a form of many buttons parsed the
+    // As setRole for a push or tool button whose class paints and measures it through styledAs, or
+    // for a widget whose class paints itself and takes from its rules only what Qt's polish writes
+    // into it (colours, font). While no sheet is set above it (the application's or an ancestor's),
+    // it has no custom text, no other code set it a sheet or a style and its object name is none
+    // its role's rules ask for, it goes without a sheet of its own: the rules of its role come from
+    // a hidden stand-in that carries them once for every widget of the same kind, role, theme and
+    // values of the attributes they select on. Qt gives every widget with a sheet a parse of its
+    // own, and every widget inside it the sheet-driven style; a form of many buttons parsed the
     // same text for each. Anywhere else it carries its role's sheet, as setRole gives it.
     static void setSharedRole(QWidget *widget, const QString &role);
     // The widget whose style and rules paint and measure the widget: the stand-in of a button of

@@ -35,7 +35,9 @@ CardWidget::CardWidget(QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(false);
-    LumoraStyleSheet::setRole(this, QStringLiteral("CardWidget"));
+    // The card paints itself; its rules only clear the frame's border and background, so a sheet
+    // of its own would only make every widget inside it take the sheet-driven style and a sheet.
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("CardWidget"));
     m_backgroundAnimation = new QVariantAnimation(this);
     m_backgroundAnimation->setDuration(120);
     connect(m_backgroundAnimation, &QVariantAnimation::valueChanged, this, [this] { update(); });
@@ -215,7 +217,7 @@ void CardWidget::paintEvent(QPaintEvent *)
 SimpleCardWidget::SimpleCardWidget(QWidget *parent)
     : CardWidget(parent)
 {
-    LumoraStyleSheet::setRole(this, QStringLiteral("SimpleCardWidget"));
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("SimpleCardWidget"));
 }
 
 QColor SimpleCardWidget::hoverBackgroundColor() const
@@ -363,7 +365,7 @@ HeaderCardWidget::HeaderCardWidget(QWidget *parent)
     layout->addWidget(m_headerView);
     layout->addWidget(m_separator);
     layout->addWidget(m_view);
-    LumoraStyleSheet::setRole(this, QStringLiteral("HeaderCardWidget"));
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("HeaderCardWidget"));
 }
 
 HeaderCardWidget::HeaderCardWidget(const QString &title, QWidget *parent)

@@ -78,7 +78,8 @@ QColor progressErrorColor()
 ProgressBar::ProgressBar(QWidget *parent, bool useAni)
     : ProgressBar(parent, useAni, RoleOfSubclass{})
 {
-    LumoraStyleSheet::setRole(this, QStringLiteral("ProgressBar"));
+    // Bars and rings paint themselves; their rules only give the kit's font and text colour.
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("ProgressBar"));
 }
 
 ProgressBar::ProgressBar(QWidget *parent, bool useAni, RoleOfSubclass)
@@ -272,7 +273,7 @@ IndeterminateProgressBar::IndeterminateProgressBar(QWidget *parent, bool start)
 
     setFixedHeight(4);
     setRange(0, 0);
-    LumoraStyleSheet::setRole(this, QStringLiteral("IndeterminateProgressBar"));
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("IndeterminateProgressBar"));
     if (start)
         this->start();
 }

@@ -57,7 +57,7 @@ ProgressRing::ProgressRing(QWidget *parent, bool useAni)
     font.setPixelSize(14);
     font.setWeight(QFont::Normal);
     setFont(font);
-    LumoraStyleSheet::setRole(this, QStringLiteral("ProgressRing"));
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("ProgressRing"));
 }
 
 void ProgressRing::setStrokeWidth(int width)
@@ -119,7 +119,7 @@ IndeterminateProgressRing::IndeterminateProgressRing(QWidget *parent, bool start
 
     setTextVisible(false);
     setFixedSize(80, 80);
-    LumoraStyleSheet::setRole(this, QStringLiteral("IndeterminateProgressRing"));
+    LumoraStyleSheet::setSharedRole(this, QStringLiteral("IndeterminateProgressRing"));
     if (start)
         this->start();
 }

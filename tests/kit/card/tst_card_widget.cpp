@@ -1,11 +1,16 @@
+#include "kit/button/button.h"
 #include "kit/card/card_widget.h"
 #include "kit/color.h"
+#include "kit/combo/combo_box.h"
+#include "kit/edit/line_edit.h"
 #include "kit/label/icon_widget.h"
 #include "kit/label/label.h"
+#include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
+#include <QCheckBox>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,9 +46,65 @@ void cardLeave(QWidget *widget)
     QCoreApplication::sendEvent(widget, &leave);
 }
 
+// A custom text for a simple card that changes nothing its role's rules give it.
+QString customCardRule()
+{
+    return QStringLiteral("QWidget[lqw=\"SimpleCardWidget\"] { border: none; }");
+}
+
 void cardFinish(QAbstractAnimation *animation)
 {
     animation->setCurrentTime(animation->totalDuration());
+}
+
+// A card of the kind holding what forms put in cards: the kit's labels, buttons, combo box and
+// line edit, and plain Qt widgets, laid out in a window of its own.
+CardWidget *cardWithContents(const QString &kind, QWidget *window)
+{
+    CardWidget *card = nullptr;
+    if (kind == QLatin1String("SimpleCardWidget"))
+        card = new SimpleCardWidget(window);
+    else if (kind == QLatin1String("ElevatedCardWidget"))
+        card = new ElevatedCardWidget(window);
+    else if (kind == QLatin1String("HeaderCardWidget"))
+        card = new HeaderCardWidget(QStringLiteral("通道 Channel"), window);
+    else if (kind == QLatin1String("GroupHeaderCardWidget"))
+        card = new GroupHeaderCardWidget(QStringLiteral("通道 Channel"), window);
+    else
+        card = new CardWidget(window);
+    QWidget *holder = card;
+    if (auto *header = qobject_cast<HeaderCardWidget *>(card))
+        holder = header->view();
+    auto *combo = new ComboBox(holder);
+    combo->addItems({QStringLiteral("Modbus TCP"), QStringLiteral("CAN")});
+    auto *edit = new LineEdit(holder);
+    edit->setText(QStringLiteral("192.168.0.10"));
+    const QList<QWidget *> contents{new BodyLabel(QStringLiteral("温度 Temperature"), holder),
+                                    new CaptionLabel(QStringLiteral("说明 Caption"), holder),
+                                    new PushButton(QStringLiteral("连接 Connect"), holder),
+                                    combo,
+                                    edit,
+                                    new QLabel(QStringLiteral("Plain"), holder),
+                                    new QPushButton(QStringLiteral("Plain"), holder),
+                                    new QCheckBox(QStringLiteral("Plain"), holder)};
+    if (auto *group = qobject_cast<GroupHeaderCardWidget *>(card)) {
+        group->addGroup(QIcon(), QStringLiteral("地址 Address"), QStringLiteral("说明 Caption"), contents.at(4));
+        group->addGroup(QIcon(), QStringLiteral("协议 Protocol"), QStringLiteral("说明 Caption"), contents.at(3));
+        for (QWidget *each : contents.mid(0, 3) + contents.mid(5))
+            group->addGroup(QIcon(), QStringLiteral("项 Item"), QString(), each);
+    } else if (auto *header = qobject_cast<HeaderCardWidget *>(card)) {
+        for (QWidget *each : contents)
+            header->viewLayout()->addWidget(each);
+    } else {
+        auto *layout = new QVBoxLayout(card);
+        layout->setContentsMargins(12, 10, 12, 10);
+        for (QWidget *each : contents)
+            layout->addWidget(each);
+    }
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(7, 5, 7, 5);
+    layout->addWidget(card);
+    return card;
 }
 
 } // namespace
@@ -274,6 +335,146 @@ private Q_SLOTS:
         QCOMPARE(row.content(), QString());
         row.addWidget(nullptr);
         QCOMPARE(row.hBoxLayout()->count(), 3);
+    }
+
+    // Cards go without a sheet of their own where nothing but their role's rules apply, and look,
+    // with everything inside them, as a twin that carries the sheet on itself.
+    void cardsLookAsWithTheirOwnSheet_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("state");
+        for (const bool dark : {false, true}) {
+            for (const char *kind : {"CardWidget", "SimpleCardWidget", "ElevatedCardWidget", "HeaderCardWidget",
+                                     "GroupHeaderCardWidget"}) {
+                for (const char *state : {"normal", "hovered", "pressed", "selected", "disabled", "theme switched",
+                                          "switched while shown", "accent changed", "application font", "window font",
+                                          "window colours"}) {
+                    QTest::addRow("%s %s %s", dark ? "dark" : "light", kind, state)
+                        << dark << QString::fromLatin1(kind) << QString::fromLatin1(state);
+                }
+            }
+        }
+    }
+    void cardsLookAsWithTheirOwnSheet()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, kind);
+        QFETCH(QString, state);
+        const Theme theme = dark ? Theme::Dark : Theme::Light;
+        const bool switched = state == QLatin1String("theme switched");
+        const bool switchedShown = state == QLatin1String("switched while shown");
+        ThemeManager::instance()->setTheme(switched || switchedShown ? (dark ? Theme::Light : Theme::Dark) : theme);
+        const LumoraQt::test::OtherApplicationFont applicationFont(state == QLatin1String("application font"));
+        QWidget twinWindow;
+        QWidget window;
+        for (QWidget *each : {&window, &twinWindow}) {
+            if (state == QLatin1String("window font")) {
+                QFont font = each->font();
+                font.setPixelSize(19);
+                font.setItalic(true);
+                each->setFont(font);
+            }
+            if (state == QLatin1String("window colours")) {
+                QPalette palette = each->palette();
+                palette.setColor(QPalette::Button, QColor(0x20, 0x40, 0x60));
+                palette.setColor(QPalette::WindowText, QColor(0xa0, 0x20, 0x20));
+                palette.setColor(QPalette::Base, QColor(0x20, 0x60, 0x20));
+                each->setPalette(palette);
+            }
+        }
+        CardWidget *card = cardWithContents(kind, &window);
+        if (switched)
+            ThemeManager::instance()->setTheme(theme);
+        if (state == QLatin1String("accent changed"))
+            ThemeManager::instance()->setAccentColor(QColor(0x20, 0xa0, 0x40));
+        CardWidget *twin = cardWithContents(kind, &twinWindow);
+        // A custom text that matches nothing keeps the twin's own sheet, with nothing above it.
+        LumoraStyleSheet::setCustomStyleSheet(twin, QStringLiteral("#noSuchWidget { color: red; }"),
+                                              QStringLiteral("#noSuchWidget { color: red; }"));
+        for (CardWidget *each : {card, twin}) {
+            if (state == QLatin1String("disabled"))
+                each->setEnabled(false);
+            if (state == QLatin1String("selected"))
+                each->setSelected(true);
+            each->window()->setGeometry(each == card ? 20 : 520, 100, 480, 560);
+            each->window()->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
+        if (switchedShown) {
+            ThemeManager::instance()->setTheme(theme);
+            QCoreApplication::processEvents();
+        }
+        for (CardWidget *each : {card, twin}) {
+            if (state == QLatin1String("hovered"))
+                cardEnter(each);
+            if (state == QLatin1String("pressed"))
+                cardMouse(each, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(5, 5));
+            cardFinish(each->backgroundAnimation());
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(card->styleSheet().isEmpty());
+        QVERIFY(!twin->styleSheet().isEmpty());
+        QCOMPARE(LumoraQt::test::renderWidget(card), LumoraQt::test::renderWidget(twin));
+        QCOMPARE(card->sizeHint(), twin->sizeHint());
+        QString paletteDifference = LumoraQt::test::paletteDifference(card, twin);
+        // A header card with a sheet of its own, restyled while shown, keeps the former theme's
+        // text colour, which nothing on a card paints with; the card without one takes the new.
+        if (!switchedShown || !qobject_cast<HeaderCardWidget *>(card))
+            QVERIFY2(paletteDifference.isEmpty(), qPrintable(paletteDifference));
+        const QList<QWidget *> inside = card->findChildren<QWidget *>();
+        const QList<QWidget *> twinInside = twin->findChildren<QWidget *>();
+        QCOMPARE(inside.size(), twinInside.size());
+        for (qsizetype index = 0; index < inside.size(); ++index) {
+            const QByteArray name = inside.at(index)->metaObject()->className();
+            QCOMPARE(name, QByteArray(twinInside.at(index)->metaObject()->className()));
+            QCOMPARE(inside.at(index)->geometry(), twinInside.at(index)->geometry());
+            QCOMPARE(inside.at(index)->font(), twinInside.at(index)->font());
+            paletteDifference = LumoraQt::test::paletteDifference(inside.at(index), twinInside.at(index));
+            QVERIFY2(paletteDifference.isEmpty(), qPrintable(name + ": " + paletteDifference));
+        }
+        // What a card holds now takes the kit's shared styling too.
+        const auto *label = card->findChild<BodyLabel *>();
+        QVERIFY(label->styleSheet().isEmpty());
+        QVERIFY(!twin->findChild<BodyLabel *>()->styleSheet().isEmpty());
+        QVERIFY(card->findChild<ComboBox *>()->styleSheet().isEmpty());
+        ThemeManager::instance()->setAccentColor(QColor(QStringLiteral("#009faa")));
+    }
+
+    // A sheet above a card, a custom text or a sheet of other code give it its own sheet again,
+    // so every rule ranks over it as before.
+    void cardsTakeTheirSheetWhereOtherRulesApply_data()
+    {
+        QTest::addColumn<QString>("situation");
+        for (const char *situation : {"window sheet", "application sheet", "custom sheet", "moved under a sheet"})
+            QTest::newRow(situation) << QString::fromLatin1(situation);
+    }
+    void cardsTakeTheirSheetWhereOtherRulesApply()
+    {
+        QFETCH(QString, situation);
+        QWidget window;
+        QWidget styled;
+        styled.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        auto *card = new SimpleCardWidget(&window);
+        auto *label = new BodyLabel(QStringLiteral("温度"), card);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(card->styleSheet().isEmpty());
+        QVERIFY(label->styleSheet().isEmpty());
+        if (situation == QLatin1String("window sheet"))
+            window.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        else if (situation == QLatin1String("application sheet"))
+            qApp->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        else if (situation == QLatin1String("custom sheet"))
+            LumoraStyleSheet::setCustomStyleSheet(card, customCardRule(), customCardRule());
+        else
+            card->setParent(&styled);
+        QCoreApplication::processEvents();
+        QVERIFY(!card->styleSheet().isEmpty());
+        QVERIFY(card->styleSheet().contains(QLatin1String("SimpleCardWidget")));
+        QVERIFY(!label->styleSheet().isEmpty());
+        qApp->setStyleSheet(QString());
     }
 };
 

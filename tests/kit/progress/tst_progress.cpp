@@ -1,6 +1,7 @@
 #include "kit/color.h"
 #include "kit/progress/progress_bar.h"
 #include "kit/progress/progress_ring.h"
+#include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
@@ -17,6 +18,27 @@ namespace {
 QColor pixelAt(QWidget *widget, const QPoint &point)
 {
     return LumoraQt::test::renderPainted(widget).pixelColor(point);
+}
+
+// A bar or ring of the kind ("bar", "ring", "indeterminate bar", "indeterminate ring") in a window
+// of its own, its animations stopped so that a picture shows a fixed moment.
+QProgressBar *progressOfKind(const QString &kind, QWidget *window)
+{
+    QProgressBar *progress = nullptr;
+    if (kind == QLatin1String("ring"))
+        progress = new ProgressRing(window, false);
+    else if (kind == QLatin1String("indeterminate bar"))
+        progress = new IndeterminateProgressBar(window, false);
+    else if (kind == QLatin1String("indeterminate ring"))
+        progress = new IndeterminateProgressRing(window, false);
+    else
+        progress = new ProgressBar(window, false);
+    if (!kind.startsWith(QLatin1String("indeterminate")))
+        progress->setValue(40);
+    auto *layout = new QHBoxLayout(window);
+    layout->setContentsMargins(7, 5, 7, 5);
+    layout->addWidget(progress);
+    return progress;
 }
 
 } // namespace
@@ -291,6 +313,83 @@ private Q_SLOTS:
         ring->stop();
         QVERIFY(!ring->isStarted());
         QCOMPARE(ring->startAngle(), 0);
+    }
+
+    // Bars and rings go without a sheet of their own where nothing but their role's rules apply,
+    // and look and measure as a twin that carries the sheet on itself.
+    void barsLookAsWithTheirOwnSheet_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("state");
+        for (const bool dark : {false, true}) {
+            for (const char *kind : {"bar", "ring", "indeterminate bar", "indeterminate ring"}) {
+                for (const char *state : {"normal", "disabled", "text", "paused", "error", "theme switched",
+                                          "switched while shown", "accent changed", "application font"}) {
+                    const bool ring = QByteArrayView(kind).endsWith("ring");
+                    if (QByteArrayView(state) == "text" && QByteArrayView(kind) != "ring")
+                        continue;
+                    if ((QByteArrayView(state) == "paused" || QByteArrayView(state) == "error") && ring)
+                        continue;
+                    QTest::addRow("%s %s %s", dark ? "dark" : "light", kind, state)
+                        << dark << QString::fromLatin1(kind) << QString::fromLatin1(state);
+                }
+            }
+        }
+    }
+    void barsLookAsWithTheirOwnSheet()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, kind);
+        QFETCH(QString, state);
+        const Theme theme = dark ? Theme::Dark : Theme::Light;
+        const bool switched = state == QLatin1String("theme switched");
+        const bool switchedShown = state == QLatin1String("switched while shown");
+        ThemeManager::instance()->setTheme(switched || switchedShown ? (dark ? Theme::Light : Theme::Dark) : theme);
+        const LumoraQt::test::OtherApplicationFont applicationFont(state == QLatin1String("application font"));
+        QWidget window;
+        QWidget twinWindow;
+        QProgressBar *progress = progressOfKind(kind, &window);
+        if (switched)
+            ThemeManager::instance()->setTheme(theme);
+        if (state == QLatin1String("accent changed"))
+            ThemeManager::instance()->setAccentColor(QColor(0x20, 0xa0, 0x40));
+        QProgressBar *twin = progressOfKind(kind, &twinWindow);
+        // A custom text that matches nothing keeps the twin's own sheet, with nothing above it.
+        LumoraStyleSheet::setCustomStyleSheet(twin, QStringLiteral("#noSuchWidget { color: red; }"),
+                                              QStringLiteral("#noSuchWidget { color: red; }"));
+        for (QProgressBar *each : {progress, twin}) {
+            if (state == QLatin1String("disabled"))
+                each->setEnabled(false);
+            if (state == QLatin1String("text"))
+                each->setTextVisible(true);
+            if (state == QLatin1String("paused") || state == QLatin1String("error")) {
+                const bool paused = state == QLatin1String("paused");
+                if (auto *bar = qobject_cast<ProgressBar *>(each))
+                    paused ? bar->pause() : bar->error();
+                else if (auto *busy = qobject_cast<IndeterminateProgressBar *>(each))
+                    paused ? busy->pause() : busy->error();
+            }
+            each->window()->setGeometry(each == progress ? 20 : 320, 200, 260, 120);
+            each->window()->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
+        if (switchedShown) {
+            ThemeManager::instance()->setTheme(theme);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(progress->styleSheet().isEmpty());
+        QVERIFY(!twin->styleSheet().isEmpty());
+        QCOMPARE(LumoraQt::test::renderWidget(progress), LumoraQt::test::renderWidget(twin));
+        QCOMPARE(progress->geometry(), twin->geometry());
+        QCOMPARE(progress->sizeHint(), twin->sizeHint());
+        QCOMPARE(progress->minimumSizeHint(), twin->minimumSizeHint());
+        QCOMPARE(progress->font(), twin->font());
+        const QString paletteDifference = LumoraQt::test::paletteDifference(progress, twin);
+        QVERIFY2(paletteDifference.isEmpty(), qPrintable(paletteDifference));
+        ThemeManager::instance()->setAccentColor(QColor(QStringLiteral("#009faa")));
     }
 };
 
