@@ -113,12 +113,14 @@ function(tmsl_add_tests layer)
   endforeach()
 endfunction()
 
-# Test code compiles without optimisation in a sanitizer build: the sanitizers stay, the libraries
-# under test keep their optimisation, and the big test functions full of comparisons compile in
-# a fraction of the time.
+# Test code compiles without optimisation and without the sanitizers' checks in a sanitizer build:
+# the code under test lives in the libraries, which keep both, and the program still runs with the
+# sanitizers' runtime (linked for every target), so a fault of the libraries a test drives is
+# found as before. Checking the inline Qt and kit code of the big test functions as well doubled
+# their compile time.
 function(tmsl_test_compile_options target)
   if(TMSL_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=all)
   endif()
   # Each test file includes its own moc output, so moc's unit of a test program is empty; loading
   # the precompiled header would be all its compile time.
