@@ -342,6 +342,8 @@ private:
     // probe's, and whether the route is the command's own, so that a send neither compares the
     // routes again nor copies the command or the route.
     struct RouteProbe {
+        // Written out: the implicit constructor clears all of the probe's bytes, on every send.
+        RouteProbe() {}
         std::optional<CommandTargets> targets;
         // The resolved route; left empty when it is the command's own target.
         std::optional<DataRoute> route;
