@@ -67,8 +67,13 @@ PeriodicSender::PeriodicSender(CommHub *hub, QObject *parent) : QObject(parent),
 }
 
 // The timers are children of the sender and go with it; a job's shared state goes with the table
-// and with the last timer connection that holds it.
-PeriodicSender::~PeriodicSender() = default;
+// and with the last timer connection that holds it. A CAN link may still hold a job's regenerate
+// function: the job then counts as stopped.
+PeriodicSender::~PeriodicSender()
+{
+    for (const JobPointer &job : std::as_const(m_jobs))
+        job->inTable = false;
+}
 
 bool PeriodicSender::start(const QString &key, const QString &name, const EncodedCommand &command,
                            const QString &operationLabel, const QList<SendTarget> &targets, int intervalMs,
