@@ -421,11 +421,16 @@ QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command) const
 
 QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command, const QList<SendTarget> &previous) const
 {
+    return sendTargetsStill(command, previous) ? previous : sendTargets(command);
+}
+
+bool CommHub::sendTargetsStill(const EncodedCommand &command, const QList<SendTarget> &previous) const
+{
     // Each target of the walk must claim one unclaimed target of the previous list; sessions are
     // unique, so equal sets sort into equal lists. Long lists are rare and simply rebuilt.
     constexpr qsizetype kLongestReused = 64;
     if (previous.isEmpty() || previous.size() > kLongestReused)
-        return sendTargets(command);
+        return false;
     std::array<bool, kLongestReused> claimed{};
     qsizetype found = 0;
     const bool same = forEachSendTarget(command, [&](Link *link, const QString &endpoint, quint64 session) {
@@ -440,9 +445,7 @@ QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command, const QLis
         }
         return false;
     });
-    if (same && found == previous.size())
-        return previous;
-    return sendTargets(command);
+    return same && found == previous.size();
 }
 
 int CommHub::send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames,

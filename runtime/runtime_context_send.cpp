@@ -17,6 +17,7 @@
 #include "runtime/runtime_context.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -361,6 +362,7 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
     // 2. The resolver's texts name the card themselves.
     QString error;
     RouteProbe probe;
+    probe.mayReadKept = true;
     if (!resolveCommandRoute(*result.command, &error, probe)) {
         notifySendProblem(tr("提示"), error, NotifyType::Warning, {});
         return false;
@@ -368,6 +370,12 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
 
     // 3. A copy of the command only when the route differs from its own.
     if (probe.ownRoute) {
+        if (probe.keptTargets) {
+            // A send of a listener meanwhile must leave the list as this loop reads it.
+            ++m_keptTargetsReaders;
+            const auto release = qScopeGuard([this] { --m_keptTargetsReaders; });
+            return dispatchResolved(*result.command, m_lastTargets, frames, trackPending);
+        }
         if (probe.targets)
             return dispatchResolved(*result.command, *probe.targets, frames, trackPending);
         return dispatchResolved(*result.command, commandTargets(*result.command), frames, trackPending);
@@ -457,15 +465,22 @@ bool RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString 
         return true;
     }
 
-    // 4. A copy of the command only when the route differs from its own. Found in the probe's own
-    // place, which a refusal below empties again.
-    CommandTargets &targets = probe.targets.emplace(ownRoute ? commandTargets(command) : [this, &command, route] {
+    // 4. A copy of the command only when the route differs from its own. The kept targets are read
+    // in place when they are still the command's (kinds without slaves or sessions of their own);
+    // other targets are found in the probe's own place, which a refusal below empties again.
+    probe.keptTargets = probe.mayReadKept && ownRoute && !modbus && command.kind != EncodedCommand::S7Write
+                        && m_hub->sendTargetsStill(command, m_lastTargets.sendTargets);
+    const auto findTargets = [this, &command, route, ownRoute] {
+        if (ownRoute)
+            return commandTargets(command);
         EncodedCommand retargeted = command;
         retargeted.target = *route;
         return commandTargets(retargeted);
-    }());
+    };
+    const CommandTargets &targets = probe.keptTargets ? m_lastTargets : probe.targets.emplace(findTargets());
     const auto refuse = [&probe, error](const QString &text) {
         probe.targets.reset();
+        probe.keptTargets = false;
         fail(error, text);
         return false;
     };
@@ -511,8 +526,10 @@ bool RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString 
     probe.ownRoute = ownRoute && probeRoute;
     if (!probe.route && !probe.ownRoute)
         probe.route = *route;
-    if (!probeRoute)
+    if (!probeRoute) {
         probe.targets.reset();
+        probe.keptTargets = false;
+    }
     return true;
 }
 
@@ -520,9 +537,9 @@ RuntimeContext::CommandTargets RuntimeContext::commandTargets(const EncodedComma
 {
     CommandTargets targets;
     // 1. and 2.
-    targets.sendTargets = m_hub->sendTargets(command, m_lastSendTargets);
-    if (!targets.sendTargets.isSharedWith(m_lastSendTargets))
-        m_lastSendTargets = targets.sendTargets;
+    targets.sendTargets = m_hub->sendTargets(command, m_lastTargets.sendTargets);
+    if (!targets.sendTargets.isSharedWith(m_lastTargets.sendTargets) && m_keptTargetsReaders == 0)
+        m_lastTargets.sendTargets = targets.sendTargets;
     if (command.kind == EncodedCommand::Modbus) {
         targets.sendTargets.removeIf([](const SendTarget &target) {
             const Link *link = target.link.data();
