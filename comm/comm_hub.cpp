@@ -379,10 +379,12 @@ bool CommHub::forEachSendTarget(const EncodedCommand &command, Visit &&visit) co
         return true;
     const bool wantCan = command.kind == EncodedCommand::Can || command.kind == EncodedCommand::RawCanFrame;
     // The links of connectedLinks, walked in place: a widget's every send asks for its targets.
-    const bool everyLink = command.target.linkId.isEmpty() || command.target.linkId == DataRoute::Broadcast;
+    const QString &linkId = command.target.linkId;
+    // The first letter tells most card ids from the broadcast word without a whole comparison.
+    const bool everyLink = linkId.isEmpty() || (linkId.front() == u'@' && linkId == DataRoute::Broadcast);
     for (const QPointer<Link> &entry : m_links) {
         Link *link = entry.data();
-        if (!link || (!everyLink && link->id() != command.target.linkId) || !link->isConnected())
+        if (!link || (!everyLink && QStringView(link->id()) != QStringView(linkId)) || !link->isConnected())
             continue;
         if (link->isCan() != wantCan)
             continue;
@@ -419,11 +421,16 @@ QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command) const
 
 QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command, const QList<SendTarget> &previous) const
 {
+    return sendTargetsStill(command, previous) ? previous : sendTargets(command);
+}
+
+bool CommHub::sendTargetsStill(const EncodedCommand &command, const QList<SendTarget> &previous) const
+{
     // Each target of the walk must claim one unclaimed target of the previous list; sessions are
     // unique, so equal sets sort into equal lists. Long lists are rare and simply rebuilt.
     constexpr qsizetype kLongestReused = 64;
     if (previous.isEmpty() || previous.size() > kLongestReused)
-        return sendTargets(command);
+        return false;
     std::array<bool, kLongestReused> claimed{};
     qsizetype found = 0;
     const bool same = forEachSendTarget(command, [&](Link *link, const QString &endpoint, quint64 session) {
@@ -438,9 +445,7 @@ QList<SendTarget> CommHub::sendTargets(const EncodedCommand &command, const QLis
         }
         return false;
     });
-    if (same && found == previous.size())
-        return previous;
-    return sendTargets(command);
+    return same && found == previous.size();
 }
 
 int CommHub::send(const EncodedCommand &command, const QList<SendTarget> &targets, QList<QByteArray> *sentFrames,
@@ -457,21 +462,26 @@ int CommHub::send(const EncodedCommand &command, const QList<SendTarget> &target
     if (command.kind == EncodedCommand::Can || command.kind == EncodedCommand::RawCanFrame)
         return sendCanTo(command, targets, sentFrames, error);
     int count = 0;
-    for (const SendTarget &target : targets) {
-        // A send to an earlier target may have closed or renewed this one's connection.
-        if (!target.isCurrent()) {
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const SendTarget &target = targets.at(i);
+        // A send to an earlier target may have closed or renewed this one's connection; the first
+        // was found current just now, by the check above or by the caller's sendTargets.
+        if (i > 0 && !target.isCurrent()) {
             setStale(error);
             return count;
         }
-        QByteArray frame;
-        if (command.kind == EncodedCommand::Modbus)
-            frame = sendModbusTo(command.modbus, target);
-        else if (target.link->send(command.payload, target.endpoint))
-            frame = command.payload;
-        if (frame.isEmpty())
-            continue;
-        if (sentFrames)
-            sentFrames->append(frame);
+        if (command.kind == EncodedCommand::Modbus) {
+            const QByteArray frame = sendModbusTo(command.modbus, target);
+            if (frame.isEmpty())
+                continue;
+            if (sentFrames)
+                sentFrames->append(frame);
+        } else {
+            if (!target.link->send(command.payload, target.endpoint))
+                continue;
+            if (sentFrames)
+                sentFrames->append(command.payload);
+        }
         ++count;
     }
     return count;

@@ -102,9 +102,11 @@ public:
     // The same list as sendTargets(command). When it equals previous, previous itself comes back,
     // shared: a repeated send to unchanged connections allocates nothing.
     QList<SendTarget> sendTargets(const EncodedCommand &command, const QList<SendTarget> &previous) const;
+    // Whether previous is not empty and equals sendTargets(command); neither list is built or copied.
+    bool sendTargetsStill(const EncodedCommand &command, const QList<SendTarget> &previous) const;
     // How a caller of send came by its targets. A list that sendTargets gave with nothing run since
-    // is current as a whole, so its whole-list check is skipped; each target is still checked
-    // before its own send. A caller that cannot tell passes Kept.
+    // is current as a whole, so its whole-list check is skipped; each target after the first is
+    // still checked before its own send. A caller that cannot tell passes Kept.
     enum class TargetList { Kept, JustFound };
     // Sends the command to exactly these targets and returns how many were served. A target that
     // is no longer current refuses the send ("发送目标已变化，请重新下发" in error): before

@@ -67,8 +67,13 @@ PeriodicSender::PeriodicSender(CommHub *hub, QObject *parent) : QObject(parent),
 }
 
 // The timers are children of the sender and go with it; a job's shared state goes with the table
-// and with the last timer connection that holds it.
-PeriodicSender::~PeriodicSender() = default;
+// and with the last timer connection that holds it. A CAN link may still hold a job's regenerate
+// function: the job then counts as stopped.
+PeriodicSender::~PeriodicSender()
+{
+    for (const JobPointer &job : std::as_const(m_jobs))
+        job->inTable = false;
+}
 
 bool PeriodicSender::start(const QString &key, const QString &name, const EncodedCommand &command,
                            const QString &operationLabel, const QList<SendTarget> &targets, int intervalMs,
@@ -117,6 +122,7 @@ bool PeriodicSender::start(const QString &key, const QString &name, const Encode
     job->rebuild = std::move(rebuild);
     job->operationLabel = operationLabel;
     m_jobs.insert(key, job);
+    job->inTable = true;
 
     // 7. The links pace CAN jobs and report each cycle through the hub.
     if (!canPairs.isEmpty()) {
@@ -164,8 +170,7 @@ bool PeriodicSender::start(const QString &key, const QString &name, const Encode
 
 bool PeriodicSender::isCurrent(const JobPointer &job) const
 {
-    const auto it = m_jobs.constFind(job->task.key);
-    return it != m_jobs.cend() && it.value() == job;
+    return job->inTable;
 }
 
 void PeriodicSender::sendBytes(const JobPointer &job, bool rebuildInputs)
@@ -174,7 +179,8 @@ void PeriodicSender::sendBytes(const JobPointer &job, bool rebuildInputs)
     if (!isCurrent(job))
         return;
     // 2. and 3. The first round goes out exactly as the widget encoded it.
-    QByteArray bytes = job->command.payload;
+    QByteArray rebuilt;
+    const QByteArray *bytes = &job->command.payload;
     if (rebuildInputs && job->rebuild) {
         const CommandResult result = job->rebuild();
         if (!isCurrent(job))
@@ -183,16 +189,17 @@ void PeriodicSender::sendBytes(const JobPointer &job, bool rebuildInputs)
             record(job, SendStatus::Skipped, result.error);
             return;
         }
-        bytes = result.command->payload;
+        rebuilt = result.command->payload;
+        bytes = &rebuilt;
         updateInputPreview(*job, *result.command);
     }
-    // 4. A copy of the targets: a failure stops the job while the loop runs.
-    const QList<SendTarget> targets = job->targets;
-    for (const SendTarget &target : targets) {
+    // 4. The job's targets stay as they were started, also when a failure stops the job while the
+    // loop runs, and the job is held here.
+    for (const SendTarget &target : std::as_const(job->targets)) {
         if (!isCurrent(job))
             return;
         const SendStatus status =
-            target.isCurrent() ? target.link->sendPeriodic(bytes, target.endpoint) : SendStatus::Failed;
+            target.isCurrent() ? target.link->sendPeriodic(*bytes, target.endpoint) : SendStatus::Failed;
         record(job, status, QString());
     }
 }
@@ -240,6 +247,7 @@ bool PeriodicSender::stop(const QString &key)
     const JobPointer job = m_jobs.take(key);
     if (!job)
         return false;
+    job->inTable = false;
     // 2. A tick already queued still holds the job and finds it gone from the table.
     if (job->timer) {
         job->timer->stop();

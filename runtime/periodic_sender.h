@@ -54,6 +54,9 @@ public:
         std::function<void()> onFirstSubmitted;
         std::function<CommandResult()> rebuild;
         QString operationLabel;
+        // Whether the table holds this job: set when it is entered, cleared when stop takes it out,
+        // so that every tick's checks need no look-up of the key.
+        bool inTable = false;
     };
 
     // The hub is not owned and must outlive the sender.

@@ -414,7 +414,8 @@ void RuntimeContext::clear()
     m_frameTemplates = QJsonObject();
     m_resolver.reset();
     m_lastSendRoute.reset();
-    m_lastSendTargets.clear();
+    if (m_keptTargetsReaders == 0)
+        m_lastTargets.sendTargets.clear();
     m_alarmHistoryPath.clear();
     m_routedSamples.clear();
     ++m_routedGeneration;

@@ -342,10 +342,16 @@ private:
     // probe's, and whether the route is the command's own, so that a send neither compares the
     // routes again nor copies the command or the route.
     struct RouteProbe {
+        // Written out: the implicit constructor clears all of the probe's bytes, on every send.
+        RouteProbe() {}
         std::optional<CommandTargets> targets;
         // The resolved route; left empty when it is the command's own target.
         std::optional<DataRoute> route;
         bool ownRoute = false;
+        // Set by a caller that sends at once: the targets may be the kept ones, read in place
+        // (keptTargets, targets then empty) instead of copied.
+        bool mayReadKept = false;
+        bool keptTargets = false;
         const DataRoute &resolved(const EncodedCommand &command) const { return route ? *route : command.target; }
     };
     // False (with the error) when the command has no route.
@@ -733,9 +739,11 @@ private:
         bool ownRoute = false;
     };
     mutable std::optional<LastSendRoute> m_lastSendRoute;
-    // The hub's targets of the last command: while the connections stay as they are, the next send
-    // shares this list instead of building its own.
-    mutable QList<SendTarget> m_lastSendTargets;
+    // The hub's targets of the last command (sendTargets only): while the connections stay as they
+    // are, the next send shares this list instead of building its own, and a direct send reads it
+    // in place. While such a send runs (m_keptTargetsReaders), nothing replaces or clears it.
+    mutable CommandTargets m_lastTargets;
+    int m_keptTargetsReaders = 0;
     QString m_alarmHistoryPath;
     Bell m_bell;
 };

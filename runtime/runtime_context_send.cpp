@@ -17,6 +17,7 @@
 #include "runtime/runtime_context.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +30,12 @@ namespace {
 bool sendSameTarget(const SendTarget &a, const SendTarget &b)
 {
     return a.link.data() == b.link.data() && a.endpoint == b.endpoint && a.session == b.session;
+}
+
+// DataRoute's comparison through string views: QString's own goes through the ordering comparison.
+bool sendSameRoute(const DataRoute &a, const DataRoute &b)
+{
+    return QStringView(a.linkId) == QStringView(b.linkId) && QStringView(a.endpoint) == QStringView(b.endpoint);
 }
 
 // The line of the summary that says what goes out, by kind of command.
@@ -355,6 +362,7 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
     // 2. The resolver's texts name the card themselves.
     QString error;
     RouteProbe probe;
+    probe.mayReadKept = true;
     if (!resolveCommandRoute(*result.command, &error, probe)) {
         notifySendProblem(tr("提示"), error, NotifyType::Warning, {});
         return false;
@@ -362,6 +370,12 @@ bool RuntimeContext::dispatch(const CommandResult &result, QList<QByteArray> *fr
 
     // 3. A copy of the command only when the route differs from its own.
     if (probe.ownRoute) {
+        if (probe.keptTargets) {
+            // A send of a listener meanwhile must leave the list as this loop reads it.
+            ++m_keptTargetsReaders;
+            const auto release = qScopeGuard([this] { --m_keptTargetsReaders; });
+            return dispatchResolved(*result.command, m_lastTargets, frames, trackPending);
+        }
         if (probe.targets)
             return dispatchResolved(*result.command, *probe.targets, frames, trackPending);
         return dispatchResolved(*result.command, commandTargets(*result.command), frames, trackPending);
@@ -414,7 +428,8 @@ bool RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString 
     const DataRoute *route = nullptr;
     bool ownRoute = false;
     if (!modbus && m_resolver) {
-        if (m_lastSendRoute && m_lastSendRoute->filter == filter && m_lastSendRoute->target == command.target) {
+        if (m_lastSendRoute && m_lastSendRoute->filter == filter
+            && sendSameRoute(m_lastSendRoute->target, command.target)) {
             route = &m_lastSendRoute->route;
             ownRoute = m_lastSendRoute->ownRoute;
         } else {
@@ -450,20 +465,31 @@ bool RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString 
         return true;
     }
 
-    // 4. A copy of the command only when the route differs from its own.
-    CommandTargets targets = ownRoute ? commandTargets(command) : [this, &command, route] {
+    // 4. A copy of the command only when the route differs from its own. The kept targets are read
+    // in place when they are still the command's (kinds without slaves or sessions of their own);
+    // other targets are found in the probe's own place, which a refusal below empties again.
+    probe.keptTargets = probe.mayReadKept && ownRoute && !modbus && command.kind != EncodedCommand::S7Write
+                        && m_hub->sendTargetsStill(command, m_lastTargets.sendTargets);
+    const auto findTargets = [this, &command, route, ownRoute] {
+        if (ownRoute)
+            return commandTargets(command);
         EncodedCommand retargeted = command;
         retargeted.target = *route;
         return commandTargets(retargeted);
-    }();
+    };
+    const CommandTargets &targets = probe.keptTargets ? m_lastTargets : probe.targets.emplace(findTargets());
+    const auto refuse = [&probe, error](const QString &text) {
+        probe.targets.reset();
+        probe.keptTargets = false;
+        fail(error, text);
+        return false;
+    };
 
     // 5. A local slave table answers reads by itself; a read sent to it would never come back.
     if (modbus && !route->linkId.isEmpty() && targets.sendTargets.isEmpty()
         && CommandEncoder::modbusFunctionSpec(command.modbus.function).kind == CommandEncoder::ModbusFunctionKind::Read
-        && !m_hub->modbusSlaves(*route).isEmpty()) {
-        fail(error, tr("本机 Modbus 从站表仅接受写入命令，可直接绑定寄存器取值"));
-        return false;
-    }
+        && !m_hub->modbusSlaves(*route).isEmpty())
+        return refuse(tr("本机 Modbus 从站表仅接受写入命令，可直接绑定寄存器取值"));
 
     // 6. Counted in place: a command mostly goes to one link, and only the first one is named.
     const QList<SendTarget> &sendTargets = targets.sendTargets;
@@ -480,10 +506,8 @@ bool RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString 
     // route is the probe's.
     bool probeRoute = true;
     if (route->linkId.isEmpty()) {
-        if (linkCount + targets.localSlaves.size() > 1) {
-            fail(error, tr("有多个匹配的发送连接，请选择目标连接或明确启用广播"));
-            return false;
-        }
+        if (linkCount + targets.localSlaves.size() > 1)
+            return refuse(tr("有多个匹配的发送连接，请选择目标连接或明确启用广播"));
         if (linkCount == 1 && firstLink) {
             DataRoute completed = *route;
             completed.linkId = firstLink->id();
@@ -494,18 +518,18 @@ bool RuntimeContext::resolveCommandRoute(const EncodedCommand &command, QString 
     }
 
     // 8.
-    if (route->endpoint.isEmpty() && linkCount == 1 && sendTargets.size() >= 2) {
-        fail(error, tr("当前连接有多个子通道，请选择发送子通道"));
-        return false;
-    }
+    if (route->endpoint.isEmpty() && linkCount == 1 && sendTargets.size() >= 2)
+        return refuse(tr("当前连接有多个子通道，请选择发送子通道"));
 
     // 9. The targets found on the way are the command's when the route stayed as it was; a route
     // completed in 7. is no longer the command's own.
     probe.ownRoute = ownRoute && probeRoute;
     if (!probe.route && !probe.ownRoute)
         probe.route = *route;
-    if (probeRoute)
-        probe.targets = std::move(targets);
+    if (!probeRoute) {
+        probe.targets.reset();
+        probe.keptTargets = false;
+    }
     return true;
 }
 
@@ -513,9 +537,9 @@ RuntimeContext::CommandTargets RuntimeContext::commandTargets(const EncodedComma
 {
     CommandTargets targets;
     // 1. and 2.
-    targets.sendTargets = m_hub->sendTargets(command, m_lastSendTargets);
-    if (!targets.sendTargets.isSharedWith(m_lastSendTargets))
-        m_lastSendTargets = targets.sendTargets;
+    targets.sendTargets = m_hub->sendTargets(command, m_lastTargets.sendTargets);
+    if (!targets.sendTargets.isSharedWith(m_lastTargets.sendTargets) && m_keptTargetsReaders == 0)
+        m_lastTargets.sendTargets = targets.sendTargets;
     if (command.kind == EncodedCommand::Modbus) {
         targets.sendTargets.removeIf([](const SendTarget &target) {
             const Link *link = target.link.data();

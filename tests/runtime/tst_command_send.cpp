@@ -458,6 +458,36 @@ private Q_SLOTS:
         QCOMPARE(sendNotices(spy), notices);
     }
 
+    // A listener of a send's bytes sends to every link before that send has returned: each send
+    // reaches exactly its own targets.
+    void aSendInsideAnotherLeavesItsTargetsAlone()
+    {
+        SendGround ground;
+        QString reason;
+        QVERIFY2(ground.start({"tcp1", "tcp2"}, &reason), qPrintable(reason));
+        int done = 0;
+        const auto send = [&](const QString &card, const QString &value) {
+            ground.context()->requestSend(ground.button(), sendTextCommand(card, value), false, false,
+                                          QStringLiteral("文本"), [&done] { ++done; });
+        };
+        // The first send leaves its target kept; the second goes to it as kept.
+        send("tcp1", "1");
+        bool inner = false;
+        QObject::connect(ground.context()->hub(), &CommHub::bytesSent, ground.context(), [&] {
+            if (!std::exchange(inner, true))
+                send("@all", "9");
+        });
+        send("tcp1", "2");
+        QVERIFY(inner);
+        QCOMPARE(done, 3);
+        const QByteArray toFirst("SET 1\r\nSET 2\r\nSET 9\r\n");
+        const QByteArray toSecond("SET 9\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return ground.received(0) == toFirst && ground.received(1) == toSecond; }, 5000));
+        QTest::qWait(50);
+        QCOMPARE(ground.received(0), toFirst);
+        QCOMPARE(ground.received(1), toSecond);
+    }
+
     void canDetailsShowWhatEachChannelWouldSend()
     {
         RecordingFactory factory;
