@@ -161,8 +161,8 @@ void PropertyEditor::updateSendRows()
     show(CommandEncoder::SendInterval.toString(), sends && clickTrigger && CommandEncoder::supportsPeriodicSend(mode));
     // 9. The rows of the send mode.
     const QSet<QString> modeKeys = sends ? modeVisibility().value(mode) : QSet<QString>();
-    for (const QString &key : modeFields())
-        show(key, modeKeys.contains(key));
+    for (const KeyedRow &row : rowsOfKeys(modeFields()))
+        setKeyedRowVisible(row, modeKeys.contains(*row.key));
     // 10. Release row of momentary buttons.
     show(QStringLiteral("releaseCommand"), momentary && mode != kModbusMode);
     const auto release = rows.constFind(QStringLiteral("releaseCommand"));

@@ -308,6 +308,8 @@ void PropertyEditor::clearContent()
     releasedForm.reset();
     valueSetters.clear();
     rows.clear();
+    keyedRows.clear();
+    keyedRowsSource.clear();
     helpButtons.clear();
     bindingFields.clear();
     xBox = yBox = widthBox = heightBox = nullptr;
@@ -491,6 +493,34 @@ void PropertyEditor::setRowVisible(const QString &key, bool visible)
     setRowPartVisible(it->second, visible);
 }
 
+const QList<PropertyEditor::KeyedRow> &PropertyEditor::rowsOfKeys(const QSet<QString> &keys)
+{
+    if (!keyedRowsSource.isSharedWith(rows)) {
+        keyedRows.clear();
+        keyedRowsSource = rows;
+    }
+    const auto found = keyedRows.constFind(&keys);
+    if (found != keyedRows.cend())
+        return *found;
+    QList<KeyedRow> present;
+    for (const QString &key : keys) {
+        const auto row = rows.constFind(key);
+        if (row != rows.cend())
+            present.append({&key, row->first, row->second});
+    }
+    return *keyedRows.insert(&keys, present);
+}
+
+void PropertyEditor::setKeyedRowVisible(const KeyedRow &row, bool visible)
+{
+    if (pendingRowVisibility) {
+        pendingRowVisibility->append({row.label, row.field, visible});
+        return;
+    }
+    setRowPartVisible(row.label, visible);
+    setRowPartVisible(row.field, visible);
+}
+
 void PropertyEditor::refreshGeometry()
 {
     if (!item || !xBox)
@@ -507,6 +537,15 @@ void PropertyEditor::refreshGeometry()
 
 // ---- Storage keys and values ----
 
+int PropertyEditor::shownCurve() const
+{
+    if (!pendingRowVisibility)
+        return editorCurve(item.data());
+    if (!passCurve)
+        passCurve = editorCurve(item.data());
+    return *passCurve;
+}
+
 QString PropertyEditor::storageKey(const QString &key) const
 {
     if (!item || !item->meta)
@@ -518,7 +557,7 @@ QString PropertyEditor::storageKey(const QString &key) const
             || (type == WidgetType::DigitalTimingChart
                 && item->properties.value(QString(TimingSource::Property)).toString() == TimingSource::Channels);
         if (perCurve)
-            return QLatin1String("_curve_") + QString::number(editorCurve(item.data())) + u'_' + field.value();
+            return QLatin1String("_curve_") + QString::number(shownCurve()) + u'_' + field.value();
     }
     if (type == WidgetType::TabWidget && key == QLatin1String("tabLayout"))
         return QStringLiteral("_tabLayout_%1").arg(item->editorPage);
@@ -534,7 +573,7 @@ QJsonValue PropertyEditor::itemValue(const PropDef &def) const
         return stored;
     const QString type = item->meta ? item->meta->type : QString();
     if (def.key == QLatin1String("curveName") && type != WidgetType::DigitalTimingChart)
-        return chartCurveName(item->properties, editorCurve(item.data()));
+        return chartCurveName(item->properties, shownCurve());
     if (def.key == QLatin1String("canTpIntervalMs")) {
         const QString transport = item->properties.value(QStringLiteral("canTransport")).toString();
         if (transport == CanTransportMode::Gb27930)

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -334,6 +335,9 @@ public:
     QList<RowDecision> *pendingRowVisibility = nullptr;
     // While the visibility pass runs: the receive sources its groups asked for, each resolved once.
     QList<std::pair<ReceiveTarget, FrameSource>> *passReceiveSources = nullptr;
+    // The curve the form edits (editorCurve); within a visibility pass, which changes no property,
+    // read once.
+    int shownCurve() const;
     QHash<QString, LumoraQt::TransparentToolButton *> helpButtons;
     QHash<QString, QWidget *> bindingFields;
     LumoraQt::SpinBox *xBox = nullptr;
@@ -345,6 +349,18 @@ public:
     // Set by replaceProject: no code of the shown form is running.
     bool discardingForm = false;
 
+    // A row of the shown form under a key of one of the rules' fixed key sets.
+    struct KeyedRow {
+        const QString *key = nullptr;
+        QWidget *label = nullptr;
+        QWidget *field = nullptr;
+    };
+    // The rows of the shown form under the keys of a set that lives as long as the process, each
+    // once; looked up once per form, as the rules decide such sets on every pass.
+    const QList<KeyedRow> &rowsOfKeys(const QSet<QString> &keys);
+    // setRowVisible for a row found by rowsOfKeys.
+    void setKeyedRowVisible(const KeyedRow &row, bool visible);
+
 Q_SIGNALS:
     void workspaceRequested(const QString &tab, const QString &id);
     void projectSettingsChanged(const QString &label);
@@ -352,6 +368,15 @@ Q_SIGNALS:
     void message(const QString &title, const QString &text, bool isError);
 
 private:
+    // rowsOfKeys by the address of the set, found in keyedRowsSource; dropped once rows is no
+    // longer that hash (any change of rows detaches it).
+    QHash<const void *, QList<KeyedRow>> keyedRows;
+    QHash<QString, QPair<QWidget *, QWidget *>> keyedRowsSource;
+    // While the visibility pass runs: the curve of shownCurve and the curve's binding
+    // (chartCurveBinding), once read.
+    mutable std::optional<int> passCurve;
+    std::optional<QJsonObject> passCurveBinding;
+
     // The project the shown project form was built from, without its widget tree; none while
     // another form is shown.
     std::optional<Project> projectFormSource;

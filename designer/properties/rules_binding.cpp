@@ -96,6 +96,18 @@ QString modbusSpanText(const QJsonObject &binding)
     return translated("占用 %1 个寄存器：%2–%3").arg(count).arg(first).arg(first + count - 1);
 }
 
+// Every key of the chart parse mode table, once.
+const QSet<QString> &chartParseKeys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> all;
+        for (const QSet<QString> &modeKeys : chartParseVisibility())
+            all.unite(modeKeys);
+        return all;
+    }();
+    return keys;
+}
+
 } // namespace
 
 void PropertyEditor::updateSourceEndpoint()
@@ -105,7 +117,10 @@ void PropertyEditor::updateSourceEndpoint()
 
 void PropertyEditor::updateCurveRows()
 {
-    const QJsonObject binding = chartCurveBinding(item->properties, editorCurve(item.data()));
+    const QJsonObject binding = chartCurveBinding(item->properties, shownCurve());
+    // The receive source of the curve reads its members from here.
+    if (pendingRowVisibility)
+        passCurveBinding = binding;
     const PropDef *modeDef = item->meta->prop(u"curveParseMode");
     const QString mode = modeDef ? itemValue(*modeDef).toString() : binding.value(QStringLiteral("parseMode")).toString();
     const DataRoute route{item->properties.value(storageKey(QStringLiteral("curveSourceCardId"))).toString(),
@@ -134,10 +149,8 @@ void PropertyEditor::updateCurveRows()
     setRowVisible(QStringLiteral("curveSourceCardId"), routeShown);
     const bool noneApplies = templateShown && mode == ParseMode::HexBytes;
     const QSet<QString> shown = noneApplies ? QSet<QString>() : chartParseVisibility().value(mode);
-    for (const QSet<QString> &keys : chartParseVisibility()) {
-        for (const QString &key : keys)
-            setRowVisible(key, shown.contains(key));
-    }
+    for (const KeyedRow &row : rowsOfKeys(chartParseKeys()))
+        setKeyedRowVisible(row, shown.contains(*row.key));
     updateCanBindingRow(binding, true);
     if (mode == ParseMode::Modbus)
         setModbusReadFields(binding, QStringLiteral("curveMbBit"), QStringLiteral("curveMbDataType"),
