@@ -310,6 +310,8 @@ void PropertyEditor::clearContent()
     rows.clear();
     keyedRows.clear();
     keyedRowsSource.clear();
+    conditionRows.reset();
+    lineInputRead.reset();
     helpButtons.clear();
     bindingFields.clear();
     xBox = yBox = widthBox = heightBox = nullptr;
@@ -486,7 +488,7 @@ void PropertyEditor::setRowVisible(const QString &key, bool visible)
     if (it == rows.cend())
         return;
     if (pendingRowVisibility) {
-        pendingRowVisibility->append({it->first, it->second, visible});
+        pendingRowVisibility->push_back({it->first, it->second, visible});
         return;
     }
     setRowPartVisible(it->first, visible);
@@ -497,6 +499,7 @@ const QList<PropertyEditor::KeyedRow> &PropertyEditor::rowsOfKeys(const QSet<QSt
 {
     if (!keyedRowsSource.isSharedWith(rows)) {
         keyedRows.clear();
+        conditionRows.reset();
         keyedRowsSource = rows;
     }
     const auto found = keyedRows.constFind(&keys);
@@ -511,10 +514,38 @@ const QList<PropertyEditor::KeyedRow> &PropertyEditor::rowsOfKeys(const QSet<QSt
     return *keyedRows.insert(&keys, present);
 }
 
+const PropertyEditor::ConditionRows &PropertyEditor::conditionRowsOf(const WidgetMeta &meta)
+{
+    if (!keyedRowsSource.isSharedWith(rows)) {
+        keyedRows.clear();
+        conditionRows.reset();
+        keyedRowsSource = rows;
+    }
+    if (conditionRows && conditionRows->meta == &meta)
+        return *conditionRows;
+    ConditionRows found;
+    found.meta = &meta;
+    for (const PropDef &def : meta.props) {
+        if (def.visibleKey.isEmpty())
+            continue;
+        const auto row = rows.constFind(def.key);
+        if (row == rows.cend())
+            continue;
+        qsizetype keyIndex = found.keys.indexOf(def.visibleKey);
+        if (keyIndex < 0) {
+            keyIndex = found.keys.size();
+            found.keys.append(def.visibleKey);
+        }
+        found.rows.append({&def, {&def.key, row->first, row->second}, keyIndex});
+    }
+    conditionRows = std::move(found);
+    return *conditionRows;
+}
+
 void PropertyEditor::setKeyedRowVisible(const KeyedRow &row, bool visible)
 {
     if (pendingRowVisibility) {
-        pendingRowVisibility->append({row.label, row.field, visible});
+        pendingRowVisibility->push_back({row.label, row.field, visible});
         return;
     }
     setRowPartVisible(row.label, visible);

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QFormLayout;
 class QLineEdit;
@@ -332,7 +333,7 @@ public:
         QWidget *field = nullptr;
         bool visible = false;
     };
-    QList<RowDecision> *pendingRowVisibility = nullptr;
+    std::vector<RowDecision> *pendingRowVisibility = nullptr;
     // While the visibility pass runs: the receive sources its groups asked for, each resolved once.
     QList<std::pair<ReceiveTarget, FrameSource>> *passReceiveSources = nullptr;
     // The curve the form edits (editorCurve); within a visibility pass, which changes no property,
@@ -360,6 +361,19 @@ public:
     const QList<KeyedRow> &rowsOfKeys(const QSet<QString> &keys);
     // setRowVisible for a row found by rowsOfKeys.
     void setKeyedRowVisible(const KeyedRow &row, bool visible);
+    // The rows of the shown form whose property definition carries a catalogue condition, in
+    // catalogue order, with the index of their condition key among keys; found once per form.
+    struct ConditionRow {
+        const PropDef *definition = nullptr;
+        KeyedRow row;
+        qsizetype keyIndex = 0;
+    };
+    struct ConditionRows {
+        const WidgetMeta *meta = nullptr;
+        QList<QString> keys;
+        QList<ConditionRow> rows;
+    };
+    const ConditionRows &conditionRowsOf(const WidgetMeta &meta);
 
 Q_SIGNALS:
     void workspaceRequested(const QString &tab, const QString &id);
@@ -372,6 +386,20 @@ private:
     // longer that hash (any change of rows detaches it).
     QHash<const void *, QList<KeyedRow>> keyedRows;
     QHash<QString, QPair<QWidget *, QWidget *>> keyedRowsSource;
+    std::optional<ConditionRows> conditionRows;
+    // What the line input problem of the shown form was computed from (the four values
+    // LineInputRules reads and the translation in force) and the problem text.
+    struct LineInputRead {
+        QJsonValue inputType;
+        QJsonValue outOfRange;
+        QJsonValue inputMin;
+        QJsonValue inputMax;
+        quint64 translation = 0;
+        QString problem;
+    };
+    std::optional<LineInputRead> lineInputRead;
+    // LineInputRules(item properties).error, computed anew only when what it reads changed.
+    QString lineInputProblem();
     // While the visibility pass runs: the curve of shownCurve and the curve's binding
     // (chartCurveBinding), once read.
     mutable std::optional<int> passCurve;
