@@ -400,10 +400,8 @@ private:
     std::optional<LineInputRead> lineInputRead;
     // LineInputRules(item properties).error, computed anew only when what it reads changed.
     QString lineInputProblem();
-    // While the visibility pass runs: the curve of shownCurve and the curve's binding
-    // (chartCurveBinding), once read.
+    // While the visibility pass runs: the curve of shownCurve, once read.
     mutable std::optional<int> passCurve;
-    std::optional<QJsonObject> passCurveBinding;
 
     // The project the shown project form was built from, without its widget tree; none while
     // another form is shown.

@@ -276,9 +276,7 @@ FrameSource PropertyEditor::resolveReceiveSource(ReceiveTarget target) const
     const int curve = target == ReceiveTarget::Curve ? shownCurve() : 0;
     const QJsonObject &owner = target == ReceiveTarget::Observer ? item->properties : item->binding;
     const auto ownerValue = [&](QLatin1StringView key) {
-        if (target != ReceiveTarget::Curve)
-            return owner.value(key);
-        return passCurveBinding ? passCurveBinding->value(key) : chartCurveMember(item->properties, curve, key);
+        return target == ReceiveTarget::Curve ? chartCurveMember(item->properties, curve, key) : owner.value(key);
     };
     RouteTransport transport = RouteTransport::Messages;
     if (target == ReceiveTarget::Observer) {

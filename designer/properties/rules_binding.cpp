@@ -117,12 +117,20 @@ void PropertyEditor::updateSourceEndpoint()
 
 void PropertyEditor::updateCurveRows()
 {
-    const QJsonObject binding = chartCurveBinding(item->properties, shownCurve());
-    // The receive source of the curve reads its members from here.
-    if (pendingRowVisibility)
-        passCurveBinding = binding;
+    // Most parse modes read a few members of the curve's binding; the whole of it is built only
+    // for the rules that hand it on.
+    const int curve = shownCurve();
+    std::optional<QJsonObject> wholeBinding;
+    const auto binding = [&]() -> const QJsonObject & {
+        if (!wholeBinding)
+            wholeBinding = chartCurveBinding(item->properties, curve);
+        return *wholeBinding;
+    };
+    const auto member = [&](QLatin1StringView key) {
+        return wholeBinding ? wholeBinding->value(key) : chartCurveMember(item->properties, curve, key);
+    };
     const PropDef *modeDef = item->meta->prop(u"curveParseMode");
-    const QString mode = modeDef ? itemValue(*modeDef).toString() : binding.value(QStringLiteral("parseMode")).toString();
+    const QString mode = modeDef ? itemValue(*modeDef).toString() : member(QLatin1String("parseMode")).toString();
     const DataRoute route{item->properties.value(storageKey(QStringLiteral("curveSourceCardId"))).toString(),
                           item->properties.value(storageKey(QStringLiteral("curveSourceEndpoint"))).toString()};
     const QJsonArray widgets = currentWidgets(project, scene);
@@ -151,14 +159,17 @@ void PropertyEditor::updateCurveRows()
     const QSet<QString> shown = noneApplies ? QSet<QString>() : chartParseVisibility().value(mode);
     for (const KeyedRow &row : rowsOfKeys(chartParseKeys()))
         setKeyedRowVisible(row, shown.contains(*row.key));
-    updateCanBindingRow(binding, true);
+    // Without a CAN parse mode the row only hides, as it does for an empty binding.
+    const QString bindingMode = member(QLatin1String("parseMode")).toString();
+    const bool canMode = bindingMode == ParseMode::CanField || bindingMode == ParseMode::CanSignal;
+    updateCanBindingRow(canMode ? binding() : QJsonObject(), true);
     if (mode == ParseMode::Modbus)
-        setModbusReadFields(binding, QStringLiteral("curveMbBit"), QStringLiteral("curveMbDataType"),
+        setModbusReadFields(binding(), QStringLiteral("curveMbBit"), QStringLiteral("curveMbDataType"),
                             QStringLiteral("curveMbRegOrder"));
     // The key is picked from the template's fields while one is in force.
     auto *modeBox = qobject_cast<LumoraQt::ComboBox *>(rows.value(QStringLiteral("curveParseMode")).second);
     if (updateTemplateFieldPicker(QStringLiteral("curve.receiveFormat.field"), ReceiveTarget::Curve, modeBox, mode,
-                                  binding.value(QStringLiteral("key")).toString()))
+                                  member(QLatin1String("key")).toString()))
         setRowVisible(QStringLiteral("curveKey"), false);
     if (mode == ParseMode::HexBytes) {
         const QJsonValue dataType = item->properties.value(storageKey(QStringLiteral("curveDataType")));
@@ -170,8 +181,8 @@ void PropertyEditor::updateCurveRows()
         setRowVisible(QStringLiteral("curveS7.") + QLatin1String(member), mode == ParseMode::S7);
 
     QString problem;
-    if (mode == ParseMode::CanSignal && !binding.value(QStringLiteral("canId")).toVariant().toString().isEmpty())
-        problem = canSignalProblem(project, widgets, binding);
+    if (mode == ParseMode::CanSignal && !member(QLatin1String("canId")).toVariant().toString().isEmpty())
+        problem = canSignalProblem(project, widgets, binding());
     const auto row = rows.constFind(QStringLiteral("curveCanProblem"));
     if (row != rows.cend()) {
         if (auto *label = qobject_cast<ProblemLabel *>(row->second)) {
