@@ -5,6 +5,9 @@
 
 #include <QJsonValue>
 
+#include <charconv>
+#include <cstring>
+
 namespace tmsl {
 
 namespace {
@@ -24,6 +27,27 @@ QString curvePrefix(int curve)
     prefix.append(u'_');
     return prefix;
 }
+
+// "_curve_<curve>_<suffix>" in bytes: the keys are ASCII, and the properties object compares its
+// stored keys with such a key byte by byte, without a string made for each read.
+class MemberKey {
+public:
+    QLatin1StringView of(int curve, const char *suffix)
+    {
+        char *out = m_bytes;
+        std::memcpy(out, "_curve_", 7);
+        out = std::to_chars(out + 7, out + 7 + 11, curve).ptr;
+        *out++ = '_';
+        const size_t length = std::strlen(suffix);
+        // 19 bytes of prefix at most; the longest suffix has 21.
+        Q_ASSERT(size_t(out - m_bytes) + length <= sizeof m_bytes);
+        std::memcpy(out, suffix, length);
+        return QLatin1StringView(m_bytes, qsizetype(out - m_bytes) + qsizetype(length));
+    }
+
+private:
+    char m_bytes[64];
+};
 
 bool isSet(const QJsonValue &value)
 {
@@ -118,14 +142,10 @@ constexpr const char *kOptionalMembers[] = {"canFactor", "canOffset"};
 QJsonObject chartCurveBinding(const QJsonObject &properties, int curve)
 {
     // Start from the shared defaults and replace only the members the curve has set, instead of
-    // building every key anew; one key buffer serves every member read.
-    QString memberKey = curvePrefix(curve);
-    const qsizetype prefixLength = memberKey.size();
-    const auto member = [&](const char *suffix) {
-        memberKey.truncate(prefixLength);
-        memberKey.append(QLatin1String(suffix));
-        return properties.constFind(memberKey);
-    };
+    // building every key anew. The keys are ASCII: one byte buffer serves every member read, and
+    // the object compares its stored keys with it byte by byte.
+    MemberKey memberKey;
+    const auto member = [&](const char *suffix) { return properties.constFind(memberKey.of(curve, suffix)); };
 
     QJsonObject binding = curveDefaults(properties);
     for (const CurveKey &entry : kMembers) {
@@ -148,11 +168,8 @@ QJsonObject chartCurveBinding(const QJsonObject &properties, int curve)
 
 QJsonValue chartCurveMember(const QJsonObject &properties, int curve, QLatin1StringView bindingKey)
 {
-    const auto stored = [&](const char *suffix) {
-        QString key = curvePrefix(curve);
-        key.append(QLatin1String(suffix));
-        return properties.value(key);
-    };
+    MemberKey memberKey;
+    const auto stored = [&](const char *suffix) { return properties.value(memberKey.of(curve, suffix)); };
     for (const CurveKey &entry : kMembers) {
         if (bindingKey == QLatin1String(entry.bindingKey)) {
             const QJsonValue value = stored(entry.suffix);

@@ -124,17 +124,23 @@ void PropertyEditor::updateSendRows()
         else
             show(key, waiting);
     }
-    // 4. Reply placeholders follow the mode whether or not the rows are shown.
-    setPlaceholder(field(QStringLiteral("replyCanId")), translated("如 7E8"));
-    if (mode == kCanMode) {
-        setPlaceholder(field(QStringLiteral("replySuccess")), translated("如 62 F1 90"));
-        setPlaceholder(field(QStringLiteral("replyFailure")), translated("如 7F 22"));
-    } else if (mode == kHexMode) {
-        setPlaceholder(field(QStringLiteral("replySuccess")), translated("如 AA 55 00，留空则收到任意回复即成功"));
-        setPlaceholder(field(QStringLiteral("replyFailure")), translated("如 AA 55 FF，留空则不判定失败"));
-    } else {
-        setPlaceholder(field(QStringLiteral("replySuccess")), translated("如 OK，留空则收到任意回复即成功"));
-        setPlaceholder(field(QStringLiteral("replyFailure")), translated("如 ERR，留空则不判定失败"));
+    // 4. Reply placeholders follow the mode whether or not the rows are shown; only rows the form
+    // has take texts.
+    if (QWidget *canId = field(QStringLiteral("replyCanId")))
+        setPlaceholder(canId, translated("如 7E8"));
+    QWidget *success = field(QStringLiteral("replySuccess"));
+    QWidget *failure = field(QStringLiteral("replyFailure"));
+    if (success || failure) {
+        if (mode == kCanMode) {
+            setPlaceholder(success, translated("如 62 F1 90"));
+            setPlaceholder(failure, translated("如 7F 22"));
+        } else if (mode == kHexMode) {
+            setPlaceholder(success, translated("如 AA 55 00，留空则收到任意回复即成功"));
+            setPlaceholder(failure, translated("如 AA 55 FF，留空则不判定失败"));
+        } else {
+            setPlaceholder(success, translated("如 OK，留空则收到任意回复即成功"));
+            setPlaceholder(failure, translated("如 ERR，留空则不判定失败"));
+        }
     }
     // 5. CAN signal picker.
     show(QStringLiteral("canWriteSignal"), sends && mode == kCanMode);
@@ -161,8 +167,8 @@ void PropertyEditor::updateSendRows()
     show(CommandEncoder::SendInterval.toString(), sends && clickTrigger && CommandEncoder::supportsPeriodicSend(mode));
     // 9. The rows of the send mode.
     const QSet<QString> modeKeys = sends ? modeVisibility().value(mode) : QSet<QString>();
-    for (const QString &key : modeFields())
-        show(key, modeKeys.contains(key));
+    for (const KeyedRow &row : rowsOfKeys(modeFields()))
+        setKeyedRowVisible(row, modeKeys.contains(*row.key));
     // 10. Release row of momentary buttons.
     show(QStringLiteral("releaseCommand"), momentary && mode != kModbusMode);
     const auto release = rows.constFind(QStringLiteral("releaseCommand"));

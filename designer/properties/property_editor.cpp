@@ -308,6 +308,10 @@ void PropertyEditor::clearContent()
     releasedForm.reset();
     valueSetters.clear();
     rows.clear();
+    keyedRows.clear();
+    keyedRowsSource.clear();
+    conditionRows.reset();
+    lineInputRead.reset();
     helpButtons.clear();
     bindingFields.clear();
     xBox = yBox = widthBox = heightBox = nullptr;
@@ -484,11 +488,68 @@ void PropertyEditor::setRowVisible(const QString &key, bool visible)
     if (it == rows.cend())
         return;
     if (pendingRowVisibility) {
-        pendingRowVisibility->append({it->first, it->second, visible});
+        pendingRowVisibility->push_back({it->first, it->second, visible});
         return;
     }
     setRowPartVisible(it->first, visible);
     setRowPartVisible(it->second, visible);
+}
+
+const QList<PropertyEditor::KeyedRow> &PropertyEditor::rowsOfKeys(const QSet<QString> &keys)
+{
+    if (!keyedRowsSource.isSharedWith(rows)) {
+        keyedRows.clear();
+        conditionRows.reset();
+        keyedRowsSource = rows;
+    }
+    const auto found = keyedRows.constFind(&keys);
+    if (found != keyedRows.cend())
+        return *found;
+    QList<KeyedRow> present;
+    for (const QString &key : keys) {
+        const auto row = rows.constFind(key);
+        if (row != rows.cend())
+            present.append({&key, row->first, row->second});
+    }
+    return *keyedRows.insert(&keys, present);
+}
+
+const PropertyEditor::ConditionRows &PropertyEditor::conditionRowsOf(const WidgetMeta &meta)
+{
+    if (!keyedRowsSource.isSharedWith(rows)) {
+        keyedRows.clear();
+        conditionRows.reset();
+        keyedRowsSource = rows;
+    }
+    if (conditionRows && conditionRows->meta == &meta)
+        return *conditionRows;
+    ConditionRows found;
+    found.meta = &meta;
+    for (const PropDef &def : meta.props) {
+        if (def.visibleKey.isEmpty())
+            continue;
+        const auto row = rows.constFind(def.key);
+        if (row == rows.cend())
+            continue;
+        qsizetype keyIndex = found.keys.indexOf(def.visibleKey);
+        if (keyIndex < 0) {
+            keyIndex = found.keys.size();
+            found.keys.append(def.visibleKey);
+        }
+        found.rows.append({&def, {&def.key, row->first, row->second}, keyIndex});
+    }
+    conditionRows = std::move(found);
+    return *conditionRows;
+}
+
+void PropertyEditor::setKeyedRowVisible(const KeyedRow &row, bool visible)
+{
+    if (pendingRowVisibility) {
+        pendingRowVisibility->push_back({row.label, row.field, visible});
+        return;
+    }
+    setRowPartVisible(row.label, visible);
+    setRowPartVisible(row.field, visible);
 }
 
 void PropertyEditor::refreshGeometry()
@@ -507,6 +568,15 @@ void PropertyEditor::refreshGeometry()
 
 // ---- Storage keys and values ----
 
+int PropertyEditor::shownCurve() const
+{
+    if (!pendingRowVisibility)
+        return editorCurve(item.data());
+    if (!passCurve)
+        passCurve = editorCurve(item.data());
+    return *passCurve;
+}
+
 QString PropertyEditor::storageKey(const QString &key) const
 {
     if (!item || !item->meta)
@@ -518,7 +588,7 @@ QString PropertyEditor::storageKey(const QString &key) const
             || (type == WidgetType::DigitalTimingChart
                 && item->properties.value(QString(TimingSource::Property)).toString() == TimingSource::Channels);
         if (perCurve)
-            return QLatin1String("_curve_") + QString::number(editorCurve(item.data())) + u'_' + field.value();
+            return QLatin1String("_curve_") + QString::number(shownCurve()) + u'_' + field.value();
     }
     if (type == WidgetType::TabWidget && key == QLatin1String("tabLayout"))
         return QStringLiteral("_tabLayout_%1").arg(item->editorPage);
@@ -534,7 +604,7 @@ QJsonValue PropertyEditor::itemValue(const PropDef &def) const
         return stored;
     const QString type = item->meta ? item->meta->type : QString();
     if (def.key == QLatin1String("curveName") && type != WidgetType::DigitalTimingChart)
-        return chartCurveName(item->properties, editorCurve(item.data()));
+        return chartCurveName(item->properties, shownCurve());
     if (def.key == QLatin1String("canTpIntervalMs")) {
         const QString transport = item->properties.value(QStringLiteral("canTransport")).toString();
         if (transport == CanTransportMode::Gb27930)

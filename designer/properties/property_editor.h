@@ -16,10 +16,12 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QFormLayout;
 class QLineEdit;
@@ -331,9 +333,12 @@ public:
         QWidget *field = nullptr;
         bool visible = false;
     };
-    QList<RowDecision> *pendingRowVisibility = nullptr;
+    std::vector<RowDecision> *pendingRowVisibility = nullptr;
     // While the visibility pass runs: the receive sources its groups asked for, each resolved once.
     QList<std::pair<ReceiveTarget, FrameSource>> *passReceiveSources = nullptr;
+    // The curve the form edits (editorCurve); within a visibility pass, which changes no property,
+    // read once.
+    int shownCurve() const;
     QHash<QString, LumoraQt::TransparentToolButton *> helpButtons;
     QHash<QString, QWidget *> bindingFields;
     LumoraQt::SpinBox *xBox = nullptr;
@@ -345,6 +350,31 @@ public:
     // Set by replaceProject: no code of the shown form is running.
     bool discardingForm = false;
 
+    // A row of the shown form under a key of one of the rules' fixed key sets.
+    struct KeyedRow {
+        const QString *key = nullptr;
+        QWidget *label = nullptr;
+        QWidget *field = nullptr;
+    };
+    // The rows of the shown form under the keys of a set that lives as long as the process, each
+    // once; looked up once per form, as the rules decide such sets on every pass.
+    const QList<KeyedRow> &rowsOfKeys(const QSet<QString> &keys);
+    // setRowVisible for a row found by rowsOfKeys.
+    void setKeyedRowVisible(const KeyedRow &row, bool visible);
+    // The rows of the shown form whose property definition carries a catalogue condition, in
+    // catalogue order, with the index of their condition key among keys; found once per form.
+    struct ConditionRow {
+        const PropDef *definition = nullptr;
+        KeyedRow row;
+        qsizetype keyIndex = 0;
+    };
+    struct ConditionRows {
+        const WidgetMeta *meta = nullptr;
+        QList<QString> keys;
+        QList<ConditionRow> rows;
+    };
+    const ConditionRows &conditionRowsOf(const WidgetMeta &meta);
+
 Q_SIGNALS:
     void workspaceRequested(const QString &tab, const QString &id);
     void projectSettingsChanged(const QString &label);
@@ -352,6 +382,27 @@ Q_SIGNALS:
     void message(const QString &title, const QString &text, bool isError);
 
 private:
+    // rowsOfKeys by the address of the set, found in keyedRowsSource; dropped once rows is no
+    // longer that hash (any change of rows detaches it).
+    QHash<const void *, QList<KeyedRow>> keyedRows;
+    QHash<QString, QPair<QWidget *, QWidget *>> keyedRowsSource;
+    std::optional<ConditionRows> conditionRows;
+    // What the line input problem of the shown form was computed from (the four values
+    // LineInputRules reads and the translation in force) and the problem text.
+    struct LineInputRead {
+        QJsonValue inputType;
+        QJsonValue outOfRange;
+        QJsonValue inputMin;
+        QJsonValue inputMax;
+        quint64 translation = 0;
+        QString problem;
+    };
+    std::optional<LineInputRead> lineInputRead;
+    // LineInputRules(item properties).error, computed anew only when what it reads changed.
+    QString lineInputProblem();
+    // While the visibility pass runs: the curve of shownCurve, once read.
+    mutable std::optional<int> passCurve;
+
     // The project the shown project form was built from, without its widget tree; none while
     // another form is shown.
     std::optional<Project> projectFormSource;

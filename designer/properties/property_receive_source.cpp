@@ -273,7 +273,7 @@ FrameSource PropertyEditor::resolveReceiveSource(ReceiveTarget target) const
         return cardFrameSource(*project, item->id, item->properties);
 
     // A curve's three members are read alone: the form asks on every refresh.
-    const int curve = target == ReceiveTarget::Curve ? editorCurve(item.data()) : 0;
+    const int curve = target == ReceiveTarget::Curve ? shownCurve() : 0;
     const QJsonObject &owner = target == ReceiveTarget::Observer ? item->properties : item->binding;
     const auto ownerValue = [&](QLatin1StringView key) {
         return target == ReceiveTarget::Curve ? chartCurveMember(item->properties, curve, key) : owner.value(key);

@@ -140,32 +140,35 @@ void PropertyEditor::updateVisibility()
         return;
     }
     // The rules add and remove no rows, so the widgets noted stay alive until applied.
-    QList<RowDecision> decided;
-    decided.reserve(rows.size() * 2);
+    std::vector<RowDecision> decided;
+    decided.reserve(size_t(rows.size()) * 2);
     QList<std::pair<ReceiveTarget, FrameSource>> receiveSources;
     pendingRowVisibility = &decided;
     passReceiveSources = &receiveSources;
+    passCurve.reset();
     updateRowRules();
     pendingRowVisibility = nullptr;
     passReceiveSources = nullptr;
+    passCurve.reset();
     // Each row's last decision wins: an open table from the row's label, which every row has of
     // its own, to the index of its last decision; no allocation for a form of a few hundred rows.
+    const qsizetype count = qsizetype(decided.size());
     int bits = 4;
-    while ((qsizetype(1) << bits) < 2 * decided.size())
+    while ((qsizetype(1) << bits) < 2 * count)
         ++bits;
     const qsizetype mask = (qsizetype(1) << bits) - 1;
     QVarLengthArray<qsizetype, 1024> last(mask + 1, -1);
-    for (qsizetype index = 0; index < decided.size(); ++index) {
-        const QWidget *label = decided.at(index).label;
+    for (qsizetype index = 0; index < count; ++index) {
+        const QWidget *label = decided[size_t(index)].label;
         qsizetype slot = qsizetype((quint64(quintptr(label)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-        while (last[slot] != -1 && decided.at(last[slot]).label != label)
+        while (last[slot] != -1 && decided[size_t(last[slot])].label != label)
             slot = (slot + 1) & mask;
         last[slot] = index;
     }
     for (const qsizetype index : std::as_const(last)) {
         if (index == -1)
             continue;
-        const RowDecision &decision = decided.at(index);
+        const RowDecision &decision = decided[size_t(index)];
         setRowPartVisible(decision.label, decision.visible);
         setRowPartVisible(decision.field, decision.visible);
     }
@@ -184,19 +187,12 @@ void PropertyEditor::updateRowRules()
     const QString &type = meta.type;
 
     // 1. Catalogue conditions; many rows follow the same few keys, each read once.
-    QVarLengthArray<std::pair<const QString *, QJsonValue>, 16> conditions;
-    for (const PropDef &def : meta.props) {
-        if (def.visibleKey.isEmpty())
-            continue;
-        const auto read = std::find_if(conditions.cbegin(), conditions.cend(),
-                                       [&def](const auto &condition) { return *condition.first == def.visibleKey; });
-        if (read == conditions.cend()) {
-            conditions.append({&def.visibleKey, item->propertyValue(def.visibleKey)});
-            setRowVisible(def.key, conditionShowsRow(def, conditions.back().second));
-        } else {
-            setRowVisible(def.key, conditionShowsRow(def, read->second));
-        }
-    }
+    const ConditionRows &conditions = conditionRowsOf(meta);
+    QVarLengthArray<QJsonValue, 16> conditionValues;
+    for (const QString &key : conditions.keys)
+        conditionValues.append(item->propertyValue(key));
+    for (const ConditionRow &condition : conditions.rows)
+        setKeyedRowVisible(condition.row, conditionShowsRow(*condition.definition, conditionValues[condition.keyIndex]));
     // 2. Display and input widget types.
     updateTypeRows();
     // 3. The help of the command template row.
@@ -264,7 +260,7 @@ void PropertyEditor::updateTypeRows()
         show(u"inputOnly", free);
         const auto problem = rows.constFind(QStringLiteral("lineInputProblem"));
         if (problem != rows.cend()) {
-            const QString text = LineInputRules(item->properties).error;
+            const QString text = lineInputProblem();
             setRuleProblemText(problem->second, text);
             show(u"lineInputProblem", !text.isEmpty());
         }
@@ -345,6 +341,24 @@ void PropertyEditor::updateTypeRows()
         for (const char16_t *key : {u"chargeLow", u"chargeWarning", u"chargeLowColor", u"chargeWarningColor", u"chargeNormalColor"})
             show(key, colors);
     }
+}
+
+QString PropertyEditor::lineInputProblem()
+{
+    LineInputRead read;
+    read.inputType = item->properties.value(QLatin1String("inputType"));
+    read.outOfRange = item->properties.value(QLatin1String("outOfRange"));
+    read.inputMin = item->properties.value(QLatin1String("inputMin"));
+    read.inputMax = item->properties.value(QLatin1String("inputMax"));
+    read.translation = translationGeneration();
+    // A keystroke in any other row leaves the rules as they were.
+    if (lineInputRead && lineInputRead->inputType == read.inputType && lineInputRead->outOfRange == read.outOfRange
+        && lineInputRead->inputMin == read.inputMin && lineInputRead->inputMax == read.inputMax
+        && lineInputRead->translation == read.translation)
+        return lineInputRead->problem;
+    read.problem = LineInputRules(item->properties).error;
+    lineInputRead = std::move(read);
+    return lineInputRead->problem;
 }
 
 void PropertyEditor::updateProjectRows()

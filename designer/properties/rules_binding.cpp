@@ -96,6 +96,18 @@ QString modbusSpanText(const QJsonObject &binding)
     return translated("占用 %1 个寄存器：%2–%3").arg(count).arg(first).arg(first + count - 1);
 }
 
+// Every key of the chart parse mode table, once.
+const QSet<QString> &chartParseKeys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> all;
+        for (const QSet<QString> &modeKeys : chartParseVisibility())
+            all.unite(modeKeys);
+        return all;
+    }();
+    return keys;
+}
+
 } // namespace
 
 void PropertyEditor::updateSourceEndpoint()
@@ -105,9 +117,20 @@ void PropertyEditor::updateSourceEndpoint()
 
 void PropertyEditor::updateCurveRows()
 {
-    const QJsonObject binding = chartCurveBinding(item->properties, editorCurve(item.data()));
+    // Most parse modes read a few members of the curve's binding; the whole of it is built only
+    // for the rules that hand it on.
+    const int curve = shownCurve();
+    std::optional<QJsonObject> wholeBinding;
+    const auto binding = [&]() -> const QJsonObject & {
+        if (!wholeBinding)
+            wholeBinding = chartCurveBinding(item->properties, curve);
+        return *wholeBinding;
+    };
+    const auto member = [&](QLatin1StringView key) {
+        return wholeBinding ? wholeBinding->value(key) : chartCurveMember(item->properties, curve, key);
+    };
     const PropDef *modeDef = item->meta->prop(u"curveParseMode");
-    const QString mode = modeDef ? itemValue(*modeDef).toString() : binding.value(QStringLiteral("parseMode")).toString();
+    const QString mode = modeDef ? itemValue(*modeDef).toString() : member(QLatin1String("parseMode")).toString();
     const DataRoute route{item->properties.value(storageKey(QStringLiteral("curveSourceCardId"))).toString(),
                           item->properties.value(storageKey(QStringLiteral("curveSourceEndpoint"))).toString()};
     const QJsonArray widgets = currentWidgets(project, scene);
@@ -134,18 +157,19 @@ void PropertyEditor::updateCurveRows()
     setRowVisible(QStringLiteral("curveSourceCardId"), routeShown);
     const bool noneApplies = templateShown && mode == ParseMode::HexBytes;
     const QSet<QString> shown = noneApplies ? QSet<QString>() : chartParseVisibility().value(mode);
-    for (const QSet<QString> &keys : chartParseVisibility()) {
-        for (const QString &key : keys)
-            setRowVisible(key, shown.contains(key));
-    }
-    updateCanBindingRow(binding, true);
+    for (const KeyedRow &row : rowsOfKeys(chartParseKeys()))
+        setKeyedRowVisible(row, shown.contains(*row.key));
+    // Without a CAN parse mode the row only hides, as it does for an empty binding.
+    const QString bindingMode = member(QLatin1String("parseMode")).toString();
+    const bool canMode = bindingMode == ParseMode::CanField || bindingMode == ParseMode::CanSignal;
+    updateCanBindingRow(canMode ? binding() : QJsonObject(), true);
     if (mode == ParseMode::Modbus)
-        setModbusReadFields(binding, QStringLiteral("curveMbBit"), QStringLiteral("curveMbDataType"),
+        setModbusReadFields(binding(), QStringLiteral("curveMbBit"), QStringLiteral("curveMbDataType"),
                             QStringLiteral("curveMbRegOrder"));
     // The key is picked from the template's fields while one is in force.
     auto *modeBox = qobject_cast<LumoraQt::ComboBox *>(rows.value(QStringLiteral("curveParseMode")).second);
     if (updateTemplateFieldPicker(QStringLiteral("curve.receiveFormat.field"), ReceiveTarget::Curve, modeBox, mode,
-                                  binding.value(QStringLiteral("key")).toString()))
+                                  member(QLatin1String("key")).toString()))
         setRowVisible(QStringLiteral("curveKey"), false);
     if (mode == ParseMode::HexBytes) {
         const QJsonValue dataType = item->properties.value(storageKey(QStringLiteral("curveDataType")));
@@ -157,8 +181,8 @@ void PropertyEditor::updateCurveRows()
         setRowVisible(QStringLiteral("curveS7.") + QLatin1String(member), mode == ParseMode::S7);
 
     QString problem;
-    if (mode == ParseMode::CanSignal && !binding.value(QStringLiteral("canId")).toVariant().toString().isEmpty())
-        problem = canSignalProblem(project, widgets, binding);
+    if (mode == ParseMode::CanSignal && !member(QLatin1String("canId")).toVariant().toString().isEmpty())
+        problem = canSignalProblem(project, widgets, binding());
     const auto row = rows.constFind(QStringLiteral("curveCanProblem"));
     if (row != rows.cend()) {
         if (auto *label = qobject_cast<ProblemLabel *>(row->second)) {
