@@ -274,20 +274,32 @@ DataSource CommHub::streamSource(Link *link, const DataSource &source)
 
 void CommHub::onConnectedChanged(Link *link, bool connected)
 {
-    const DataSource source = link->eventSource();
-    if (connected)
-        Q_EMIT linkConnected(link->description(), source);
-    else
-        Q_EMIT linkDisconnected(link->description(), source);
-    Q_EMIT connectionStateChanged(isConnected());
+    // A card's connect-all comes here for every target: the texts and the source are made only for
+    // a listener.
+    const QMetaMethod &announce =
+        connected ? signalMethod<&CommHub::linkConnected>() : signalMethod<&CommHub::linkDisconnected>();
+    if (isSignalConnected(announce)) {
+        const DataSource source = link->eventSource();
+        if (connected)
+            Q_EMIT linkConnected(link->description(), source);
+        else
+            Q_EMIT linkDisconnected(link->description(), source);
+    }
+    announceConnectionState();
     Q_EMIT linksChanged();
+}
+
+void CommHub::announceConnectionState()
+{
+    if (isSignalConnected(signalMethod<&CommHub::connectionStateChanged>()))
+        Q_EMIT connectionStateChanged(isConnected());
 }
 
 void CommHub::onLinkDestroyed()
 {
     // The weak reference is already null when destroyed() is emitted.
     m_links.removeIf([](const QPointer<Link> &entry) { return entry.isNull(); });
-    Q_EMIT connectionStateChanged(isConnected());
+    announceConnectionState();
     Q_EMIT linksChanged();
 }
 
@@ -298,7 +310,7 @@ void CommHub::removeLink(Link *link)
     disconnect(link, nullptr, this, nullptr);
     link->setSentRelay({}, true);
     m_links.removeAll(link);
-    Q_EMIT connectionStateChanged(isConnected());
+    announceConnectionState();
     Q_EMIT linksChanged();
 }
 

@@ -187,6 +187,8 @@ private:
     void countRecordListeners();
     void onConnectedChanged(Link *link, bool connected);
     void onLinkDestroyed();
+    // connectionStateChanged with the state of now, worked out only for a listener.
+    void announceConnectionState();
     // The source a record is re-emitted with: its own when it names a stream, else the link's
     // default-stream source.
     static DataSource streamSource(Link *link, const DataSource &source);

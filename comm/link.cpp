@@ -534,6 +534,7 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
 
 bool Link::recordsGoInBatches(const DataSource &source) const
 {
+    countListenersIfStale();
     // A Modbus record's bytes and message reach the masters one by one, between the hub's signals.
     if (source.parsesModbus || m_recordListeners.batches != 1 || m_recordListeners.units != 1)
         return false;
@@ -562,11 +563,11 @@ void Link::connectNotify(const QMetaMethod &signal)
 
 void Link::disconnectNotify(const QMetaMethod &signal)
 {
-    // A disconnection of every signal at once names none: the listeners are counted anew.
+    // A disconnection of every signal at once names none: the listeners are counted anew, once
+    // they are asked for.
     if (!signal.isValid()) {
-        countRecordListeners();
-        m_bytesSentListeners =
-            receivers(RecordListeners::signalCode(signalMethod<&Link::bytesSent>()).constData());
+        m_listenerCountsStale = true;
+        ++m_recordListeners.changes;
     } else {
         m_recordListeners.note(signal, -1, signalMethod<&Link::messageReceived>(),
                                signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
@@ -583,19 +584,24 @@ void Link::setSentRelay(const QMetaObject::Connection &relay, bool heard)
 
 bool Link::onlyUnheardRelayListens() const
 {
+    countListenersIfStale();
     // A connection still made counts among the listeners, so a count of one is that connection.
     return !m_sentRelayHeard && m_bytesSentListeners == 1 && m_sentRelay;
 }
 
-void Link::countRecordListeners()
+void Link::countListenersIfStale() const
 {
-    m_recordListeners.messages =
-        receivers(RecordListeners::signalCode(signalMethod<&Link::messageReceived>()).constData());
-    m_recordListeners.units =
-        receivers(RecordListeners::signalCode(signalMethod<&Link::unitReceived>()).constData());
-    m_recordListeners.batches =
-        receivers(RecordListeners::signalCode(signalMethod<&Link::recordsReceived>()).constData());
-    ++m_recordListeners.changes;
+    if (!m_listenerCountsStale)
+        return;
+    m_listenerCountsStale = false;
+    static const QByteArray messageCode = RecordListeners::signalCode(signalMethod<&Link::messageReceived>());
+    static const QByteArray unitCode = RecordListeners::signalCode(signalMethod<&Link::unitReceived>());
+    static const QByteArray batchCode = RecordListeners::signalCode(signalMethod<&Link::recordsReceived>());
+    static const QByteArray sentCode = RecordListeners::signalCode(signalMethod<&Link::bytesSent>());
+    m_recordListeners.messages = receivers(messageCode.constData());
+    m_recordListeners.units = receivers(unitCode.constData());
+    m_recordListeners.batches = receivers(batchCode.constData());
+    m_bytesSentListeners = receivers(sentCode.constData());
 }
 
 void Link::reportFramingState(Parser *parser, const DataSource &source)

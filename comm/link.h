@@ -238,7 +238,8 @@ private:
                      Parser *pieceParser = nullptr);
     // Whether the records of a unit of the source may go as one recordsReceived.
     bool recordsGoInBatches(const DataSource &source) const;
-    void countRecordListeners();
+    // Counts the listeners anew when a disconnection of every signal at once left them unknown.
+    void countListenersIfStale() const;
     // The relay named by setSentRelay listens alone and passes nothing on.
     bool onlyUnheardRelayListens() const;
     void reportFramingState(Parser *parser, const DataSource &source);
@@ -287,10 +288,13 @@ private:
     // Derived from the mode and configuration when they change; read per chunk.
     QString m_textEncoding;
     QByteArray m_packetTerminator;
-    RecordListeners m_recordListeners;
+    // Counted when read after such a disconnection: a link taken from the hub and deleted, as
+    // a card's every disconnect does, never asks for them again.
+    mutable RecordListeners m_recordListeners;
     // The listeners of bytesSent, never fewer than there are; the relay's connection and whether
     // the relay passes the signal on to anyone.
-    int m_bytesSentListeners = 0;
+    mutable int m_bytesSentListeners = 0;
+    mutable bool m_listenerCountsStale = false;
     QMetaObject::Connection m_sentRelay;
     bool m_sentRelayHeard = true;
 };

@@ -588,6 +588,18 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
             return;
         }
     }
+    // No channel gives no line: a card's connects and disconnects without a Modbus link need not
+    // order the hub's links at each of them.
+    if (m_channels.isEmpty()) {
+        static const QString none;
+        if (m_waiting) {
+            const QString waiting = tr("等待连接");
+            publishStatus(waiting, waiting);
+        } else {
+            publishStatus(none, none);
+        }
+        return;
+    }
     // 1.
     const QList<Link *> connected = m_context->hub()->connectedLinks(DataRoute{});
     QList<const Link *> order;

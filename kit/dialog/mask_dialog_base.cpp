@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace LumoraQt {
 
@@ -129,6 +131,53 @@ private:
 };
 
 
+// Paints a panel band by band, one a timer step, into copies that are thrown away, then runs its
+// continuation. It stays with the dialog once finished, so that a panel is warmed once however
+// often its layout changes its size; with the dialog it goes, finished or not.
+class MaskDialogPanelWarmer : public QObject {
+public:
+    MaskDialogPanelWarmer(QWidget *dialog, QWidget *panel, std::function<void()> first, std::function<void()> done)
+        : QObject(dialog), m_panel(panel), m_first(std::move(first)), m_done(std::move(done))
+    {
+        setObjectName(QStringLiteral("maskDialogPanelWarmer"));
+        QTimer::singleShot(maskDialogBandStepMs, this, [this] { next(); });
+    }
+
+    bool isFinished() const { return m_bands >= maskDialogBackdropBands; }
+
+private:
+    void next()
+    {
+        if (m_bands == 0)
+            m_first();
+        const QSize size = m_panel->size();
+        const int top = size.height() * m_bands / maskDialogBackdropBands;
+        const int bottom = size.height() * (m_bands + 1) / maskDialogBackdropBands;
+        ++m_bands;
+        const QRect band(0, top, size.width(), bottom - top);
+        if (!band.isEmpty()) {
+            const qreal ratio = m_panel->devicePixelRatioF();
+            QPixmap scratch((QSizeF(band.size()) * ratio).toSize());
+            scratch.setDevicePixelRatio(ratio);
+            scratch.fill(Qt::transparent);
+            m_panel->render(&scratch, QPoint(), QRegion(band));
+        }
+        if (m_bands < maskDialogBackdropBands) {
+            QTimer::singleShot(maskDialogBandStepMs, this, [this] { next(); });
+            return;
+        }
+        const std::function<void()> done = std::move(m_done);
+        m_done = nullptr;
+        m_first = nullptr;
+        done();
+    }
+
+    QWidget *m_panel;
+    std::function<void()> m_first;
+    std::function<void()> m_done;
+    int m_bands = 0;
+};
+
 // The layers of the shadow around a panel of the size, margin pixels beyond it on every side.
 QImage paintMaskDialogShadow(QSize panelSize, int margin, int blurRadius, const QColor &color, qreal ratio)
 {
@@ -187,6 +236,24 @@ QImage maskDialogShadow(QSize panelSize, int margin, int blurRadius, const QColo
         std::copy(source + leadColumns, source + leadColumns + tailColumns, line + leadColumns + extraWidth);
     }
     return image;
+}
+
+// The shadow for the panel's size, drawn anew only when the size or the pixel ratio changed; false
+// when none is painted.
+bool updateMaskDialogShadow(QSize panelSize, qreal ratio, int blurRadius, const QColor &color, QSize &shadowPanelSize,
+                            QPoint &imageOffset, QImage &image)
+{
+    if (panelSize.width() <= 0 || panelSize.height() <= 0)
+        return false;
+    if (shadowPanelSize != panelSize || (!image.isNull() && image.devicePixelRatio() != ratio)) {
+        shadowPanelSize = panelSize;
+        const int spread = int(std::ceil(blurRadius * 0.5));
+        // Whole pixels around the panel, so the layers fall on the pixels they would cover when
+        // drawn on the dialog itself.
+        imageOffset = QPoint(-(spread + 2), -(spread + 2));
+        image = maskDialogShadow(panelSize, spread + 2, blurRadius, color, ratio);
+    }
+    return !image.isNull();
 }
 
 } // namespace
@@ -273,6 +340,26 @@ void MaskDialogBase::continueCopyBeneath()
 
 void MaskDialogBase::startPendingFade()
 {
+    // The fade's first frame paints the panel for the first time, and what a first paint makes
+    // once (the shadow, the glyphs and style images of its texts) held the loop up longer than a
+    // frame on top of that frame. A panel never painted at its size is painted beforehand, band
+    // by band, and the fade waits for that.
+    // Found by name: the warmer has no meta-object of its own to be told apart by.
+    const auto *warmer = static_cast<const MaskDialogPanelWarmer *>(
+        findChild<QObject *>(QStringLiteral("maskDialogPanelWarmer"), Qt::FindDirectChildrenOnly));
+    if (warmer && !warmer->isFinished())
+        return;
+    const QSize panelSize = m_widget->size();
+    if (!warmer && m_pendingFade && !panelSize.isEmpty() && m_shadowPanelSize != panelSize) {
+        new MaskDialogPanelWarmer(
+            this, m_widget,
+            [this] {
+                updateMaskDialogShadow(m_widget->size(), devicePixelRatioF(), m_shadowBlurRadius, m_shadowColor,
+                                       m_shadowPanelSize, m_shadowImageOffset, m_shadowImage);
+            },
+            [this] { startPendingFade(); });
+        return;
+    }
     if (QGraphicsEffect *effect = m_pendingEffect.data()) {
         m_pendingEffect = nullptr;
         setGraphicsEffect(effect);
@@ -467,19 +554,9 @@ QList<qreal> MaskDialogBase::shadowLayerAlphas(int blurRadius, qreal alpha)
 void MaskDialogBase::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
-    if (!m_widget || m_widget->width() <= 0 || m_widget->height() <= 0)
-        return;
-    const qreal ratio = devicePixelRatioF();
-    const QSize panelSize = m_widget->size();
-    if (m_shadowPanelSize != panelSize || (!m_shadowImage.isNull() && m_shadowImage.devicePixelRatio() != ratio)) {
-        m_shadowPanelSize = panelSize;
-        const int spread = int(std::ceil(m_shadowBlurRadius * 0.5));
-        // Whole pixels around the panel, so the layers fall on the pixels they would cover when
-        // drawn on the dialog itself.
-        m_shadowImageOffset = QPoint(-(spread + 2), -(spread + 2));
-        m_shadowImage = maskDialogShadow(panelSize, spread + 2, m_shadowBlurRadius, m_shadowColor, ratio);
-    }
-    if (m_shadowImage.isNull())
+    if (!m_widget
+        || !updateMaskDialogShadow(m_widget->size(), devicePixelRatioF(), m_shadowBlurRadius, m_shadowColor,
+                                   m_shadowPanelSize, m_shadowImageOffset, m_shadowImage))
         return;
     QPainter painter(this);
     painter.drawImage(m_widget->pos() + m_shadowOffset + m_shadowImageOffset, m_shadowImage);
