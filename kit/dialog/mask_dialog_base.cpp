@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QTimer>
+#include <QTransform>
 #include <QWindow>
 #include <QtMath>
 
@@ -176,6 +177,48 @@ private:
     std::function<void()> m_first;
     std::function<void()> m_done;
     int m_bands = 0;
+};
+
+// Qt renders a widget anew for every frame of its opacity effect, the whole dialog with every
+// visible cell of its tables, although only the opacity changed. This effect keeps the rendering
+// and draws it as the plain effect would; it renders again once the dialog or a widget on it asked
+// for a repaint. Qt keeps a copy of each rendering in the pixmap cache and drops it on such a
+// request, so the rendering is stale exactly when it is no longer shared.
+class MaskDialogFadeEffect : public QGraphicsOpacityEffect {
+public:
+    using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        const qreal level = opacity();
+        // Nothing at all, or the dialog itself.
+        if (qFuzzyIsNull(level) || qFuzzyIsNull(level - 1)) {
+            m_rendering = QPixmap();
+            QGraphicsOpacityEffect::draw(painter);
+            return;
+        }
+        const QTransform transform = painter->worldTransform();
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        if (m_rendering.isNull() || m_rendering.isDetached() || transform != m_transform
+            || m_rendering.devicePixelRatio() != ratio) {
+            m_rendering = QPixmap();
+            m_rendering = sourcePixmap(Qt::DeviceCoordinates, &m_offset, QGraphicsEffect::NoPad);
+            m_transform = transform;
+        }
+        if (m_rendering.isNull())
+            return;
+        painter->save();
+        painter->setOpacity(level);
+        painter->setWorldTransform(QTransform());
+        painter->drawPixmap(m_offset, m_rendering);
+        painter->restore();
+    }
+
+private:
+    QPixmap m_rendering;
+    QPoint m_offset;
+    QTransform m_transform;
 };
 
 // The layers of the shadow around a panel of the size, margin pixels beyond it on every side.
@@ -469,7 +512,7 @@ void MaskDialogBase::installFadeInAnimation()
     dropPendingFade();
     setWindowOpacity(1.0);
     setGraphicsEffect(nullptr);
-    auto *effect = new QGraphicsOpacityEffect(this);
+    auto *effect = new MaskDialogFadeEffect(this);
     effect->setOpacity(0.0);
     setGraphicsEffect(effect);
     auto *animation = new QPropertyAnimation(effect, "opacity", this);
@@ -497,7 +540,7 @@ void MaskDialogBase::installFadeOutAnimation(int code)
         m_widget->setGraphicsEffect(nullptr);
     setWindowOpacity(1.0);
     setGraphicsEffect(nullptr);
-    auto *effect = new QGraphicsOpacityEffect(this);
+    auto *effect = new MaskDialogFadeEffect(this);
     effect->setOpacity(1.0);
     // At opacity 1 the effect changes no pixel; set only when the fade starts, it leaves the
     // dialog opaque to its backdrop meanwhile.

@@ -58,6 +58,20 @@ protected:
     }
 };
 
+// A label that counts its paints.
+class CountingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        QLabel::paintEvent(event);
+    }
+};
+
 QImage onScreen(QWidget &window)
 {
     return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -340,6 +354,73 @@ private Q_SLOTS:
         QCOMPARE(covered, onScreen(window));
         fade->resume();
         QVERIFY(QTest::qWaitFor([dialog, fadeOut] { return fadeOut ? !dialog->isVisible() : !dialog->graphicsEffect(); }));
+        delete dialog;
+    }
+
+    // A fade frame has the pixels the plain opacity effect gives; the panel is rendered again
+    // only when something on it changed, and then the frame shows the change.
+    void aFadeFrameShowsTheDialogAsThePlainEffectDoes_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("fadeOut");
+        QTest::addColumn<bool>("changed");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const char *name = theme == Theme::Dark ? "dark" : "light";
+            QTest::addRow("%s, fading in", name) << int(theme) << false << false;
+            QTest::addRow("%s, fading out", name) << int(theme) << true << false;
+            QTest::addRow("%s, fading in, a text changed", name) << int(theme) << false << true;
+            QTest::addRow("%s, fading out, a text changed", name) << int(theme) << true << true;
+        }
+    }
+    void aFadeFrameShowsTheDialogAsThePlainEffectDoes()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, fadeOut);
+        QFETCH(bool, changed);
+        ThemeManager::instance()->setTheme(Theme(theme));
+        StripedWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *dialog = new MaskDialogBase(&window);
+        auto *layout = new QVBoxLayout(dialog->widget());
+        auto *label = new CountingLabel(QStringLiteral("rendered once"), dialog->widget());
+        layout->addWidget(label);
+        layout->addWidget(new QPushButton(QStringLiteral("OK"), dialog->widget()));
+        dialog->widget()->setFixedSize(240, 140);
+        dialog->show();
+        if (fadeOut) {
+            QVERIFY(QTest::qWaitFor([dialog] { return !dialog->graphicsEffect(); }));
+            dialog->done(2);
+        }
+        QPropertyAnimation *fade = nullptr;
+        QVERIFY(QTest::qWaitFor([&fade, dialog] {
+            fade = fadeOf(*dialog);
+            return fade && fade->state() == QAbstractAnimation::Running;
+        }));
+        fade->pause();
+        fade->setCurrentTime(30);
+        window.repaint();
+        const int paints = label->paints;
+        if (changed)
+            label->setText(QStringLiteral("changed on the way"));
+        const int renders = changed ? 1 : 0;
+        fade->setCurrentTime(50);
+        window.repaint();
+        QCOMPARE(label->paints, paints + renders);
+        fade->setCurrentTime(70);
+        window.repaint();
+        QCOMPARE(label->paints, paints + renders);
+        const QImage frame = onScreen(window);
+
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(dialog->graphicsEffect());
+        QVERIFY(effect);
+        QVERIFY(effect->opacity() > 0.0 && effect->opacity() < 1.0);
+        auto *plain = new QGraphicsOpacityEffect(dialog);
+        plain->setOpacity(effect->opacity());
+        dialog->setGraphicsEffect(plain);
+        window.repaint();
+        QVERIFY(label->paints > paints + renders);
+        QCOMPARE(onScreen(window), frame);
         delete dialog;
     }
 
