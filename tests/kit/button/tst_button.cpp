@@ -723,14 +723,8 @@ private Q_SLOTS:
     }
     void sharedButtonsLookAsWithTheirOwnSheet()
     {
-        QFETCH(bool, dark);
-        QFETCH(QString, kind);
-        QFETCH(QString, state);
-        const Theme theme = dark ? Theme::Dark : Theme::Light;
-        const bool switched = state == QLatin1String("theme switched");
-        const bool switchedShown = state == QLatin1String("switched while shown");
-        ThemeManager::instance()->setTheme(switched || switchedShown ? (dark ? Theme::Light : Theme::Dark) : theme);
-        const LumoraQt::test::OtherApplicationFont applicationFont(state == QLatin1String("application font"));
+        const LumoraQt::test::TwinRow row;
+        const auto &[dark, kind, state, theme, switched, switchedShown, applicationFont] = row;
         const auto make = [&](QWidget *parent) -> QAbstractButton * {
             const QString text = state == QLatin1String("empty text") ? QString() : QStringLiteral("温度 Start");
             QAbstractButton *button = nullptr;

@@ -165,6 +165,28 @@ OtherApplicationFont::~OtherApplicationFont()
     QApplication::setFont(m_before);
 }
 
+namespace {
+
+template <typename T>
+T fetchedColumn(const char *name)
+{
+    return *static_cast<T *>(QTest::qData(name, ::qMetaTypeId<T>()));
+}
+
+} // namespace
+
+TwinRow::TwinRow()
+    : dark(fetchedColumn<bool>("dark"))
+    , kind(fetchedColumn<QString>("kind"))
+    , state(fetchedColumn<QString>("state"))
+    , theme(dark ? Theme::Dark : Theme::Light)
+    , switched(state == QLatin1String("theme switched"))
+    , switchedShown(state == QLatin1String("switched while shown"))
+    , applicationFont(state == QLatin1String("application font"))
+{
+    ThemeManager::instance()->setTheme(switched || switchedShown ? (dark ? Theme::Light : Theme::Dark) : theme);
+}
+
 QImage renderButtonInState(QAbstractButton *button, const QString &state)
 {
     if (state == QLatin1String("pressed"))

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "kit/theme.h"
+
 class QAbstractButton;
 class QWidget;
 
@@ -90,6 +92,20 @@ public:
 
 private:
     QFont m_before;
+};
+// A row of a twin table, from its "dark", "kind" and "state" columns: the theme it is drawn in and
+// the theme in force from its start, the other one for "theme switched" and "switched while shown",
+// whose tests then switch to `theme`; with "application font", another application font for the
+// row's lifetime.
+struct TwinRow {
+    TwinRow();
+    const bool dark;
+    const QString kind;
+    const QString state;
+    const Theme theme;
+    const bool switched;      // "theme switched": switches before the widgets are shown
+    const bool switchedShown; // "switched while shown"
+    const OtherApplicationFont applicationFont;
 };
 // The button rendered in a state of the twin tables ("pressed", "hovered", "focused"; any other
 // state as it stands), left as it was found.
