@@ -1233,7 +1233,19 @@ QSize Private::pushButtonSizeHint(const QPushButton *button, const QStyleOptionB
 
 int Private::measuredStateMask(const QWidget *styled)
 {
-    const auto selectsOnActivity = [](const QString &sheet) { return sheet.contains(QLatin1String("active")); };
+    const auto selectsOnActivity = [](const QString &sheet) {
+        // Every button of a role asks about the same few texts; the one kept here holds its data,
+        // so an equal data pointer is the same text.
+        static QString last;
+        static bool lastSelects = false;
+        if (sheet.isEmpty())
+            return false;
+        if (sheet.constData() != last.constData() || sheet.size() != last.size()) {
+            lastSelects = sheet.contains(QLatin1String("active"));
+            last = sheet;
+        }
+        return lastSelects;
+    };
     if (selectsOnActivity(qApp->styleSheet()))
         return ~0;
     for (const QWidget *node = styled; node; node = node->parentWidget()) {
