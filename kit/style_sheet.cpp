@@ -450,10 +450,27 @@ private:
 // The attribute names a sheet selects on ("[name" ...), once per distinct text.
 QList<QByteArray> selectedAttributes(const QString &sheet)
 {
+    // Most asks are for the few role texts the engine keeps, each asked once per widget: hashing
+    // a text of some kilobytes cost more than the rest of choosing a button's stand-in. The texts
+    // kept here hold their data, so an equal data pointer is the same text.
+    static std::array<std::pair<QString, QList<QByteArray>>, 8> recent;
+    static size_t nextRecent = 0;
+    for (const auto &[text, attributes] : recent) {
+        if (!sheet.isEmpty() && text.constData() == sheet.constData() && text.size() == sheet.size())
+            return attributes;
+    }
+    const auto remember = [&sheet](const QList<QByteArray> &attributes) {
+        if (sheet.isEmpty())
+            return;
+        recent[nextRecent] = {sheet, attributes};
+        nextRecent = (nextRecent + 1) % recent.size();
+    };
     static QHash<QString, QList<QByteArray>> names;
     const auto found = names.constFind(sheet);
-    if (found != names.constEnd())
+    if (found != names.constEnd()) {
+        remember(*found);
         return *found;
+    }
     QList<QByteArray> result;
     qsizetype at = sheet.indexOf(QLatin1Char('['));
     while (at >= 0) {
@@ -473,6 +490,7 @@ QList<QByteArray> selectedAttributes(const QString &sheet)
     if (names.size() >= 1024)
         names.clear();
     names.insert(sheet, result);
+    remember(result);
     return result;
 }
 
@@ -969,7 +987,15 @@ bool isCarriedByParent(const QWidget *widget, const QString &role, LumoraStyleSh
 
 QString sheetPath(LumoraStyleSheetSource source, Theme theme)
 {
-    return QStringLiteral(":/qlumorawidgets/qss/%1/%2.qss").arg(themeName(theme), styleSheetSourceName(source));
+    // Asked at every render of a widget outside a restyle pass; the paths never change.
+    if (theme != Theme::Light && theme != Theme::Dark)
+        return QStringLiteral(":/qlumorawidgets/qss/%1/%2.qss").arg(themeName(theme), styleSheetSourceName(source));
+    static std::array<QString, 2 * kSourceNames.size()> paths;
+    const size_t index = size_t(int(source)) < kSourceNames.size() ? size_t(int(source)) : 0;
+    QString &path = paths[index * 2 + (theme == Theme::Dark ? 1 : 0)];
+    if (path.isEmpty())
+        path = QStringLiteral(":/qlumorawidgets/qss/%1/%2.qss").arg(themeName(theme), styleSheetSourceName(source));
+    return path;
 }
 
 RenderedSheet &renderedSheet(LumoraStyleSheetSource source, Theme theme)
@@ -1205,6 +1231,30 @@ QSize Private::pushButtonSizeHint(const QPushButton *button, const QStyleOptionB
     return style->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), styled);
 }
 
+int Private::measuredStateMask(const QWidget *styled)
+{
+    const auto selectsOnActivity = [](const QString &sheet) {
+        // Every button of a role asks about the same few texts; the one kept here holds its data,
+        // so an equal data pointer is the same text.
+        static QString last;
+        static bool lastSelects = false;
+        if (sheet.isEmpty())
+            return false;
+        if (sheet.constData() != last.constData() || sheet.size() != last.size()) {
+            lastSelects = sheet.contains(QLatin1String("active"));
+            last = sheet;
+        }
+        return lastSelects;
+    };
+    if (selectsOnActivity(qApp->styleSheet()))
+        return ~0;
+    for (const QWidget *node = styled; node; node = node->parentWidget()) {
+        if (selectsOnActivity(node->styleSheet()))
+            return ~0;
+    }
+    return ~int(QStyle::State_Active);
+}
+
 QSize Private::SharedPushButtonHint::measure(const QPushButton *button, const QStyleOptionButton &option,
                                              const QWidget *styled)
 {
@@ -1214,7 +1264,7 @@ QSize Private::SharedPushButtonHint::measure(const QPushButton *button, const QS
     const QString text = button->text();
     const QFont font = button->font();
     const bool iconless = button->icon().isNull();
-    if (keep && m_hint.isValid() && m_styled == styled && m_state == int(option.state)
+    if (keep && m_hint.isValid() && m_styled == styled && ((m_state ^ int(option.state)) & m_stateMask) == 0
         && m_features == int(option.features) && m_iconless == iconless && m_iconSize == option.iconSize
         && m_text == text && m_font == font && m_sheet == sheet)
         return m_hint;
@@ -1227,6 +1277,7 @@ QSize Private::SharedPushButtonHint::measure(const QPushButton *button, const QS
         m_iconSize = option.iconSize;
         m_iconless = iconless;
         m_state = int(option.state);
+        m_stateMask = measuredStateMask(styled);
         m_features = int(option.features);
         m_hint = hint;
     } else {
@@ -2133,8 +2184,7 @@ bool StyleSheetManager::eventFilter(QObject *watched, QEvent *event)
             const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
             updateWidget(widget, dark ? Theme::Dark : Theme::Light);
         } else if (!name.startsWith("lqw") && !name.startsWith("_q_")) {
-            if (standInStyled().contains(widget))
-                takeStandInPalette(widget, LumoraStyleSheet::styledAs(widget));
+            // A widget styled by a stand-in takes the colours of the one these values choose there.
             LumoraStyleSheet::polish(widget);
         }
         break;

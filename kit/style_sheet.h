@@ -96,6 +96,10 @@ bool styleChangeDue(bool &styleChangeDue, const QEvent *event);
 // QPushButton measures itself but by the style of styled (LumoraStyleSheet::styledAs). Polishes
 // the button first, as QPushButton does.
 QSize pushButtonSizeHint(const QPushButton *button, const QStyleOptionButton &option, const QWidget *styled);
+// The option states that a size measured by the style of styled can depend on: all but the
+// window's activity, which counts only where a sheet over styled selects on it (":active").
+// A button measured before its window was active is then not measured again once it is.
+int measuredStateMask(const QWidget *styled);
 // pushButtonSizeHint, kept until anything it was measured from changes, as QPushButton keeps its
 // own hint: layouts ask for it many times. One per button.
 class SharedPushButtonHint {
@@ -110,6 +114,7 @@ private:
     QSize m_iconSize;
     bool m_iconless = true;
     int m_state = 0;
+    int m_stateMask = 0;
     int m_features = 0;
     QSize m_hint;
 };

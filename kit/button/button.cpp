@@ -122,17 +122,25 @@ PushButton::PushButton(const QIcon &icon, const QString &text, QWidget *parent)
     setIcon(icon);
 }
 
+PushButton::PushButton(const QString &role, const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+    initLumoraButton(role);
+}
+
 void PushButton::initLumoraButton(const QString &role)
 {
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(16, 16));
     setFont(buttonKitFont());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Set before the role, so that the one styling the role gives already sees it: set after, it
+    // re-polishes the button and chooses its stand-in again.
+    setProperty("hasIcon", !icon().isNull());
     if (sharesItsSheet(role))
         LumoraStyleSheet::setSharedRole(this, role);
     else
         LumoraStyleSheet::setRole(this, role);
-    setProperty("hasIcon", !icon().isNull());
 }
 
 void PushButton::setIcon(const QIcon &icon)
@@ -173,10 +181,11 @@ QSize PushButton::sizeHint() const
     if (styled != this) {
         QStyleOptionButton option;
         initStyleOption(&option);
-        measured = {styled, styled->styleSheet(), text(), font(), iconSize(), int(option.state), int(option.features),
+        measured = {styled, styled->styleSheet(), text(), font(), iconSize(), int(option.state), 0, int(option.features),
                     m_icon.isNull(), QSize()};
         const SharedHint &last = m_sharedHint;
-        if (last.styled == measured.styled && last.state == measured.state && last.features == measured.features
+        if (last.styled == measured.styled && ((last.state ^ measured.state) & last.stateMask) == 0
+            && last.features == measured.features
             && last.iconless == measured.iconless && last.iconSize == measured.iconSize && last.text == measured.text
             && last.font == measured.font && last.sheet == measured.sheet && !menu()
             && !qobject_cast<QDialogButtonBox *>(parentWidget()))
@@ -199,6 +208,7 @@ QSize PushButton::sizeHint() const
         hint.width() - styled->style()->subElementRect(QStyle::SE_PushButtonContents, &option, styled).width();
     hint.setWidth(std::max(hint.width(), textWidth + frame));
     if (styled != this) {
+        measured.stateMask = Private::measuredStateMask(styled);
         measured.hint = hint;
         m_sharedHint = measured;
     }
@@ -556,15 +566,13 @@ void paintTintedIcon(QPainter *painter, const QIcon &icon, const QRectF &rect, c
 // --- Primary ---
 
 PrimaryPushButton::PrimaryPushButton(QWidget *parent)
-    : PushButton(parent)
+    : PushButton(QStringLiteral("PrimaryPushButton"), QString(), parent)
 {
-    initLumoraButton(QStringLiteral("PrimaryPushButton"));
 }
 
 PrimaryPushButton::PrimaryPushButton(const QString &text, QWidget *parent)
-    : PushButton(text, parent)
+    : PushButton(QStringLiteral("PrimaryPushButton"), text, parent)
 {
-    initLumoraButton(QStringLiteral("PrimaryPushButton"));
 }
 
 PrimaryPushButton::PrimaryPushButton(const QIcon &icon, const QString &text, QWidget *parent)
@@ -614,15 +622,13 @@ void PrimaryToolButton::drawIcon(QPainter *painter, const QRectF &rect)
 // --- Transparent ---
 
 TransparentPushButton::TransparentPushButton(QWidget *parent)
-    : PushButton(parent)
+    : PushButton(QStringLiteral("TransparentPushButton"), QString(), parent)
 {
-    initLumoraButton(QStringLiteral("TransparentPushButton"));
 }
 
 TransparentPushButton::TransparentPushButton(const QString &text, QWidget *parent)
-    : PushButton(text, parent)
+    : PushButton(QStringLiteral("TransparentPushButton"), text, parent)
 {
-    initLumoraButton(QStringLiteral("TransparentPushButton"));
 }
 
 TransparentPushButton::TransparentPushButton(const QIcon &icon, const QString &text, QWidget *parent)

@@ -37,6 +37,10 @@ public Q_SLOTS:
     virtual void setIcon(const QIcon &icon);
 
 protected:
+    // For a derived button that has a role of its own: taking the plain role first would style the
+    // button once for that role and twice more for its own.
+    PushButton(const QString &role, const QString &text, QWidget *parent);
+
     // Paints the stored icon into the rectangle; variants recolour or move it.
     virtual void drawIcon(QPainter *painter, const QRectF &rect);
     // Through the sheet the button is drawn with (LumoraStyleSheet::styledAs).
@@ -66,6 +70,7 @@ private:
         QFont font;
         QSize iconSize;
         int state = 0;
+        int stateMask = 0;
         int features = 0;
         bool iconless = true;
         QSize hint;

@@ -420,18 +420,16 @@ void FilledToolButton::paintEvent(QPaintEvent *)
 // --- Outlined ---
 
 OutlinedPushButton::OutlinedPushButton(QWidget *parent)
-    : PushButton(parent)
+    : PushButton(QStringLiteral("OutlinedPushButton"), QString(), parent)
 {
     setCheckable(true);
-    initLumoraButton(QStringLiteral("OutlinedPushButton"));
     setStatus(ButtonStatus::Attention);
 }
 
 OutlinedPushButton::OutlinedPushButton(const QString &text, QWidget *parent)
-    : PushButton(text, parent)
+    : PushButton(QStringLiteral("OutlinedPushButton"), text, parent)
 {
     setCheckable(true);
-    initLumoraButton(QStringLiteral("OutlinedPushButton"));
     setStatus(ButtonStatus::Attention);
 }
 
