@@ -750,10 +750,7 @@ private Q_SLOTS:
         twinWindow.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
         QWidget window;
         QAbstractButton *button = make(&window);
-        if (switched)
-            ThemeManager::instance()->setTheme(theme);
-        if (state == QLatin1String("accent changed"))
-            ThemeManager::instance()->setAccentColor(QColor(0x20, 0xa0, 0x40));
+        row.afterFirstWidget();
         QAbstractButton *twin = make(&twinWindow);
         for (QAbstractButton *each : {button, twin}) {
             if (state == QLatin1String("disabled"))
@@ -790,10 +787,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
         // Laid out in the other theme first, as a theme switch finds a form.
-        if (switchedShown) {
-            ThemeManager::instance()->setTheme(theme);
-            QCoreApplication::processEvents();
-        }
+        row.afterShown();
         QVERIFY(button->styleSheet().isEmpty());
         QVERIFY(LumoraStyleSheet::styledAs(button) != button);
         QVERIFY(!twin->styleSheet().isEmpty());

@@ -378,10 +378,7 @@ private Q_SLOTS:
             }
         }
         CardWidget *card = cardWithContents(kind, &window);
-        if (switched)
-            ThemeManager::instance()->setTheme(theme);
-        if (state == QLatin1String("accent changed"))
-            ThemeManager::instance()->setAccentColor(QColor(0x20, 0xa0, 0x40));
+        row.afterFirstWidget();
         CardWidget *twin = cardWithContents(kind, &twinWindow);
         // A custom text that matches nothing keeps the twin's own sheet, with nothing above it.
         LumoraStyleSheet::setCustomStyleSheet(twin, QStringLiteral("#noSuchWidget { color: red; }"),
@@ -396,10 +393,7 @@ private Q_SLOTS:
         }
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
-        if (switchedShown) {
-            ThemeManager::instance()->setTheme(theme);
-            QCoreApplication::processEvents();
-        }
+        row.afterShown();
         for (CardWidget *each : {card, twin}) {
             if (state == QLatin1String("hovered"))
                 cardEnter(each);

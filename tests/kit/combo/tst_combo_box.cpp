@@ -841,10 +841,7 @@ private Q_SLOTS:
         twinWindow.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
         QWidget window;
         QPushButton *box = make(&window);
-        if (switched)
-            ThemeManager::instance()->setTheme(theme);
-        if (state == QLatin1String("accent changed"))
-            ThemeManager::instance()->setAccentColor(QColor(0x20, 0xa0, 0x40));
+        row.afterFirstWidget();
         QPushButton *twin = make(&twinWindow);
         for (QPushButton *each : {box, twin}) {
             if (state == QLatin1String("disabled"))
@@ -856,10 +853,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
         // Laid out in the other theme first, as a theme switch finds a form.
-        if (switchedShown) {
-            ThemeManager::instance()->setTheme(theme);
-            QCoreApplication::processEvents();
-        }
+        row.afterShown();
         QVERIFY(box->styleSheet().isEmpty());
         QVERIFY(LumoraStyleSheet::styledAs(box) != box);
         QVERIFY(!twin->styleSheet().isEmpty());

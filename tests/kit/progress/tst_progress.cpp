@@ -344,10 +344,7 @@ private Q_SLOTS:
         QWidget window;
         QWidget twinWindow;
         QProgressBar *progress = progressOfKind(kind, &window);
-        if (switched)
-            ThemeManager::instance()->setTheme(theme);
-        if (state == QLatin1String("accent changed"))
-            ThemeManager::instance()->setAccentColor(QColor(0x20, 0xa0, 0x40));
+        row.afterFirstWidget();
         QProgressBar *twin = progressOfKind(kind, &twinWindow);
         // A custom text that matches nothing keeps the twin's own sheet, with nothing above it.
         LumoraStyleSheet::setCustomStyleSheet(twin, QStringLiteral("#noSuchWidget { color: red; }"),
@@ -369,10 +366,7 @@ private Q_SLOTS:
         }
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(QTest::qWaitForWindowExposed(&twinWindow));
-        if (switchedShown) {
-            ThemeManager::instance()->setTheme(theme);
-            QCoreApplication::processEvents();
-        }
+        row.afterShown();
         QCoreApplication::processEvents();
         QVERIFY(progress->styleSheet().isEmpty());
         QVERIFY(!twin->styleSheet().isEmpty());

@@ -187,6 +187,22 @@ TwinRow::TwinRow()
     ThemeManager::instance()->setTheme(switched || switchedShown ? (dark ? Theme::Light : Theme::Dark) : theme);
 }
 
+void TwinRow::afterFirstWidget() const
+{
+    if (switched)
+        ThemeManager::instance()->setTheme(theme);
+    if (state == QLatin1String("accent changed"))
+        ThemeManager::instance()->setAccentColor(QColor(0x20, 0xa0, 0x40));
+}
+
+void TwinRow::afterShown() const
+{
+    if (!switchedShown)
+        return;
+    ThemeManager::instance()->setTheme(theme);
+    QCoreApplication::processEvents();
+}
+
 QImage renderButtonInState(QAbstractButton *button, const QString &state)
 {
     if (state == QLatin1String("pressed"))

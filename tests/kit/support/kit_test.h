@@ -99,6 +99,11 @@ private:
 // row's lifetime.
 struct TwinRow {
     TwinRow();
+    // Once the widget under test is made, before its twin: the switch of "theme switched" and the
+    // accent of "accent changed".
+    void afterFirstWidget() const;
+    // Once both are shown: the switch of "switched while shown", with its events handled.
+    void afterShown() const;
     const bool dark;
     const QString kind;
     const QString state;
