@@ -83,6 +83,28 @@ QPropertyAnimation *fadeOf(const MaskDialogBase &dialog)
     return animations.isEmpty() ? nullptr : animations.last();
 }
 
+// Shows the dialog (and closes it again for a fade-out once its fade-in is over), waits for the
+// fade to run, which starts once the copy beneath is complete, and holds it at `time`. Null when
+// no fade ran.
+QPropertyAnimation *pausedFade(MaskDialogBase *dialog, bool fadeOut, int time)
+{
+    dialog->show();
+    if (fadeOut) {
+        if (!QTest::qWaitFor([dialog] { return !dialog->graphicsEffect(); }))
+            return nullptr;
+        dialog->done(2);
+    }
+    QPropertyAnimation *fade = nullptr;
+    if (!QTest::qWaitFor([&fade, dialog] {
+            fade = fadeOf(*dialog);
+            return fade && fade->state() == QAbstractAnimation::Running;
+        }))
+        return nullptr;
+    fade->pause();
+    fade->setCurrentTime(time);
+    return fade;
+}
+
 void sendMouse(QWidget *target, QEvent::Type type, const QPoint &position, Qt::MouseButton button)
 {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
@@ -322,19 +344,8 @@ private Q_SLOTS:
         auto *dialog = new MaskDialogBase(&window);
         dialog->widget()->setFixedSize(200, 120);
         above->raise();
-        dialog->show();
-        if (fadeOut) {
-            QVERIFY(QTest::qWaitFor([dialog] { return !dialog->graphicsEffect(); }));
-            dialog->done(2);
-        }
-        // The fade starts once the copy beneath is complete.
-        QPropertyAnimation *fade = nullptr;
-        QVERIFY(QTest::qWaitFor([&fade, dialog] {
-            fade = fadeOf(*dialog);
-            return fade && fade->state() == QAbstractAnimation::Running;
-        }));
-        fade->pause();
-        fade->setCurrentTime(time);
+        QPropertyAnimation *fade = pausedFade(dialog, fadeOut, time);
+        QVERIFY(fade);
         QVERIFY(dialog->graphicsEffect());
         QWidget *backdrop = window.findChild<QWidget *>(QStringLiteral("maskDialogBackdrop"));
         QVERIFY(backdrop);
@@ -387,18 +398,8 @@ private Q_SLOTS:
         layout->addWidget(label);
         layout->addWidget(new QPushButton(QStringLiteral("OK"), dialog->widget()));
         dialog->widget()->setFixedSize(240, 140);
-        dialog->show();
-        if (fadeOut) {
-            QVERIFY(QTest::qWaitFor([dialog] { return !dialog->graphicsEffect(); }));
-            dialog->done(2);
-        }
-        QPropertyAnimation *fade = nullptr;
-        QVERIFY(QTest::qWaitFor([&fade, dialog] {
-            fade = fadeOf(*dialog);
-            return fade && fade->state() == QAbstractAnimation::Running;
-        }));
-        fade->pause();
-        fade->setCurrentTime(30);
+        QPropertyAnimation *fade = pausedFade(dialog, fadeOut, 30);
+        QVERIFY(fade);
         window.repaint();
         const int paints = label->paints;
         if (changed)
