@@ -140,7 +140,6 @@ public:
     MaskDialogPanelWarmer(QWidget *dialog, QWidget *panel, std::function<void()> first, std::function<void()> done)
         : QObject(dialog), m_panel(panel), m_first(std::move(first)), m_done(std::move(done))
     {
-        setObjectName(QStringLiteral("maskDialogPanelWarmer"));
         QTimer::singleShot(maskDialogBandStepMs, this, [this] { next(); });
     }
 
@@ -387,14 +386,12 @@ void MaskDialogBase::startPendingFade()
     // once (the shadow, the glyphs and style images of its texts) held the loop up longer than a
     // frame on top of that frame. A panel never painted at its size is painted beforehand, band
     // by band, and the fade waits for that.
-    // Found by name: the warmer has no meta-object of its own to be told apart by.
-    const auto *warmer = static_cast<const MaskDialogPanelWarmer *>(
-        findChild<QObject *>(QStringLiteral("maskDialogPanelWarmer"), Qt::FindDirectChildrenOnly));
+    const auto *warmer = static_cast<const MaskDialogPanelWarmer *>(m_panelWarmer.data());
     if (warmer && !warmer->isFinished())
         return;
     const QSize panelSize = m_widget->size();
     if (!warmer && m_pendingFade && !panelSize.isEmpty() && m_shadowPanelSize != panelSize) {
-        new MaskDialogPanelWarmer(
+        m_panelWarmer = new MaskDialogPanelWarmer(
             this, m_widget,
             [this] {
                 updateMaskDialogShadow(m_widget->size(), devicePixelRatioF(), m_shadowBlurRadius, m_shadowColor,

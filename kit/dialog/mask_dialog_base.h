@@ -99,6 +99,8 @@ private:
     QPointer<QWidget> m_backdrop;
     QPointer<QPropertyAnimation> m_pendingFade;
     QPointer<QGraphicsEffect> m_pendingEffect;
+    // Paints a never-painted panel ahead of its first fade-in; stays with the dialog once done.
+    QPointer<QObject> m_panelWarmer;
     bool m_closableOnMaskClicked = false;
     bool m_draggable = false;
     bool m_finishing = false;
