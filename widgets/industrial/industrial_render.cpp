@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tmsl {
 namespace industrial {
@@ -63,7 +64,7 @@ QHash<QString, QString> themePalette(bool dark)
 } // namespace
 } // namespace industrial
 
-using industrial::fillPlaceholder;
+using industrial::fillPlaceholders;
 using industrial::generalNumber;
 
 QHash<QString, double> IndustrialWidget::svgDrivers() const
@@ -132,6 +133,11 @@ QByteArray IndustrialWidget::renderedSvg() const
     const bool known = m_reading.has_value();
     const double value = known ? *m_reading : 0;
 
+    // Every substitution below, in its order, applied at the end.
+    std::vector<industrial::PlaceholderFill> fills;
+    fills.reserve(64);
+    const auto fill = [&fills](QString name, QString text) { fills.push_back({std::move(name), std::move(text)}); };
+
     // 3.
     const QJsonObject slots = m_definition.value(QLatin1StringView("slots")).toObject();
     for (auto it = slots.begin(); it != slots.end(); ++it) {
@@ -139,7 +145,7 @@ QByteArray IndustrialWidget::renderedSvg() const
         const double out0 = slot.at(1).toDouble();
         const double out1 = slot.at(2).toDouble();
         const double d = drivers.value(slot.at(0).toString(), 0.0);
-        fillPlaceholder(document, it.key(), generalNumber(out0 + d * (out1 - out0), 12));
+        fill(it.key(), generalNumber(out0 + d * (out1 - out0), 12));
     }
 
     // 4.
@@ -153,7 +159,7 @@ QByteArray IndustrialWidget::renderedSvg() const
             palette.insert(QStringLiteral("green"), charge.name());
     }
     for (auto it = palette.begin(); it != palette.end(); ++it)
-        fillPlaceholder(document, it.key(), it.value());
+        fill(it.key(), it.value());
 
     // 5.
     QString reading = QStringLiteral("—");
@@ -163,8 +169,8 @@ QByteArray IndustrialWidget::renderedSvg() const
                       ? sampleText()
                       : QString::number(value, 'f', std::clamp(integer("decimals"), 0, 6));
     }
-    fillPlaceholder(document, u"reading", industrial::escapeMarkup(reading));
-    fillPlaceholder(document, u"degrees", generalNumber(value, 17));
+    fill(QStringLiteral("reading"), industrial::escapeMarkup(reading));
+    fill(QStringLiteral("degrees"), generalNumber(value, 17));
     QString angle = QStringLiteral("0");
     if (typeName() == WidgetType::RotaryEncoder && known && std::isfinite(value)) {
         const qint64 pulses = qint64(encoderPulses());
@@ -175,25 +181,22 @@ QByteArray IndustrialWidget::renderedSvg() const
             remainder += pulses;
         angle = generalNumber(double(remainder) / double(pulses) * 360, 17);
     }
-    fillPlaceholder(document, u"encoderAngle", angle);
-    fillPlaceholder(document, u"forwardOn", industrial::onText(m_encoderDirection && *m_encoderDirection > 0));
-    fillPlaceholder(document, u"reverseOn", industrial::onText(m_encoderDirection && *m_encoderDirection < 0));
+    fill(QStringLiteral("encoderAngle"), angle);
+    fill(QStringLiteral("forwardOn"), industrial::onText(m_encoderDirection && *m_encoderDirection > 0));
+    fill(QStringLiteral("reverseOn"), industrial::onText(m_encoderDirection && *m_encoderDirection < 0));
     const auto supplyNumber = [this](const char *key) {
         return bindingFloat(m_supplyReading.value(QLatin1StringView(key))).value_or(0);
     };
-    fillPlaceholder(document, u"voltageText",
-                    known ? QString::number(supplyNumber("voltage"), 'f', 2) : QStringLiteral("—"));
-    fillPlaceholder(document, u"currentText",
-                    known ? QString::number(supplyNumber("current"), 'f', 3) : QStringLiteral("—"));
+    fill(QStringLiteral("voltageText"), known ? QString::number(supplyNumber("voltage"), 'f', 2) : QStringLiteral("—"));
+    fill(QStringLiteral("currentText"), known ? QString::number(supplyNumber("current"), 'f', 3) : QStringLiteral("—"));
     const QString supplyMode = m_supplyReading.value(QStringLiteral("mode")).toString();
-    fillPlaceholder(document, u"cvOn", industrial::onText(known && supplyMode == QLatin1StringView("CV")));
-    fillPlaceholder(document, u"ccOn", industrial::onText(known && supplyMode == QLatin1StringView("CC")));
+    fill(QStringLiteral("cvOn"), industrial::onText(known && supplyMode == QLatin1StringView("CV")));
+    fill(QStringLiteral("ccOn"), industrial::onText(known && supplyMode == QLatin1StringView("CC")));
     if (typeName() == industrial::kPressureGauge)
-        fillPlaceholder(document, u"readingSize",
-                        generalNumber(std::min(180.0 / double(std::max<qsizetype>(reading.size(), 1)), 28.0), 12));
-    fillPlaceholder(document, u"unit", industrial::escapeMarkup(text("unit")));
-    fillPlaceholder(document, u"minLabel", generalNumber(real("minimum"), 6));
-    fillPlaceholder(document, u"maxLabel", generalNumber(real("maximum"), 6));
+        fill(QStringLiteral("readingSize"), generalNumber(std::min(180.0 / double(std::max<qsizetype>(reading.size(), 1)), 28.0), 12));
+    fill(QStringLiteral("unit"), industrial::escapeMarkup(text("unit")));
+    fill(QStringLiteral("minLabel"), generalNumber(real("minimum"), 6));
+    fill(QStringLiteral("maxLabel"), generalNumber(real("maximum"), 6));
 
     // 6.
     QString items;
@@ -202,8 +205,9 @@ QByteArray IndustrialWidget::renderedSvg() const
         items = industrial::statusWordItems(itemSvg, palette, bitProfile(), m_reading);
     else if (typeName() == WidgetType::BmsCellMatrix && known)
         items = industrial::cellMatrixItems(itemSvg, palette, m_cellVoltages);
-    fillPlaceholder(document, u"items", items);
+    fill(QStringLiteral("items"), std::move(items));
 
+    fillPlaceholders(document, fills);
     // 7.
     return document.toUtf8();
 }

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace tmsl::industrial {
@@ -25,6 +26,65 @@ void fillPlaceholder(QString &document, QStringView name, const QString &value)
         at = document.indexOf(key, from);
     }
     result.append(QStringView(document).mid(from));
+    document = std::move(result);
+}
+
+namespace {
+
+bool holdsBrace(const QString &text)
+{
+    return text.contains(QLatin1Char('{')) || text.contains(QLatin1Char('}'));
+}
+
+} // namespace
+
+void fillPlaceholders(QString &document, std::span<const PlaceholderFill> fills)
+{
+    const auto inTurn = [&] {
+        for (const PlaceholderFill &fill : fills)
+            fillPlaceholder(document, fill.name, fill.value);
+    };
+    if (fills.empty())
+        return;
+    for (const PlaceholderFill &fill : fills.first(fills.size() - 1)) {
+        if (holdsBrace(fill.value))
+            return inTurn();
+    }
+    const QChar *text = document.constData();
+    const qsizetype size = document.size();
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < size;) {
+        const char16_t c = text[i].unicode();
+        if (c == u'}')
+            return inTurn();
+        if (c != u'{') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 2;
+        if (end > size || text[i + 1] != u'{')
+            return inTurn();
+        while (end < size && text[end] != u'{' && text[end] != u'}')
+            ++end;
+        if (end == i + 2 || end + 1 >= size || text[end] != u'}' || text[end + 1] != u'}')
+            return inTurn();
+        const QStringView name(text + i + 2, end - i - 2);
+        // The first fill of a name takes every match; a later one of the same name finds none.
+        const auto fill = std::find_if(fills.begin(), fills.end(),
+                                       [&](const PlaceholderFill &f) { return f.name == name; });
+        if (fill != fills.end()) {
+            if (result.isEmpty())
+                result.reserve(size + 256);
+            result.append(QStringView(text + from, i - from));
+            result.append(fill->value);
+            from = end + 2;
+        }
+        i = end + 2;
+    }
+    if (from == 0)
+        return;
+    result.append(QStringView(text + from, size - from));
     document = std::move(result);
 }
 
@@ -52,10 +112,13 @@ QString generalNumber(double value, int significantDigits)
 
 namespace {
 
-void fillPalette(QString &item, const QHash<QString, QString> &palette)
+std::vector<PlaceholderFill> paletteFills(const QHash<QString, QString> &palette)
 {
+    std::vector<PlaceholderFill> fills;
+    fills.reserve(palette.size() + 16);
     for (auto it = palette.begin(); it != palette.end(); ++it)
-        fillPlaceholder(item, it.key(), it.value());
+        fills.push_back({it.key(), it.value()});
+    return fills;
 }
 
 // Code points above 127 and the wide Latin letters count as a whole em, the rest as 0.68.
@@ -92,6 +155,8 @@ QString statusWordItems(const QString &itemSvg, const QHash<QString, QString> &p
     if (reading && std::isfinite(*reading) && std::abs(*reading) < 9.2e18)
         word = qint64(*reading);
 
+    std::vector<PlaceholderFill> fills = paletteFills(palette);
+    const std::size_t paletteSize = fills.size();
     QString items;
     for (int i = 0; i < width; ++i) {
         const QJsonObject bit = bits.at(i).toObject();
@@ -100,16 +165,17 @@ QString statusWordItems(const QString &itemSvg, const QHash<QString, QString> &p
         const double nameSize = std::min(estimate > 1 ? room / estimate : room, 11.0);
         const bool lit = reading && i < 63 && ((word >> i) & 1) != 0;
 
-        QString item = itemSvg;
-        fillPalette(item, palette);
-        fillPlaceholder(item, u"x", generalNumber((i % columns) * 304 / columns + 8, 14));
-        fillPlaceholder(item, u"y", generalNumber((i / columns) * 36 + 8, 14));
-        fillPlaceholder(item, u"w", generalNumber(tileWidth, 14));
-        fillPlaceholder(item, u"nameSize", generalNumber(nameSize, 14));
-        fillPlaceholder(item, u"name", bitNameText(name));
+        fills.resize(paletteSize);
+        fills.push_back({QStringLiteral("x"), generalNumber((i % columns) * 304 / columns + 8, 14)});
+        fills.push_back({QStringLiteral("y"), generalNumber((i / columns) * 36 + 8, 14)});
+        fills.push_back({QStringLiteral("w"), generalNumber(tileWidth, 14)});
+        fills.push_back({QStringLiteral("nameSize"), generalNumber(nameSize, 14)});
+        fills.push_back({QStringLiteral("name"), bitNameText(name)});
         // Written as the parsed colour, so project text never lands in the markup as it is.
-        fillPlaceholder(item, u"color", QColor(bit.value(QLatin1StringView("color")).toString()).name());
-        fillPlaceholder(item, u"lit", lit ? QStringLiteral("1") : QStringLiteral("0"));
+        fills.push_back({QStringLiteral("color"), QColor(bit.value(QLatin1StringView("color")).toString()).name()});
+        fills.push_back({QStringLiteral("lit"), lit ? QStringLiteral("1") : QStringLiteral("0")});
+        QString item = itemSvg;
+        fillPlaceholders(item, fills);
         items += item;
     }
     return items;
@@ -143,6 +209,8 @@ QString cellMatrixItems(const QString &itemSvg, const QHash<QString, QString> &p
     const QString liquid = palette.value(QStringLiteral("liquid"));
     const QString warm = palette.value(QStringLiteral("warm"));
 
+    std::vector<PlaceholderFill> fills = paletteFills(palette);
+    const std::size_t paletteSize = fills.size();
     QString items;
     for (qsizetype i = 0; i < n; ++i) {
         const double v = voltages.at(i);
@@ -153,20 +221,21 @@ QString cellMatrixItems(const QString &itemSvg, const QHash<QString, QString> &p
             else if (v == highest)
                 outline = warm;
         }
+        fills.resize(paletteSize);
+        fills.push_back({QStringLiteral("x"), generalNumber(double(i % columns) * cellW + 8, 14)});
+        fills.push_back({QStringLiteral("y"), generalNumber(double(i / columns) * cellH + 8, 14)});
+        fills.push_back({QStringLiteral("w"), wText});
+        fills.push_back({QStringLiteral("h"), hText});
+        fills.push_back({QStringLiteral("cx"), cxText});
+        fills.push_back({QStringLiteral("nameY"), nameYText});
+        fills.push_back({QStringLiteral("valueY"), valueYText});
+        fills.push_back({QStringLiteral("nameSize"), nameSizeText});
+        fills.push_back({QStringLiteral("valueSize"), valueSizeText});
+        fills.push_back({QStringLiteral("name"), QStringLiteral("C%1").arg(i + 1)});
+        fills.push_back({QStringLiteral("valueText"), QString::number(v, 'f', 3)});
+        fills.push_back({QStringLiteral("outline"), outline});
         QString item = itemSvg;
-        fillPalette(item, palette);
-        fillPlaceholder(item, u"x", generalNumber(double(i % columns) * cellW + 8, 14));
-        fillPlaceholder(item, u"y", generalNumber(double(i / columns) * cellH + 8, 14));
-        fillPlaceholder(item, u"w", wText);
-        fillPlaceholder(item, u"h", hText);
-        fillPlaceholder(item, u"cx", cxText);
-        fillPlaceholder(item, u"nameY", nameYText);
-        fillPlaceholder(item, u"valueY", valueYText);
-        fillPlaceholder(item, u"nameSize", nameSizeText);
-        fillPlaceholder(item, u"valueSize", valueSizeText);
-        fillPlaceholder(item, u"name", QStringLiteral("C%1").arg(i + 1));
-        fillPlaceholder(item, u"valueText", QString::number(v, 'f', 3));
-        fillPlaceholder(item, u"outline", outline);
+        fillPlaceholders(item, fills);
         items += item;
     }
     return items;

@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <span>
 
 namespace tmsl::industrial {
 
@@ -19,6 +20,17 @@ inline constexpr qsizetype kMaxDrawnCells = 512;
 // Replaces every "{{name}}" of the document by value, matches taken left to right without
 // overlap. The inserted text is not searched again by this call (later calls do search it).
 void fillPlaceholder(QString &document, QStringView name, const QString &value);
+
+struct PlaceholderFill {
+    QString name;
+    QString value;
+};
+
+// The same text as fillPlaceholder for each fill in turn. Where every brace of the document stands
+// in a "{{name}}" of a non-empty name without braces and no value but the last holds a brace, no
+// fill can find anything another one inserted, so it is done in one walk over the document;
+// anywhere else the fills run in turn.
+void fillPlaceholders(QString &document, std::span<const PlaceholderFill> fills);
 
 // &, <, > and the double quote as character entities; everything else unchanged.
 QString escapeMarkup(const QString &text);

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 using namespace tmsl;
 using namespace tmsl::test;
@@ -175,6 +176,42 @@ private Q_SLOTS:
         QCOMPARE(document, QStringLiteral("{{b}} {{b}}"));
         industrial::fillPlaceholder(document, u"b", QStringLiteral("2"));
         QCOMPARE(document, QStringLiteral("2 2"));
+    }
+
+    // The oracle is the fills one after another; rows where one walk could differ must fall back.
+    void fillsAtOnceGiveWhatFillsInTurnGive_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QStringList>("namesAndValues");
+        QTest::newRow("plain") << "<a x=\"{{x}}\">{{reading}} {{unit}}</a>" << QStringList{"x", "1", "reading", "2", "unit", "V"};
+        QTest::newRow("first of a name wins") << "{{a}}{{a}}" << QStringList{"a", "1", "a", "2"};
+        QTest::newRow("unknown stays") << "{{a}} {{b}} {{ab}}" << QStringList{"a", "1"};
+        QTest::newRow("empty value") << "<{{a}}{{b}}>" << QStringList{"a", "", "b", "2"};
+        QTest::newRow("value forming a later placeholder") << "{{a}} {{b}}" << QStringList{"a", "{{b}}", "b", "2"};
+        QTest::newRow("half a brace in a value") << "{{a}}{b}}" << QStringList{"a", "{", "b", "2"};
+        QTest::newRow("braces in the last value") << "{{a}}{{b}}" << QStringList{"a", "1", "b", "{{a}}"};
+        QTest::newRow("nested braces") << "{{{{a}}}}" << QStringList{"a", "b", "b", "c"};
+        QTest::newRow("no overlap") << "{{{a}}}}" << QStringList{"a", "x"};
+        QTest::newRow("stray closing brace") << "}{{a}}" << QStringList{"a", "1"};
+        QTest::newRow("empty name") << "{{}}{{a}}" << QStringList{"", "0", "a", "1"};
+        QTest::newRow("unterminated") << "{{a}} {{b" << QStringList{"a", "1", "b", "2"};
+        QTest::newRow("lone brace at the end") << "{{a}}{" << QStringList{"a", "1"};
+        QTest::newRow("no placeholder") << "温度 °C" << QStringList{"a", "1"};
+        QTest::newRow("no fills") << "{{a}}" << QStringList{};
+        QTest::newRow("wide text") << "{{名称}}：{{a}}" << QStringList{"名称", "泵", "a", "—"};
+    }
+    void fillsAtOnceGiveWhatFillsInTurnGive()
+    {
+        QFETCH(QString, document);
+        QFETCH(QStringList, namesAndValues);
+        std::vector<industrial::PlaceholderFill> fills;
+        QString expected = document;
+        for (qsizetype i = 0; i + 1 < namesAndValues.size(); i += 2) {
+            fills.push_back({namesAndValues.at(i), namesAndValues.at(i + 1)});
+            industrial::fillPlaceholder(expected, namesAndValues.at(i), namesAndValues.at(i + 1));
+        }
+        industrial::fillPlaceholders(document, fills);
+        QCOMPARE(document, expected);
     }
 
     void numbersAreWrittenLikeCInAnyLocale_data()
