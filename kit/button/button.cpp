@@ -25,12 +25,23 @@ namespace LumoraQt {
 
 namespace {
 
+// Every button asks for it; the same request gives the same font, and buttons holding one shared
+// font compare theirs at once.
 QFont buttonKitFont()
 {
+    static QList<QString> lastFamilies;
+    static QFont last;
+    static bool made = false;
+    const QList<QString> families = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
+    if (made && families == lastFamilies)
+        return last;
     QFont font;
-    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
+    font.setFamilies(families);
     font.setPixelSize(14);
     font.setWeight(QFont::Normal);
+    lastFamilies = families;
+    last = font;
+    made = true;
     return font;
 }
 
@@ -125,6 +136,13 @@ PushButton::PushButton(const QIcon &icon, const QString &text, QWidget *parent)
 PushButton::PushButton(const QString &role, const QString &text, QWidget *parent)
     : QPushButton(text, parent)
 {
+    initLumoraButton(role);
+}
+
+PushButton::PushButton(const QString &role, const QIcon &icon, const QString &text, QWidget *parent, bool checkable)
+    : QPushButton(text, parent), m_icon(icon)
+{
+    setCheckable(checkable);
     initLumoraButton(role);
 }
 
@@ -576,10 +594,8 @@ PrimaryPushButton::PrimaryPushButton(const QString &text, QWidget *parent)
 }
 
 PrimaryPushButton::PrimaryPushButton(const QIcon &icon, const QString &text, QWidget *parent)
-    : PushButton(icon, text, parent)
+    : PushButton(QStringLiteral("PrimaryPushButton"), icon, text, parent, false)
 {
-    setIcon(icon);
-    initLumoraButton(QStringLiteral("PrimaryPushButton"));
 }
 
 void PrimaryPushButton::setIcon(const QIcon &icon)
@@ -632,9 +648,8 @@ TransparentPushButton::TransparentPushButton(const QString &text, QWidget *paren
 }
 
 TransparentPushButton::TransparentPushButton(const QIcon &icon, const QString &text, QWidget *parent)
-    : PushButton(icon, text, parent)
+    : PushButton(QStringLiteral("TransparentPushButton"), icon, text, parent, false)
 {
-    initLumoraButton(QStringLiteral("TransparentPushButton"));
 }
 
 TransparentToolButton::TransparentToolButton(QWidget *parent)
@@ -655,24 +670,23 @@ TransparentToolButton::TransparentToolButton(const QString &iconPath, QWidget *p
 // --- Toggle ---
 
 TogglePushButton::TogglePushButton(QWidget *parent)
-    : PushButton(parent)
+    : TogglePushButton(QStringLiteral("TogglePushButton"), QIcon(), QString(), parent)
 {
-    setCheckable(true);
-    initLumoraButton(QStringLiteral("TogglePushButton"));
 }
 
 TogglePushButton::TogglePushButton(const QString &text, QWidget *parent)
-    : PushButton(text, parent)
+    : TogglePushButton(QStringLiteral("TogglePushButton"), QIcon(), text, parent)
 {
-    setCheckable(true);
-    initLumoraButton(QStringLiteral("TogglePushButton"));
 }
 
 TogglePushButton::TogglePushButton(const QIcon &icon, const QString &text, QWidget *parent)
-    : PushButton(icon, text, parent)
+    : TogglePushButton(QStringLiteral("TogglePushButton"), icon, text, parent)
 {
-    setCheckable(true);
-    initLumoraButton(QStringLiteral("TogglePushButton"));
+}
+
+TogglePushButton::TogglePushButton(const QString &role, const QIcon &icon, const QString &text, QWidget *parent)
+    : PushButton(role, icon, text, parent, true)
+{
 }
 
 void TogglePushButton::drawIcon(QPainter *painter, const QRectF &rect)
@@ -726,21 +740,18 @@ ToggleButton::ToggleButton(const QIcon &icon, const QString &text, QWidget *pare
 }
 
 TransparentTogglePushButton::TransparentTogglePushButton(QWidget *parent)
-    : TogglePushButton(parent)
+    : TogglePushButton(QStringLiteral("TransparentTogglePushButton"), QIcon(), QString(), parent)
 {
-    initLumoraButton(QStringLiteral("TransparentTogglePushButton"));
 }
 
 TransparentTogglePushButton::TransparentTogglePushButton(const QString &text, QWidget *parent)
-    : TogglePushButton(text, parent)
+    : TogglePushButton(QStringLiteral("TransparentTogglePushButton"), QIcon(), text, parent)
 {
-    initLumoraButton(QStringLiteral("TransparentTogglePushButton"));
 }
 
 TransparentTogglePushButton::TransparentTogglePushButton(const QIcon &icon, const QString &text, QWidget *parent)
-    : TogglePushButton(icon, text, parent)
+    : TogglePushButton(QStringLiteral("TransparentTogglePushButton"), icon, text, parent)
 {
-    initLumoraButton(QStringLiteral("TransparentTogglePushButton"));
 }
 
 TransparentToggleToolButton::TransparentToggleToolButton(QWidget *parent)
@@ -804,21 +815,18 @@ void pillPaintCapsule(QAbstractButton *button, bool hover)
 } // namespace
 
 PillPushButton::PillPushButton(QWidget *parent)
-    : TogglePushButton(parent)
+    : TogglePushButton(QStringLiteral("PillPushButton"), QIcon(), QString(), parent)
 {
-    initLumoraButton(QStringLiteral("PillPushButton"));
 }
 
 PillPushButton::PillPushButton(const QString &text, QWidget *parent)
-    : TogglePushButton(text, parent)
+    : TogglePushButton(QStringLiteral("PillPushButton"), QIcon(), text, parent)
 {
-    initLumoraButton(QStringLiteral("PillPushButton"));
 }
 
 PillPushButton::PillPushButton(const QIcon &icon, const QString &text, QWidget *parent)
-    : TogglePushButton(icon, text, parent)
+    : TogglePushButton(QStringLiteral("PillPushButton"), icon, text, parent)
 {
-    initLumoraButton(QStringLiteral("PillPushButton"));
 }
 
 void PillPushButton::paintEvent(QPaintEvent *event)

@@ -40,6 +40,9 @@ protected:
     // For a derived button that has a role of its own: taking the plain role first would style the
     // button once for that role and twice more for its own.
     PushButton(const QString &role, const QString &text, QWidget *parent);
+    // The same with its icon and checkable state, both taken before the styling ("hasIcon"
+    // selects the padding).
+    PushButton(const QString &role, const QIcon &icon, const QString &text, QWidget *parent, bool checkable);
 
     // Paints the stored icon into the rectangle; variants recolour or move it.
     virtual void drawIcon(QPainter *painter, const QRectF &rect);
@@ -198,6 +201,9 @@ public:
     TogglePushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
 
 protected:
+    // For a variant with a role of its own, styled once in that role.
+    TogglePushButton(const QString &role, const QIcon &icon, const QString &text, QWidget *parent);
+
     void drawIcon(QPainter *painter, const QRectF &rect) override;
 };
 

@@ -6,17 +6,35 @@
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QHash>
+
+#include <utility>
 
 namespace LumoraQt {
 
 namespace {
 
+// Every label asks for one of a few fonts; the same request gives the same font, shared.
 QFont labelKitFont(int pixelSize, QFont::Weight weight)
 {
+    static QList<QString> madeFor;
+    static QHash<std::pair<int, int>, QFont> made;
+    const QList<QString> families = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
+    if (families != madeFor) {
+        made.clear();
+        madeFor = families;
+    }
+    const std::pair<int, int> key(pixelSize, int(weight));
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return *found;
     QFont font;
-    font.setFamilies(Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
+    font.setFamilies(families);
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
+    // Seven sizes in two weights; a size set from outside is not kept for long.
+    if (made.size() >= 32)
+        made.clear();
+    made.insert(key, font);
     return font;
 }
 

@@ -354,8 +354,8 @@ ImageWidget::ImageWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(me
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_placeholder = new LumoraQt::CaptionLabel(this);
-    m_placeholder->setTextColor(QColor(0x60, 0x60, 0x60), QColor(0xb3, 0xb3, 0xb3));
+    // Made in its greys, so it is styled once.
+    m_placeholder = new LumoraQt::CaptionLabel(QColor(0x60, 0x60, 0x60), QColor(0xb3, 0xb3, 0xb3), this);
     layout->addWidget(m_placeholder, 0, Qt::AlignCenter);
     repaintOnThemeChange(this);
 }

@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace LumoraQt;
@@ -70,6 +71,28 @@ QAbstractButton *makeToolKind(const QString &text, QWidget *parent)
     auto *button = new Button(parent);
     button->setText(text);
     return button;
+}
+
+using IconButtonFactory = QAbstractButton *(*)(const QIcon &icon, const QString &text, QWidget *parent);
+
+template <typename Button>
+QAbstractButton *makeIconPushKind(const QIcon &icon, const QString &text, QWidget *parent)
+{
+    return new Button(icon, text, parent);
+}
+
+// The shared push buttons built with their icon, by role.
+const QList<std::pair<const char *, IconButtonFactory>> &iconBuiltKinds()
+{
+    static const QList<std::pair<const char *, IconButtonFactory>> kinds = {
+        {"PushButton", makeIconPushKind<PushButton>},
+        {"PrimaryPushButton", makeIconPushKind<PrimaryPushButton>},
+        {"TransparentPushButton", makeIconPushKind<TransparentPushButton>},
+        {"TogglePushButton", makeIconPushKind<TogglePushButton>},
+        {"TransparentTogglePushButton", makeIconPushKind<TransparentTogglePushButton>},
+        {"PillPushButton", makeIconPushKind<PillPushButton>},
+    };
+    return kinds;
 }
 
 // The buttons whose roles share their sheet through a stand-in, by role.
@@ -708,8 +731,12 @@ private Q_SLOTS:
             for (const auto &[kind, factory] : sharedKinds()) {
                 for (const char *state : {"normal", "hovered", "pressed", "disabled", "checked", "icon", "focused",
                                           "empty text", "theme switched", "switched while shown", "accent changed", "text beside icon",
-                                          "status", "application font"}) {
+                                          "status", "application font", "built with its icon"}) {
                     if (QByteArrayView(state) == "text beside icon" && !QByteArrayView(kind).endsWith("ToolButton"))
+                        continue;
+                    if (QByteArrayView(state) == "built with its icon"
+                        && std::none_of(iconBuiltKinds().cbegin(), iconBuiltKinds().cend(),
+                                        [&](const auto &each) { return QByteArrayView(each.first) == kind; }))
                         continue;
                     if (QByteArrayView(state) == "status" && !QByteArrayView(kind).startsWith("Filled")
                         && !QByteArrayView(kind).startsWith("Outlined") && !QByteArrayView(kind).startsWith("Text")
@@ -725,12 +752,23 @@ private Q_SLOTS:
     {
         const LumoraQt::test::TwinRow row;
         const auto &[dark, kind, state, theme, switched, switchedShown, applicationFont] = row;
-        const auto make = [&](QWidget *parent) -> QAbstractButton * {
+        const auto make = [&](QWidget *parent, bool twin) -> QAbstractButton * {
             const QString text = state == QLatin1String("empty text") ? QString() : QStringLiteral("温度 Start");
             QAbstractButton *button = nullptr;
-            for (const auto &[name, factory] : sharedKinds()) {
-                if (kind == QLatin1String(name))
-                    button = factory(text, parent);
+            // Built with its icon, the button looks as its twin that takes the icon afterwards.
+            const bool builtWithIcon = state == QLatin1String("built with its icon");
+            if (builtWithIcon && !twin) {
+                for (const auto &[name, factory] : iconBuiltKinds()) {
+                    if (kind == QLatin1String(name))
+                        button = factory(buttonTestSquare(QColor(0x30, 0x60, 0x90)), text, parent);
+                }
+            } else {
+                for (const auto &[name, factory] : sharedKinds()) {
+                    if (kind == QLatin1String(name))
+                        button = factory(text, parent);
+                }
+                if (builtWithIcon)
+                    static_cast<PushButton *>(button)->setIcon(buttonTestSquare(QColor(0x30, 0x60, 0x90)));
             }
             // A tool button shows its text only in a style other than the icon-only one it starts in.
             if (auto *tool = qobject_cast<QToolButton *>(button)) {
@@ -749,9 +787,9 @@ private Q_SLOTS:
         QWidget twinWindow;
         twinWindow.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
         QWidget window;
-        QAbstractButton *button = make(&window);
+        QAbstractButton *button = make(&window, false);
         row.afterFirstWidget();
-        QAbstractButton *twin = make(&twinWindow);
+        QAbstractButton *twin = make(&twinWindow, true);
         for (QAbstractButton *each : {button, twin}) {
             if (state == QLatin1String("disabled"))
                 each->setEnabled(false);
