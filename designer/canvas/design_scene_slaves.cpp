@@ -36,19 +36,23 @@ bool isSlaveCard(const CanvasItem *item, const QString &projectParser)
 
 void DesignScene::refreshSlaveTables()
 {
-    const QList<CanvasItem *> all = allItems();
     QList<const CanvasItem *> slaves;
     QList<ModbusSlaveTableWidget *> tables;
-    for (const CanvasItem *item : all) {
-        if (isSlaveCard(item, m_projectParser))
+    // The tree is walked in place, in all-items order: this runs on every edit, and listing each
+    // item of a large canvas first adds up, as casting each widget would.
+    const auto visit = [&](const auto &self, const CanvasItem *item) -> void {
+        if (isSlaveCard(item, m_projectParser)) {
             slaves.append(item);
-        // Told by the type first: this runs on every edit, and casting each widget of a large
-        // canvas adds up.
-        else if (item->meta->type != QLatin1String("ModbusSlaveTable"))
-            continue;
-        else if (auto *table = qobject_cast<ModbusSlaveTableWidget *>(item->builtWidget()))
-            tables.append(table);
-    }
+        } else if (item->meta->type == QLatin1String("ModbusSlaveTable")) {
+            if (auto *table = qobject_cast<ModbusSlaveTableWidget *>(item->builtWidget()))
+                tables.append(table);
+        }
+        for (const CanvasItem *child : std::as_const(item->canvasChildren))
+            self(self, child);
+    };
+    const QList<CanvasItem *> roots = topLevelItems();
+    for (const CanvasItem *item : roots)
+        visit(visit, item);
     for (ModbusSlaveTableWidget *table : std::as_const(tables)) {
         const QString source = table->text("sourceCardId");
         const QString endpoint = table->text("sourceEndpoint");

@@ -27,15 +27,16 @@ QString freeId(const QString &base, const QSet<QString> &taken)
 
 QString FreeIds::take(const QString &base)
 {
-    const QString stem = idStem(base);
-    qsizetype &counter = m_nextCounter[stem];
-    if (counter < 1)
-        counter = 1;
-    for (;; ++counter) {
-        QString candidate = stem + QString::number(counter);
+    // Kept by base rather than by stem: a paste asks for a few types hundreds of times each. Two
+    // bases of one stem each resume their own search, which still skips only taken counters.
+    auto next = m_next.find(base);
+    if (next == m_next.end())
+        next = m_next.insert(base, Next{idStem(base), 1});
+    for (;; ++next->counter) {
+        QString candidate = next->stem + QString::number(next->counter);
         if (!contains(candidate)) {
             m_taken.insert(candidate);
-            ++counter;
+            ++next->counter;
             return candidate;
         }
     }

@@ -29,12 +29,17 @@ public:
     bool contains(const QString &id) const { return m_taken.contains(id) || (m_base && m_base->contains(id)); }
     // The ids held beside the base.
     const QSet<QString> &taken() const { return m_taken; }
-    QSet<QString> release() { m_nextCounter.clear(); return std::exchange(m_taken, {}); }
+    QSet<QString> release() { m_next.clear(); return std::exchange(m_taken, {}); }
 
 private:
+    // Where the search for a base resumes: its stem, made once, and the next counter to try.
+    struct Next {
+        QString stem;
+        qsizetype counter = 1;
+    };
     const QSet<QString> *m_base = nullptr;
     QSet<QString> m_taken;
-    QHash<QString, qsizetype> m_nextCounter;
+    QHash<QString, Next> m_next;
 };
 
 } // namespace tmsl

@@ -86,12 +86,13 @@ template <typename TypeOf>
 QString takeFreeId(const QString &id, const TypeOf &typeOf, const QSet<QString> &sceneIds, FreeIds &reserved,
                    WidgetIdMap &idMap, QSet<QString> &kept)
 {
-    if (id.isEmpty() || sceneIds.contains(id) || isReservedWidgetId(id) || kept.contains(id)) {
+    const bool reservedId = !id.isEmpty() && isReservedWidgetId(id);
+    if (id.isEmpty() || reservedId || sceneIds.contains(id) || kept.contains(id)) {
         const QString fresh = reserved.take(typeOf());
         kept.insert(fresh);
         // A second copy of an id another pasted node kept leaves references with the kept one, and
         // "@all" in a reference stays the broadcast word.
-        if (!id.isEmpty() && !isReservedWidgetId(id) && !kept.contains(id) && !idMap.contains(id))
+        if (!id.isEmpty() && !reservedId && !kept.contains(id) && !idMap.contains(id))
             idMap.insert(id, fresh);
         return fresh;
     }
