@@ -219,12 +219,17 @@ void LinkCardBase::finishStrip(int column)
 
 void LinkCardBase::setConnectedUi(bool isConnected, const QString &status, const QString &detail)
 {
-    connected = isConnected;
-    statusText = status;
-    detailText = detail;
     connectButton->setText(translated(isConnected ? "断开" : "连接"));
     if (m_buttonFitsText)
         connectButton->setFixedWidth(connectButton->sizeHint().width());
+    showConnectedState(isConnected, status, detail);
+}
+
+void LinkCardBase::showConnectedState(bool isConnected, const QString &status, const QString &detail)
+{
+    connected = isConnected;
+    statusText = status;
+    detailText = detail;
     // Colouring a label rebuilds its style sheet; most updates keep the colour.
     if (m_colouredConnected != int(isConnected)) {
         m_colouredConnected = int(isConnected);

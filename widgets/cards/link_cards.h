@@ -93,6 +93,9 @@ protected:
     // A single-line face gives the connect button the width of its text of the moment.
     void setButtonFitsText(bool fits);
     void setConnectedUi(bool connected, const QString &status, const QString &detail);
+    // setConnectedUi without the button's text, for a card whose button always reads the same: a
+    // text set and set back costs the button a new size hint and the card a new layout.
+    void showConnectedState(bool connected, const QString &status, const QString &detail);
     void showStatus();
     void notifyError(const QString &title, const QString &text, int durationMs);
     bool configureParser(Link *link, QString *error = nullptr);

@@ -225,8 +225,9 @@ void TcpConfigCardWidget::refreshConnectionUi(int index)
         // flip the button's text and back for every attempt of a "连接全部".
         if (connected != (connectedCount > 0) || status != statusText || !detailText.isEmpty()
             || connectButton->text() != manage) {
-            setConnectedUi(connectedCount > 0, status, QString());
-            connectButton->setText(manage);
+            showConnectedState(connectedCount > 0, status, QString());
+            if (connectButton->text() != manage)
+                connectButton->setText(manage);
         }
         parserCombo->setEnabled(!anyLink);
     } else {
