@@ -108,7 +108,9 @@ ModbusPoller::Settings ModbusPoller::settings(const Link *link) const
         const Link *cardLink = entry.link.data();
         if (!cardLink)
             continue;
-        if (link ? cardLink == link : cardLink->isConnected() && cardLink->parsesModbus())
+        // The mode first: it is a flag, where the connection asks the socket, and a card of many
+        // targets has as many entries, asked at each of their connects.
+        if (link ? cardLink == link : cardLink->parsesModbus() && cardLink->isConnected())
             return entry.settings;
     }
     return {};
