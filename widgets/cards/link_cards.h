@@ -273,6 +273,15 @@ private:
     QList<Session> sessions;
     QPointer<QDialog> manager;
     int plainButtonWidth = 0;
+    // The target-list summary last made, for its count, number of targets and translation.
+    struct Summary {
+        QString status;
+        QString manage;
+        quint64 generation = 0;
+        int connected = -1;
+        qsizetype targets = -1;
+    };
+    Summary summary;
 };
 
 // One UDP socket bound to a local port, optionally aimed at one remote host and port.
