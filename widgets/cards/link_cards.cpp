@@ -376,10 +376,18 @@ void LinkCardBase::resetParserSelection()
 
 ModbusPoller::Settings LinkCardBase::pollingSettings(const QString &mapFile) const
 {
+    // A card of many targets asks at each of their connects; the properties mostly are the very
+    // object the numbers were read from, which compares equal at once.
+    if (!m_pollingProperties || !(*m_pollingProperties == properties())) {
+        m_pollingNumbers.periodMs = std::clamp(integer("modbusPeriod"), 10, 60000);
+        m_pollingNumbers.timeoutMs = std::clamp(integer("modbusTimeout"), 10, 60000);
+        m_pollingNumbers.defaultSlave = std::clamp(integer("modbusSlave"), 1, 247);
+        m_pollingProperties = properties();
+    }
     ModbusPoller::Settings settings;
-    settings.periodMs = std::clamp(integer("modbusPeriod"), 10, 60000);
-    settings.timeoutMs = std::clamp(integer("modbusTimeout"), 10, 60000);
-    settings.defaultSlave = std::clamp(integer("modbusSlave"), 1, 247);
+    settings.periodMs = m_pollingNumbers.periodMs;
+    settings.timeoutMs = m_pollingNumbers.timeoutMs;
+    settings.defaultSlave = m_pollingNumbers.defaultSlave;
     RuntimeContext *ctx = context();
     const QString folder = ctx ? ctx->assetBaseDir() : assetBaseDir();
     if (const std::optional<ModbusMap> map = ModbusMap::loadAttachment(folder, mapFile))

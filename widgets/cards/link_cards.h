@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QDialog;
 class QGridLayout;
 class QHBoxLayout;
@@ -136,6 +138,9 @@ private:
     int m_buttonWidth = 0;
     // The colour the status labels were given: 1 connected, 0 idle, -1 none yet.
     int m_colouredConnected = -1;
+    // The polling numbers of pollingSettings and the properties they were read from.
+    mutable std::optional<QJsonObject> m_pollingProperties;
+    mutable ModbusPoller::Settings m_pollingNumbers;
 };
 
 // One serial port, or one end of the project's virtual serial pair, with its line settings.
