@@ -4,6 +4,7 @@
 #include "comm/link.h"
 #include "comm/modbus/modbus_slave.h"
 #include "core/logic/value_format.h"
+#include "core/text/translation.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 
@@ -108,7 +109,9 @@ ModbusPoller::Settings ModbusPoller::settings(const Link *link) const
         const Link *cardLink = entry.link.data();
         if (!cardLink)
             continue;
-        if (link ? cardLink == link : cardLink->isConnected() && cardLink->parsesModbus())
+        // The mode first: it is a flag, where the connection asks the socket, and a card of many
+        // targets has as many entries, asked at each of their connects.
+        if (link ? cardLink == link : cardLink->parsesModbus() && cardLink->isConnected())
             return entry.settings;
     }
     return {};
@@ -209,8 +212,12 @@ void ModbusPoller::poll()
     QVarLengthArray<const ModbusMaster *, 4> seen;
     m_context->hub()->connectedLinks(DataRoute{}, m_cycleLinks);
     for (Link *rawLink : std::as_const(m_cycleLinks)) {
+        // Guarded only once it is one to poll: a card's many links of other modes come here at
+        // each connect of one of them.
+        if (!rawLink->parsesModbus())
+            continue;
         const QPointer<Link> link(rawLink);
-        if (!link || !link->parsesModbus())
+        if (!link)
             continue;
         const QStringList endpoints = pollEndpoints(*link);
         for (const QString &endpoint : endpoints) {
@@ -593,7 +600,7 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
     if (m_channels.isEmpty()) {
         static const QString none;
         if (m_waiting) {
-            const QString waiting = tr("等待连接");
+            const QString &waiting = waitingText();
             publishStatus(waiting, waiting);
         } else {
             publishStatus(none, none);
@@ -637,7 +644,7 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
     QString status;
     QString toolTip;
     if (m_waiting) {
-        status = tr("等待连接");
+        status = waitingText();
         toolTip = status;
     } else {
         // One channel, the usual case, shares its texts rather than copying them.
@@ -645,6 +652,17 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
         toolTip = detailLines.size() == 1 ? detailLines.constFirst() : detailLines.join(QLatin1Char('\n'));
     }
     publishStatus(status, toolTip);
+}
+
+const QString &ModbusPoller::waitingText()
+{
+    // Every cycle without a Modbus link asks for it, a card's connect several times.
+    const quint64 generation = translationGeneration();
+    if (m_waitingTextGeneration != generation || m_waitingText.isNull()) {
+        m_waitingText = tr("等待连接");
+        m_waitingTextGeneration = generation;
+    }
+    return m_waitingText;
 }
 
 void ModbusPoller::publishStatus(const QString &status, const QString &toolTip)

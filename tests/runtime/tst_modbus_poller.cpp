@@ -23,9 +23,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 #include <vector>
@@ -134,6 +136,17 @@ struct PollRun {
     }
 };
 
+// Translates the poller's waiting text alone.
+class WaitingTranslator : public QTranslator {
+public:
+    QString translate(const char *, const char *sourceText, const char *, int) const override
+    {
+        return QString::fromUtf8(sourceText) == QStringLiteral("等待连接") ? QStringLiteral("Waiting for a connection")
+                                                                           : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(tmsl::test::ModbusPeer::Request)
@@ -154,6 +167,25 @@ private Q_SLOTS:
         QVERIFY(run.repeatingTimer()->isActive());
         QCOMPARE(run.repeatingTimer()->timerType(), Qt::PreciseTimer);
         QCOMPARE(run.singleShotTimer()->timerType(), Qt::PreciseTimer);
+    }
+
+    void theWaitingTextFollowsTheLanguage()
+    {
+        PollRun run;
+        run.configure();
+        run.context->setCurveNeeds(&run.curves, {pollNeed("hr", 100, 10)});
+        run.context->setActive(true);
+        QCOMPARE(run.status(), QString("等待连接"));
+        WaitingTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        const auto restore = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        // Still waiting: only the language tells the text apart from the one the last cycle kept.
+        Q_EMIT run.context->hub()->linksChanged();
+        QCOMPARE(run.status(), QString("Waiting for a connection"));
+        QCOMPARE(run.poller()->toolTip(nullptr), QString("Waiting for a connection"));
+        QCoreApplication::removeTranslator(&translator);
+        Q_EMIT run.context->hub()->linksChanged();
+        QCOMPARE(run.status(), QString("等待连接"));
     }
 
     void cycleStatusGoldens_data()

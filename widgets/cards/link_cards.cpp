@@ -219,12 +219,17 @@ void LinkCardBase::finishStrip(int column)
 
 void LinkCardBase::setConnectedUi(bool isConnected, const QString &status, const QString &detail)
 {
-    connected = isConnected;
-    statusText = status;
-    detailText = detail;
     connectButton->setText(translated(isConnected ? "断开" : "连接"));
     if (m_buttonFitsText)
         connectButton->setFixedWidth(connectButton->sizeHint().width());
+    showConnectedState(isConnected, status, detail);
+}
+
+void LinkCardBase::showConnectedState(bool isConnected, const QString &status, const QString &detail)
+{
+    connected = isConnected;
+    statusText = status;
+    detailText = detail;
     // Colouring a label rebuilds its style sheet; most updates keep the colour.
     if (m_colouredConnected != int(isConnected)) {
         m_colouredConnected = int(isConnected);
@@ -371,10 +376,18 @@ void LinkCardBase::resetParserSelection()
 
 ModbusPoller::Settings LinkCardBase::pollingSettings(const QString &mapFile) const
 {
+    // A card of many targets asks at each of their connects; the properties mostly are the very
+    // object the numbers were read from, which compares equal at once.
+    if (!m_pollingProperties || !(*m_pollingProperties == properties())) {
+        m_pollingNumbers.periodMs = std::clamp(integer("modbusPeriod"), 10, 60000);
+        m_pollingNumbers.timeoutMs = std::clamp(integer("modbusTimeout"), 10, 60000);
+        m_pollingNumbers.defaultSlave = std::clamp(integer("modbusSlave"), 1, 247);
+        m_pollingProperties = properties();
+    }
     ModbusPoller::Settings settings;
-    settings.periodMs = std::clamp(integer("modbusPeriod"), 10, 60000);
-    settings.timeoutMs = std::clamp(integer("modbusTimeout"), 10, 60000);
-    settings.defaultSlave = std::clamp(integer("modbusSlave"), 1, 247);
+    settings.periodMs = m_pollingNumbers.periodMs;
+    settings.timeoutMs = m_pollingNumbers.timeoutMs;
+    settings.defaultSlave = m_pollingNumbers.defaultSlave;
     RuntimeContext *ctx = context();
     const QString folder = ctx ? ctx->assetBaseDir() : assetBaseDir();
     if (const std::optional<ModbusMap> map = ModbusMap::loadAttachment(folder, mapFile))

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QDialog;
 class QGridLayout;
 class QHBoxLayout;
@@ -93,6 +95,9 @@ protected:
     // A single-line face gives the connect button the width of its text of the moment.
     void setButtonFitsText(bool fits);
     void setConnectedUi(bool connected, const QString &status, const QString &detail);
+    // setConnectedUi without the button's text, for a card whose button always reads the same: a
+    // text set and set back costs the button a new size hint and the card a new layout.
+    void showConnectedState(bool connected, const QString &status, const QString &detail);
     void showStatus();
     void notifyError(const QString &title, const QString &text, int durationMs);
     bool configureParser(Link *link, QString *error = nullptr);
@@ -133,6 +138,9 @@ private:
     int m_buttonWidth = 0;
     // The colour the status labels were given: 1 connected, 0 idle, -1 none yet.
     int m_colouredConnected = -1;
+    // The polling numbers of pollingSettings and the properties they were read from.
+    mutable std::optional<QJsonObject> m_pollingProperties;
+    mutable ModbusPoller::Settings m_pollingNumbers;
 };
 
 // One serial port, or one end of the project's virtual serial pair, with its line settings.
@@ -270,6 +278,15 @@ private:
     QList<Session> sessions;
     QPointer<QDialog> manager;
     int plainButtonWidth = 0;
+    // The target-list summary last made, for its count, number of targets and translation.
+    struct Summary {
+        QString status;
+        QString manage;
+        quint64 generation = 0;
+        int connected = -1;
+        qsizetype targets = -1;
+    };
+    Summary summary;
 };
 
 // One UDP socket bound to a local port, optionally aimed at one remote host and port.

@@ -218,15 +218,28 @@ void TcpConfigCardWidget::refreshConnectionUi(int index)
             if (session.link && session.link->isConnected())
                 ++connectedCount;
         }
-        const QString status =
-            translated("已连接 %1/%2").arg(QString::number(connectedCount), QString::number(targets.size()));
-        const QString manage = translated("连接管理…");
+        // Made anew only when the count or the language changed: every attempt and every answer
+        // of a "连接全部" comes here.
+        const quint64 generation = translationGeneration();
+        if (summary.generation != generation || summary.connected != connectedCount
+            || summary.targets != targets.size() || summary.status.isNull()) {
+            if (summary.generation != generation || summary.manage.isNull())
+                summary.manage = translated("连接管理…");
+            summary.status = translated("已连接 %1/%2")
+                                 .arg(QString::number(connectedCount), QString::number(targets.size()));
+            summary.generation = generation;
+            summary.connected = connectedCount;
+            summary.targets = targets.size();
+        }
+        const QString &status = summary.status;
+        const QString &manage = summary.manage;
         // Most of a target's changes leave the summary as it is shown; setting it again would
         // flip the button's text and back for every attempt of a "连接全部".
         if (connected != (connectedCount > 0) || status != statusText || !detailText.isEmpty()
             || connectButton->text() != manage) {
-            setConnectedUi(connectedCount > 0, status, QString());
-            connectButton->setText(manage);
+            showConnectedState(connectedCount > 0, status, QString());
+            if (connectButton->text() != manage)
+                connectButton->setText(manage);
         }
         parserCombo->setEnabled(!anyLink);
     } else {

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void serverAnswersAModbusMasterAsSlave();
     void serverModeIgnoresTheTargetList();
     void targetListShowsHowManyAreConnected();
+    void theTargetSummaryFollowsTheLanguage();
     void setTargetAddressesRefusesAndChanges_data();
     void setTargetAddressesRefusesAndChanges();
     void indexesOutsideTheSessionsAreHarmless();
@@ -365,6 +366,28 @@ void TstTcpCard::targetListShowsHowManyAreConnected()
     QTRY_VERIFY_WITH_TIMEOUT(card->connectionState(1) == 2, 5000);
     QCOMPARE(card->shownStatusText(), QStringLiteral("已连接 1/3"));
     QCOMPARE(statusColours(), (QList<QColor>{linked, linked}));
+    QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("连接管理…"));
+}
+
+void TstTcpCard::theTargetSummaryFollowsTheLanguage()
+{
+    CardRun run;
+    run.start(QJsonArray{cardNode(
+        "card", "TcpConfigCard",
+        {{"defaultParser", "line"},
+         {"tcpTargets", QJsonArray{targetRow("a", freeTcpPort()), targetRow("b", freeTcpPort())}}})});
+    auto *card = run.card<TcpConfigCardWidget>("card");
+    QVERIFY(card);
+    QCOMPARE(card->shownStatusText(), QStringLiteral("已连接 0/2"));
+    installLanguage(QCoreApplication::instance(), QStringLiteral("en_US"));
+    const auto restore = qScopeGuard([] { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); });
+    // The count is the same: only the language tells the texts kept from the last summary apart.
+    card->refreshConnectionUi(0);
+    QCOMPARE(card->shownStatusText(), QStringLiteral("0/2 connected"));
+    QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("Manage connections…"));
+    installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
+    card->refreshConnectionUi(0);
+    QCOMPARE(card->shownStatusText(), QStringLiteral("已连接 0/2"));
     QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("连接管理…"));
 }
 
