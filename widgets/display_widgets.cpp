@@ -12,6 +12,7 @@
 #include "runtime/layer_repaint.h"
 #include "widgets/cached_layer.h"
 #include "widgets/display_helpers.h"
+#include "widgets/ui_helpers.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -190,15 +191,16 @@ void NumericDisplayWidget::apply()
         box->setSpacing(badgeStyle ? 6 : 0);
     }
     m_title->setText(text("title"));
-    m_title->setVisible(!badgeStyle || !m_title->text().isEmpty());
-    m_valueLabel->setVisible(!badgeStyle);
+    // The labels of a display not yet shown are polished with it, when it is shown.
+    setChildShown(m_title, !badgeStyle || !m_title->text().isEmpty());
+    setChildShown(m_valueLabel, !badgeStyle);
     if (badgeStyle)
         badgeLabel()->show();
     else if (m_badge)
         m_badge->hide();
     m_unit->setText(text("unit"));
     const bool enumFormat = text("displayFormat") == kEnumFormat;
-    m_unit->setVisible(!enumFormat && (!badgeStyle || !m_unit->text().isEmpty()));
+    setChildShown(m_unit, !enumFormat && (!badgeStyle || !m_unit->text().isEmpty()));
     m_unit->setMinimumHeight(QFontMetrics(m_unit->font()).height());
 
     if (!context())

@@ -893,6 +893,16 @@ void showNewChild(QWidget *child)
         child->show();
 }
 
+void setChildShown(QWidget *child, bool shown)
+{
+    if (!child)
+        return;
+    if (shown)
+        showNewChild(child);
+    else
+        child->hide();
+}
+
 QFont kitFont(int pixelSize)
 {
     QFont font;

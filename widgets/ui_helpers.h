@@ -57,6 +57,9 @@ void enableHorizontalWheelScroll(QAbstractScrollArea *area);
 // is hidden shows with the parent anyway, and showing it now would polish it, parsing its sheet,
 // before anything needs its look.
 void showNewChild(QWidget *child);
+// Hides the child, or shows it as showNewChild does: a child that is not hidden is left as it is,
+// so one in a widget not yet shown is polished only when the widget is.
+void setChildShown(QWidget *child, bool shown);
 
 // The configured kit font families at a pixel size: what the kit's tables draw their texts with,
 // so a column can be measured before it is shown.

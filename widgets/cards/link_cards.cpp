@@ -14,6 +14,7 @@
 #include "runtime/app_dialog.h"
 #include "runtime/runtime_context.h"
 #include "widgets/display_helpers.h"
+#include "widgets/ui_helpers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -167,8 +168,9 @@ void LinkCardBase::addField(const QString &caption, QWidget *editor, bool compac
     label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(caption), 100));
     fieldGrid->addWidget(label, row, 0);
     fieldGrid->addWidget(editor, row, 1);
-    label->show();
-    editor->show();
+    // Polished with the card when it is shown; an editor an earlier layout hid shows again.
+    showNewChild(label);
+    showNewChild(editor);
     fieldLabels.append(label);
     lastFieldEditor = editor;
     lastFieldRow = row;

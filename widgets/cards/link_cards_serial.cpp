@@ -9,6 +9,7 @@
 #include "kit/label/label.h"
 #include "runtime/app_dialog.h"
 #include "runtime/runtime_context.h"
+#include "widgets/ui_helpers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -158,14 +159,14 @@ void SerialConfigCardWidget::apply()
         fieldGrid->addWidget(portRow, 0, 0);
         fieldGrid->addWidget(baudCombo, 0, 1);
         fieldGrid->addWidget(stripStatusLabel, 0, 3);
-        portRow->show();
-        baudCombo->show();
-        stripStatusLabel->show();
+        showNewChild(portRow);
+        showNewChild(baudCombo);
+        showNewChild(stripStatusLabel);
         finishStrip(2);
         return;
     }
-    titleLabel->show();
-    statusLabel->show();
+    showNewChild(titleLabel);
+    showNewChild(statusLabel);
     fieldGrid->setColumnStretch(0, 0);
     fieldGrid->setColumnStretch(1, 1);
     mainLayout()->setContentsMargins(14, 10, 14, 12);
