@@ -7,6 +7,8 @@
 
 namespace LumoraQt {
 
+// Only declared: the menu accessors are defined out of line, so this header compiles without
+// round_menu.h.
 class RoundMenu;
 
 class DropDownPushButton : public PushButton {
@@ -18,10 +20,10 @@ public:
     DropDownPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
 
     // Never the Qt button's menu: the button opens its RoundMenu itself on a left release inside.
-    void setDropDownMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
-    void setMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
-    RoundMenu *dropDownMenu() const { return m_dropDown.menu; }
-    RoundMenu *menu() const { return m_dropDown.menu; }
+    void setDropDownMenu(RoundMenu *menu);
+    void setMenu(RoundMenu *menu);
+    RoundMenu *dropDownMenu() const;
+    RoundMenu *menu() const;
 
     int arrowOffset() const { return m_dropDown.offset; }
     void setArrowOffset(int offset);
@@ -47,10 +49,10 @@ public:
     explicit DropDownToolButton(const QIcon &icon, QWidget *parent = nullptr);
     explicit DropDownToolButton(const QString &iconPath, QWidget *parent = nullptr);
 
-    void setDropDownMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
-    void setMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
-    RoundMenu *dropDownMenu() const { return m_dropDown.menu; }
-    RoundMenu *menu() const { return m_dropDown.menu; }
+    void setDropDownMenu(RoundMenu *menu);
+    void setMenu(RoundMenu *menu);
+    RoundMenu *dropDownMenu() const;
+    RoundMenu *menu() const;
     // Opens the menu when it is set and alive.
     void showMenu();
 
@@ -96,10 +98,10 @@ public:
     explicit PrimaryDropDownPushButton(const QString &text, QWidget *parent = nullptr);
     PrimaryDropDownPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
 
-    void setDropDownMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
-    void setMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
-    RoundMenu *dropDownMenu() const { return m_dropDown.menu; }
-    RoundMenu *menu() const { return m_dropDown.menu; }
+    void setDropDownMenu(RoundMenu *menu);
+    void setMenu(RoundMenu *menu);
+    RoundMenu *dropDownMenu() const;
+    RoundMenu *menu() const;
     void showMenu();
 
     int arrowOffset() const { return m_dropDown.offset; }
@@ -125,10 +127,10 @@ public:
     explicit PrimaryDropDownToolButton(const QIcon &icon, QWidget *parent = nullptr);
     explicit PrimaryDropDownToolButton(const QString &iconPath, QWidget *parent = nullptr);
 
-    void setDropDownMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
-    void setMenu(RoundMenu *menu) { m_dropDown.menu = menu; }
-    RoundMenu *dropDownMenu() const { return m_dropDown.menu; }
-    RoundMenu *menu() const { return m_dropDown.menu; }
+    void setDropDownMenu(RoundMenu *menu);
+    void setMenu(RoundMenu *menu);
+    RoundMenu *dropDownMenu() const;
+    RoundMenu *menu() const;
     void showMenu();
 
     int arrowOffset() const { return m_dropDown.offset; }

@@ -364,4 +364,24 @@ PrimarySplitToolButton::PrimarySplitToolButton(const QString &iconPath, QWidget 
 {
 }
 
+RoundMenu *SplitWidgetBase::dropDownMenu() const
+{
+    return m_menu;
+}
+
+RoundMenu *SplitWidgetBase::flyout() const
+{
+    return m_menu;
+}
+
+void SplitWidgetBase::setFlyout(RoundMenu *flyout)
+{
+    m_menu = flyout;
+}
+
+void SplitWidgetBase::setDropDownMenu(RoundMenu *menu)
+{
+    m_menu = menu;
+}
+
 } // namespace LumoraQt

@@ -12,6 +12,8 @@ class QPropertyAnimation;
 
 namespace LumoraQt {
 
+// Only declared: the menu accessors are defined out of line, so this header compiles without
+// round_menu.h.
 class RoundMenu;
 
 // The drop half: a chevron (or a custom drop icon) whose opacity follows the state table below.
@@ -71,8 +73,8 @@ public:
     QToolButton *dropButton() const { return m_dropButton; }
     QWidget *contentWidget() const { return m_contentWidget; }
     QHBoxLayout *hBoxLayout() const { return m_layout; }
-    RoundMenu *dropDownMenu() const { return m_menu; }
-    RoundMenu *flyout() const { return m_menu; }
+    RoundMenu *dropDownMenu() const;
+    RoundMenu *flyout() const;
     // Opens the menu under the whole control, always downward; nothing without a live menu.
     void showMenu();
     // Gives both halves the content widget's height.
@@ -90,9 +92,9 @@ public Q_SLOTS:
     void setDropButton(QToolButton *button);
     void setDropIcon(const QIcon &icon);
     void setDropIconSize(const QSize &size);
-    void setFlyout(RoundMenu *flyout) { m_menu = flyout; }
+    void setFlyout(RoundMenu *flyout);
     void showFlyout() { showMenu(); }
-    void setDropDownMenu(RoundMenu *menu) { m_menu = menu; }
+    void setDropDownMenu(RoundMenu *menu);
 
 private:
     void connectDropButton();

@@ -56,6 +56,13 @@ inline QString pictureFolder()
     return QStringLiteral(TMSL_FORM_FIT_FOLDER);
 }
 
+// Saved with zlib's fastest level (PNG quality 80): the pictures are for a person to look at, and
+// compressing them at the default level took a tenth of a walk's time under the sanitizers.
+inline void savePicture(QWidget *widget, const QString &path)
+{
+    widget->grab().save(path, "PNG", 80);
+}
+
 inline QJsonArray jsonArray(const char *text)
 {
     return QJsonDocument::fromJson(text).array();
@@ -382,7 +389,7 @@ protected:
         m_problems += formFitProblems(root, QStringLiteral("%1 %2").arg(m_language, form));
         QString name = form;
         name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_"));
-        (picture ? picture : root)->grab().save(QStringLiteral("%1/%2-%3.png").arg(pictureFolder(), m_language, name));
+        savePicture(picture ? picture : root, QStringLiteral("%1/%2-%3.png").arg(pictureFolder(), m_language, name));
     }
 
     // Fails with the count and the first problems; all of them go to "<test>-<language>.txt"

@@ -58,7 +58,7 @@ private Q_SLOTS:
         fit.settle();
         look(fit.window.get(), QStringLiteral("data points"));
         if (auto *points = fit.window->findChild<QWidget *>(QStringLiteral("projectDataPoints")))
-            points->grab().save(QStringLiteral("%1/%2-data_points_table.png").arg(pictureFolder(), m_language));
+            savePicture(points, QStringLiteral("%1/%2-data_points_table.png").arg(pictureFolder(), m_language));
         data->open(QStringLiteral("alarms"), QStringLiteral("Alarm1"));
         fit.settle();
         look(fit.window.get(), QStringLiteral("data alarms"));

@@ -303,7 +303,8 @@ int writeGalleryPictures(const char *program, const QString &folder, const QList
             const QString name = QStringLiteral("%1-%2").arg(page.family, themeName(theme));
             checkRenderedSheets(widget, name);
             const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-            if (!widget->grab().save(file))
+            // zlib's fastest level (PNG quality 80): the pictures are for a person to look at.
+            if (!widget->grab().save(file, "PNG", 80))
                 galleryProblems.append(QStringLiteral("cannot write %1").arg(file));
             delete widget;
         }
