@@ -25,12 +25,15 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QPointer>
+#include <QSet>
 #include <QStyleOptionGraphicsItem>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace tmsl {
 
@@ -237,6 +240,41 @@ private:
     bool m_pictureValid = false;
 };
 
+// While it lives, the repaints the given widgets asked for are delivered and those of every other
+// window are held; it puts them back into the queue, in their order, when it goes. A window's
+// repaint delivered now would paint the canvas in the middle of a load, before the widgets' own.
+class OtherWindowsRepaintHold : public QObject {
+public:
+    explicit OtherWindowsRepaintHold(QSet<const QObject *> widgets) : m_widgets(std::move(widgets))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~OtherWindowsRepaintHold() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        // As the widget kit asks for a window's repaint: the window still counts on this one.
+        for (const QPointer<QObject> &window : std::as_const(m_held)) {
+            if (window)
+                QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        }
+    }
+    OtherWindowsRepaintHold(const OtherWindowsRepaintHold &) = delete;
+    OtherWindowsRepaintHold &operator=(const OtherWindowsRepaintHold &) = delete;
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || m_widgets.contains(receiver))
+            return false;
+        m_held.append(receiver);
+        return true;
+    }
+
+private:
+    QSet<const QObject *> m_widgets;
+    QList<QPointer<QObject>> m_held;
+};
+
 } // namespace
 
 double roundHalfAway(double value)
@@ -395,6 +433,31 @@ void CanvasItem::settleWidget()
         QCoreApplication::sendPostedEvents(part, 0);
     // The parts' layouts moved them, which asked the widget for another repaint.
     QCoreApplication::sendPostedEvents(m_hostedWidget, QEvent::UpdateRequest);
+}
+
+void CanvasItem::settleWidgets(const QList<CanvasItem *> &items)
+{
+    QSet<const QObject *> widgets;
+    for (const CanvasItem *item : items) {
+        if (item->m_hostedWidget)
+            widgets.insert(item->m_hostedWidget);
+    }
+    if (widgets.isEmpty())
+        return;
+    // A send for one receiver walks the thread's whole queue, which keeps what was delivered until
+    // the event loop clears it: one for every part of thousands of widgets took quadratic time.
+    // A send of one kind for all walks it once. These kinds only do work left for later (polish,
+    // arrange, mark for repaint), which is the same for the studio's other widgets done now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    {
+        const OtherWindowsRepaintHold hold(std::move(widgets));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    }
+    // Whatever the parts asked for meanwhile, or of another kind; a part without any costs nothing.
+    for (CanvasItem *item : items)
+        item->settleWidget();
 }
 
 void CanvasItem::setEnumTables(const QJsonObject &tables)

@@ -127,6 +127,9 @@ public:
     // that the picture the canvas keeps of it at its next paint is the one it goes on showing.
     // Nothing while the widget waits.
     void settleWidget();
+    // The same for many items at once, as a load, an undo or a paste brings them: one pass over the
+    // thread's posted events for all of them instead of one for each part of each widget.
+    static void settleWidgets(const QList<CanvasItem *> &items);
     // The scene's enumeration tables for the widget, now or when it is built; the widget draws
     // itself again only when the table it names changed (HmiWidget::refreshEnumTables).
     void setEnumTables(const QJsonObject &tables);

@@ -209,10 +209,12 @@ bool DesignScene::loadWidgets(const QJsonArray &widgets, QString *error)
         built.append(item);
     }
     clearAll();
+    AdoptionBatch batch(*this);
     for (CanvasItem *item : std::as_const(built)) {
         addItem(item);
         adopt(item);
     }
+    batch.settle();
     refreshSlaveTables();
     return true;
 }
@@ -450,12 +452,39 @@ void DesignScene::adopt(CanvasItem *item, Adoption adoption)
     connect(item, &CanvasItem::changed, this, &DesignScene::itemGestureFinished);
     // The window holding the view often has a repaint queued before the new widget's own: settled
     // later, the widget would throw away the picture the canvas just kept of it.
-    item->settleWidget();
+    if (m_unsettled)
+        m_unsettled->append(item);
+    else
+        item->settleWidget();
     // A paste brings hundreds of items, and only page containers announce a page.
     if (item->isTabWidget())
         connect(item, &CanvasItem::editorPageChanged, this, [this, item] { Q_EMIT editorPageChanged(item); });
     for (CanvasItem *child : std::as_const(item->canvasChildren))
         adopt(child, adoption);
+}
+
+DesignScene::AdoptionBatch::AdoptionBatch(DesignScene &scene) : m_scene(scene)
+{
+    if (m_scene.m_unsettled)
+        return;
+    m_scene.m_unsettled.emplace();
+    m_owner = true;
+}
+
+void DesignScene::AdoptionBatch::settle()
+{
+    if (!m_owner)
+        return;
+    m_owner = false;
+    const QList<QPointer<CanvasItem>> adopted = std::move(*m_scene.m_unsettled);
+    m_scene.m_unsettled.reset();
+    QList<CanvasItem *> items;
+    items.reserve(adopted.size());
+    for (const QPointer<CanvasItem> &item : adopted) {
+        if (item)
+            items.append(item.data());
+    }
+    CanvasItem::settleWidgets(items);
 }
 
 QString DesignScene::uniqueId(const QString &type) const

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tmsl {
 
 struct WidgetMeta;
@@ -165,6 +167,21 @@ private:
     // added before it.
     static bool landsOnTop(const CanvasItem *item, const QList<CanvasItem *> &stack);
     void itemGestureFinished(CanvasItem *item, bool resized);
+    // The items adopted while one is open settle their widgets together (CanvasItem::settleWidgets)
+    // when it settles or ends, still before control returns to the event loop. One opened while
+    // another is open adds to that one.
+    class AdoptionBatch {
+    public:
+        explicit AdoptionBatch(DesignScene &scene);
+        ~AdoptionBatch() { settle(); }
+        AdoptionBatch(const AdoptionBatch &) = delete;
+        AdoptionBatch &operator=(const AdoptionBatch &) = delete;
+        void settle();
+
+    private:
+        DesignScene &m_scene;
+        bool m_owner = false;
+    };
     void nudgeSelection(int dx, int dy);
 
     QSize m_canvasSize{1200, 800};
@@ -179,6 +196,8 @@ private:
     mutable QList<CanvasItem *> m_topLevel;
     mutable bool m_topLevelKnown = false;
     int m_itemsDestroying = 0;
+    // The items adopted in the open batch, whose widgets wait to settle; none while no batch is open.
+    std::optional<QList<QPointer<CanvasItem>>> m_unsettled;
     // The tree widgetsJson gave last, with the top-level items and node generations it came from:
     // a pass that reads the tree several times builds the array once.
     mutable QJsonArray m_widgets;

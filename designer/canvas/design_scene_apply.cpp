@@ -127,6 +127,7 @@ bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error, QList<
         else if (stack)
             stack->append(root);
     }
+    AdoptionBatch batch(*this);
     for (CanvasItem *item : std::as_const(built)) {
         addItem(item);
         adopt(item);
@@ -137,6 +138,7 @@ bool DesignScene::applyWidgets(const QJsonArray &widgets, QString *error, QList<
                 stack.reset();
         }
     }
+    batch.settle();
     if (stack && m_itemsDestroying == 0) {
         m_topLevel = std::move(*stack);
         m_topLevelKnown = true;

@@ -152,6 +152,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
         stack = m_topLevel;
     QList<CanvasItem *> created;
     created.reserve(nodes.size());
+    AdoptionBatch batch(*this);
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         QStringList skippedTypes;
         CanvasItem::NodeReading &reading = readings[index];
@@ -171,6 +172,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
             target->addChild(item, -1, &position);
         created.append(item);
     }
+    batch.settle();
     if (stack && m_itemsDestroying == 0) {
         m_topLevel = std::move(*stack);
         m_topLevelKnown = true;

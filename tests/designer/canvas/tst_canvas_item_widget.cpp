@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QGraphicsView>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QJsonArray>
@@ -88,6 +89,28 @@ QImage pictureAt(QGraphicsView &view, const QPointF &corner)
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + shown.y());
     return view.viewport()->grab().toImage();
 }
+
+// Counts the events of a type that each of the given receivers gets while it lives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, QHash<const QObject *, int> *counts) : m_type(type), m_counts(counts)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() == m_type && m_counts->contains(receiver))
+            ++(*m_counts)[receiver];
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    QHash<const QObject *, int> *m_counts;
+};
 
 } // namespace
 
@@ -463,6 +486,58 @@ private Q_SLOTS:
         QCOMPARE(after, pictureAt(expectedView, QPointF(0, 0)));
         QCoreApplication::processEvents();
         QCOMPARE(pictureAt(changedView, QPointF(0, 0)), pictureAt(expectedView, QPointF(0, 0)));
+    }
+
+    // Widgets that a load, an undo or a paste brings into a shown canvas settle before the repaint
+    // the view had queued ahead of them: the picture the canvas keeps of each at that paint is the
+    // one it goes on showing, so each widget is drawn once.
+    void aShownCanvasKeepsThePicturesOfTheWidgetsItTakesIn_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("load") << "load";
+        QTest::newRow("undo") << "undo";
+        QTest::newRow("paste") << "paste";
+        QTest::newRow("paste into a container") << "paste into";
+    }
+    void aShownCanvasKeepsThePicturesOfTheWidgetsItTakesIn()
+    {
+        QFETCH(QString, path);
+        DesignScene scene;
+        scene.setEnumTables(modeTables);
+        QGraphicsView view(&scene);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.resize(1300, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QJsonArray widgets = jsonArray(farWidgets);
+        if (path != "load") {
+            QVERIFY(scene.loadWidgets(path == "undo" ? QJsonArray{widgets.first()} : widgets));
+            QCoreApplication::processEvents();
+        }
+        const QList<CanvasItem *> before = scene.allItems();
+        view.viewport()->update();
+        if (path == "load") {
+            QVERIFY(scene.loadWidgets(widgets));
+        } else if (path == "undo") {
+            QVERIFY(scene.applyWidgets(widgets));
+        } else {
+            CanvasItem *target = path == "paste into" ? scene.findItem("group1") : nullptr;
+            QCOMPARE(scene.paste(QJsonArray{widgets.at(0), widgets.at(2), widgets.at(5)}, target, 1).size(), 3);
+        }
+        QHash<const QObject *, int> paints;
+        for (const CanvasItem *item : scene.allItems()) {
+            if (!before.contains(item))
+                paints.insert(item->builtWidget(), 0);
+        }
+        QVERIFY(!paints.isEmpty());
+        QVERIFY(!paints.contains(nullptr));
+        EventCounter counter(QEvent::Paint, &paints);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        view.viewport()->repaint();
+        for (auto it = paints.cbegin(); it != paints.cend(); ++it)
+            QCOMPARE(it.value(), 1);
     }
 
     // Selecting, moving, copying, pasting, editing, saving and undoing never need a widget, and give
