@@ -12,6 +12,7 @@
 #include "core/text/vocabulary.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/properties/connection_source_edit.h"
+#include "designer/properties/kept_translation.h"
 #include "designer/properties/property_editor_p.h"
 #include "kit/combo/combo_box.h"
 #include "kit/edit/line_edit.h"
@@ -74,11 +75,13 @@ bool PropertyEditor::updateTemplateFieldPicker(const QString &key, ReceiveTarget
     const FrameSource source = usesFreeFrame(mode) ? receiveSource(target) : FrameSource();
     const bool group = source.format.parser == LinkParser::HexGroup;
     const bool singleHex = !source.templateId.isEmpty() && source.format.parser == QLatin1String("hex");
+    static KeptTranslation keyValueEntry([] { return translated("键值匹配"); });
+    static KeptTranslation hexBytesEntry([] { return translated("HEX字节提取"); });
     if (!group && !singleHex) {
         if (modeBox) {
             const QSignalBlocker blocker(modeBox);
-            relabelModeEntry(modeBox, ParseMode::KeyValue, translated("键值匹配"));
-            relabelModeEntry(modeBox, ParseMode::HexBytes, translated("HEX字节提取"));
+            relabelModeEntry(modeBox, ParseMode::KeyValue, keyValueEntry.text());
+            relabelModeEntry(modeBox, ParseMode::HexBytes, hexBytesEntry.text());
         }
         setRowVisible(key, false);
         return false;

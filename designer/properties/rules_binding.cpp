@@ -21,6 +21,7 @@
 #include "designer/canvas/design_scene.h"
 #include "designer/properties/binding_key_edit.h"
 #include "designer/properties/connection_source_edit.h"
+#include "designer/properties/kept_translation.h"
 #include "designer/properties/property_editor_p.h"
 #include "designer/properties/property_rows.h"
 #include "kit/combo/combo_box.h"
@@ -53,18 +54,21 @@ void fillKeyNames(BindingKeyEdit *edit, const QString &mode, const Project *proj
 {
     if (!edit)
         return;
+    static KeptTranslation pointPlaceholder([] { return translated("选择或搜索工程数据点"); });
+    static KeptTranslation fieldPlaceholder([] { return translated("字段名 (如 temperature)"); });
     if (mode == ParseMode::DataPoint) {
-        edit->setNames(project ? dataPointNames(project->logic, false) : QStringList(),
-                       translated("选择或搜索工程数据点"), pointChoiceLabels(project));
+        edit->setNames(project ? dataPointNames(project->logic, false) : QStringList(), pointPlaceholder.text(),
+                       pointChoiceLabels(project));
     } else {
-        edit->setNames(receivedFieldNames(project, widgets, route, false), translated("字段名 (如 temperature)"));
+        edit->setNames(receivedFieldNames(project, widgets, route, false), fieldPlaceholder.text());
     }
 }
 
 void fillJsonPaths(BindingKeyEdit *edit, const Project *project, const QJsonArray &widgets, const DataRoute &route)
 {
+    static KeptTranslation pathPlaceholder([] { return translated("路径 (如 data.sensors.0.temp)"); });
     if (edit)
-        edit->setNames(receivedFieldNames(project, widgets, route, true), translated("路径 (如 data.sensors.0.temp)"));
+        edit->setNames(receivedFieldNames(project, widgets, route, true), pathPlaceholder.text());
 }
 
 QString visualValueCaption(const QString &mode, const QJsonObject &binding)
