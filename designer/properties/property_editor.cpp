@@ -6,6 +6,7 @@
 #include "designer/canvas/canvas_item.h"
 #include "designer/properties/editor_curves.h"
 #include "designer/properties/property_editor_p.h"
+#include "designer/properties/queued_rebuild.h"
 #include "kit/button/button.h"
 #include "kit/card/card_widget.h"
 #include "kit/label/label.h"
@@ -134,8 +135,10 @@ void PropertyEditor::showItem(CanvasItem *canvasItem)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (!showsCurrentProjectForm())
+                    if (!showsCurrentProjectForm()) {
+                        const QueuedRebuildScope queued(*this);
                         rebuild();
+                    }
                 },
                 Qt::QueuedConnection);
         });
@@ -190,7 +193,13 @@ void PropertyEditor::showProjectForm()
 
 void PropertyEditor::queueRebuild()
 {
-    QMetaObject::invokeMethod(this, &PropertyEditor::rebuild, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QueuedRebuildScope queued(*this);
+            rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void PropertyEditor::rebuild()
