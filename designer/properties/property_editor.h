@@ -347,7 +347,8 @@ public:
     LumoraQt::SpinBox *heightBox = nullptr;
     bool rebuilding = false;
     bool bindingOnly = false;
-    // Set by replaceProject: no code of the shown form is running.
+    // Set by replaceProject and by rebuilds that the event loop delivers (queued_rebuild.h): no code
+    // of the shown form is running, so it is deleted at once when no scope or dialog holds it.
     bool discardingForm = false;
 
     // A row of the shown form under a key of one of the rules' fixed key sets.
