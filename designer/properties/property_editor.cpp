@@ -321,6 +321,7 @@ void PropertyEditor::clearContent()
     keyedRowsSource.clear();
     conditionRows.reset();
     lineInputRead.reset();
+    configurePreferences.clear();
     helpButtons.clear();
     bindingFields.clear();
     xBox = yBox = widthBox = heightBox = nullptr;
@@ -584,6 +585,19 @@ int PropertyEditor::shownCurve() const
     if (!passCurve)
         passCurve = editorCurve(item.data());
     return *passCurve;
+}
+
+PropertyEditor::CurveRoute PropertyEditor::shownCurveRoute() const
+{
+    if (pendingRowVisibility && passCurveRoute)
+        return *passCurveRoute;
+    const int curve = shownCurve();
+    CurveRoute route{chartCurveMember(item->properties, curve, QLatin1String("parseMode")),
+                     chartCurveMember(item->properties, curve, QLatin1String("sourceCardId")).toString(),
+                     chartCurveMember(item->properties, curve, QLatin1String("sourceEndpoint")).toString()};
+    if (pendingRowVisibility)
+        passCurveRoute = route;
+    return route;
 }
 
 QString PropertyEditor::storageKey(const QString &key) const

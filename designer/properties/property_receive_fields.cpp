@@ -169,10 +169,11 @@ void PropertyEditor::updateRouteEndpoint(const QString &sourceKey, const QString
         text = translated("当前连接或模式不支持子通道。清空此项，或重新选择连接。");
     else if (ambiguous)
         text = translated("有多个匹配的连接，请明确选择。");
-    if (auto *label = qobject_cast<ProblemLabel *>(rows.value(problemKey).second)) {
+    QWidget *problemField = rows.value(problemKey).second;
+    if (auto *label = qobject_cast<ProblemLabel *>(problemField)) {
         label->setText(text);
         label->fitHeight();
-    } else if (auto *plain = qobject_cast<QLabel *>(rows.value(problemKey).second)) {
+    } else if (auto *plain = qobject_cast<QLabel *>(problemField)) {
         plain->setText(text);
     }
 
@@ -187,9 +188,12 @@ void PropertyEditor::updateRouteEndpoint(const QString &sourceKey, const QString
     if (!configure)
         return;
     // A dynamic property set sends its change event even for the same value.
-    const QVariant preferred = chooser ? selectedValue(chooser) : QString();
-    if (configure->property("preferredConnection") != preferred)
+    const QString preferred = chooser ? selectedValue(chooser) : QString();
+    const auto handed = configurePreferences.constFind(configure);
+    if (handed == configurePreferences.cend() || *handed != preferred) {
         configure->setProperty("preferredConnection", preferred);
+        configurePreferences.insert(configure, preferred);
+    }
     bool offer = project && chooser && !selectionProblem.isEmpty() && chooser->routeFilter()
         && chooser->routeFilter()->transport == RouteTransport::Modbus;
     if (offer) {

@@ -284,20 +284,19 @@ FrameSource PropertyEditor::resolveReceiveSource(ReceiveTarget target) const
         return cardFrameSource(*project, item->id, item->properties);
 
     // A curve's three members are read alone: the form asks on every refresh.
-    const int curve = target == ReceiveTarget::Curve ? shownCurve() : 0;
     const QJsonObject &owner = target == ReceiveTarget::Observer ? item->properties : item->binding;
-    const auto ownerValue = [&](QLatin1StringView key) {
-        return target == ReceiveTarget::Curve ? chartCurveMember(item->properties, curve, key) : owner.value(key);
-    };
+    const std::optional<CurveRoute> curveRoute =
+        target == ReceiveTarget::Curve ? std::optional<CurveRoute>(shownCurveRoute()) : std::nullopt;
     RouteTransport transport = RouteTransport::Messages;
     if (target == ReceiveTarget::Observer) {
         transport = widgetReceiveTransport(item->meta ? item->meta->type : QString());
     } else {
-        const QJsonValue mode = ownerValue(QLatin1String("parseMode"));
+        const QJsonValue mode = curveRoute ? curveRoute->parseMode : owner.value(QLatin1String("parseMode"));
         transport = bindingRouteTransport(mode.isString() ? mode.toString() : ParseMode::KeyValue.toString());
     }
-    QString cardId = ownerValue(QLatin1String("sourceCardId")).toString();
-    const QString endpoint = ownerValue(QLatin1String("sourceEndpoint")).toString();
+    QString cardId = curveRoute ? curveRoute->sourceCardId : owner.value(QLatin1String("sourceCardId")).toString();
+    const QString endpoint =
+        curveRoute ? curveRoute->sourceEndpoint : owner.value(QLatin1String("sourceEndpoint")).toString();
     const QJsonArray widgets = currentWidgets(project, scene);
 
     // The problem text is translated only for a source left unresolved.

@@ -135,8 +135,9 @@ void PropertyEditor::updateCurveRows()
     };
     const PropDef *modeDef = item->meta->prop(u"curveParseMode");
     const QString mode = modeDef ? itemValue(*modeDef).toString() : member(QLatin1String("parseMode")).toString();
-    const DataRoute route{item->properties.value(storageKey(QStringLiteral("curveSourceCardId"))).toString(),
-                          item->properties.value(storageKey(QStringLiteral("curveSourceEndpoint"))).toString()};
+    // Where the curve receives from, read once for this pass and the receive source.
+    const CurveRoute curveRoute = shownCurveRoute();
+    const DataRoute route{curveRoute.sourceCardId, curveRoute.sourceEndpoint};
     const QJsonArray widgets = currentWidgets(project, scene);
 
     RouteFilter canFilter;
@@ -164,7 +165,7 @@ void PropertyEditor::updateCurveRows()
     for (const KeyedRow &row : rowsOfKeys(chartParseKeys()))
         setKeyedRowVisible(row, shown.contains(*row.key));
     // Without a CAN parse mode the row only hides, as it does for an empty binding.
-    const QString bindingMode = member(QLatin1String("parseMode")).toString();
+    const QString bindingMode = curveRoute.parseMode.toString();
     const bool canMode = bindingMode == ParseMode::CanField || bindingMode == ParseMode::CanSignal;
     updateCanBindingRow(canMode ? binding() : QJsonObject(), true);
     if (mode == ParseMode::Modbus)
@@ -181,8 +182,8 @@ void PropertyEditor::updateCurveRows()
                       !templateShown && usesByteOrder(dataType.isString() ? dataType.toString() : QStringLiteral("float32")));
     }
     setRowVisible(QStringLiteral("curveExpression"), !templateShown && mode != ParseMode::None);
-    for (const char *member : {"address", "dataType", "period"})
-        setRowVisible(QStringLiteral("curveS7.") + QLatin1String(member), mode == ParseMode::S7);
+    for (const char16_t *key : {u"curveS7.address", u"curveS7.dataType", u"curveS7.period"})
+        setRowVisible(literalKey(key), mode == ParseMode::S7);
 
     QString problem;
     if (mode == ParseMode::CanSignal && !member(QLatin1String("canId")).toVariant().toString().isEmpty())
