@@ -130,6 +130,12 @@ const QJsonObject &curveDefaults(const QJsonObject &properties)
     return fedByChannels(properties) ? channelDefaults : keyValueDefaults;
 }
 
+const QJsonObject &keyValueCurveDefaults()
+{
+    static const QJsonObject &defaults = curveDefaults(QJsonObject());
+    return defaults;
+}
+
 // Point-map settings: copied as stored, null included, so the entry's own defaults apply only when
 // the member is missing.
 constexpr const char *kStoredMembers[] = {"mbScale", "mbOffset", "mbAccess", "mbWriteFunc", "mbMapKey",
@@ -173,7 +179,11 @@ QJsonValue chartCurveMember(const QJsonObject &properties, int curve, QLatin1Str
     for (const CurveKey &entry : kMembers) {
         if (bindingKey == QLatin1String(entry.bindingKey)) {
             const QJsonValue value = stored(entry.suffix);
-            return isSet(value) ? value : curveDefaults(properties).value(bindingKey);
+            if (isSet(value))
+                return value;
+            // The two sets of defaults differ only in the parse mode.
+            return (bindingKey == QLatin1String("parseMode") ? curveDefaults(properties) : keyValueCurveDefaults())
+                .value(bindingKey);
         }
     }
     for (const char *key : kStoredMembers) {

@@ -10,6 +10,7 @@
 #include "designer/frames/receive_frame_fields.h"
 #include "designer/frames/receive_template_choice.h"
 #include "designer/properties/connection_source_edit.h"
+#include "designer/properties/queued_rebuild.h"
 #include "kit/combo/combo_box.h"
 #include "widgets/ui_helpers.h"
 
@@ -34,6 +35,7 @@ void PropertyEditor::queueRebuildKeepingScroll()
         [self, scroll] {
             if (!self)
                 return;
+            const QueuedRebuildScope queued(*self);
             self->rebuildKeepingScroll(scroll);
         },
         Qt::QueuedConnection);

@@ -9,6 +9,7 @@
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 #include "designer/canvas/design_scene.h"
+#include "designer/properties/kept_translation.h"
 #include "kit/edit/line_edit.h"
 #include "widgets/ui_helpers.h"
 
@@ -251,18 +252,23 @@ bool ConnectionSourceEdit::ambiguous() const
 
 QString ConnectionSourceEdit::endpointPlaceholder() const
 {
+    // Asked on every pass of the form's rules.
+    static KeptTranslation peer([] { return translated("如 192.168.1.20:502"); });
+    static KeptTranslation topic([] { return translated("如 device/data"); });
+    static KeptTranslation subChannel([] { return translated("如 CAN0"); });
+    static KeptTranslation anyEndpoint([] { return translated("地址:端口或 MQTT Topic"); });
     switch (endpointKind()) {
     case Endpoint::NetworkPeer:
-        return translated("如 192.168.1.20:502");
+        return peer.text();
     case Endpoint::MqttTopic:
-        return translated("如 device/data");
+        return topic.text();
     case Endpoint::CanSubChannel:
-        return translated("如 CAN0");
+        return subChannel.text();
     case Endpoint::None:
     case Endpoint::Mixed:
         break;
     }
-    return translated("地址:端口或 MQTT Topic");
+    return anyEndpoint.text();
 }
 
 QString ConnectionSourceEdit::selectionProblem() const

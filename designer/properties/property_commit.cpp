@@ -16,6 +16,7 @@
 #include "designer/properties/connection_source_edit.h"
 #include "designer/properties/editor_curves.h"
 #include "designer/properties/property_commit_rules.h"
+#include "designer/properties/queued_rebuild.h"
 #include "designer/routes/route_migration_dialog.h"
 #include "kit/combo/combo_box.h"
 #include "kit/notice/info_bar.h"
@@ -185,6 +186,7 @@ void PropertyEditor::commitProperty(const QString &key, const QJsonValue &value,
         [this, shown, scroll, key, offset] {
             if (!shown || shown != item)
                 return;
+            const QueuedRebuildScope queued(*this);
             if (!offset) {
                 rebuildKeepingScroll(scroll);
                 return;

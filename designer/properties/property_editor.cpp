@@ -6,6 +6,7 @@
 #include "designer/canvas/canvas_item.h"
 #include "designer/properties/editor_curves.h"
 #include "designer/properties/property_editor_p.h"
+#include "designer/properties/queued_rebuild.h"
 #include "kit/button/button.h"
 #include "kit/card/card_widget.h"
 #include "kit/label/label.h"
@@ -134,8 +135,10 @@ void PropertyEditor::showItem(CanvasItem *canvasItem)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (!showsCurrentProjectForm())
+                    if (!showsCurrentProjectForm()) {
+                        const QueuedRebuildScope queued(*this);
                         rebuild();
+                    }
                 },
                 Qt::QueuedConnection);
         });
@@ -190,7 +193,13 @@ void PropertyEditor::showProjectForm()
 
 void PropertyEditor::queueRebuild()
 {
-    QMetaObject::invokeMethod(this, &PropertyEditor::rebuild, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QueuedRebuildScope queued(*this);
+            rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void PropertyEditor::rebuild()
@@ -312,6 +321,7 @@ void PropertyEditor::clearContent()
     keyedRowsSource.clear();
     conditionRows.reset();
     lineInputRead.reset();
+    configurePreferences.clear();
     helpButtons.clear();
     bindingFields.clear();
     xBox = yBox = widthBox = heightBox = nullptr;
@@ -575,6 +585,19 @@ int PropertyEditor::shownCurve() const
     if (!passCurve)
         passCurve = editorCurve(item.data());
     return *passCurve;
+}
+
+PropertyEditor::CurveRoute PropertyEditor::shownCurveRoute() const
+{
+    if (pendingRowVisibility && passCurveRoute)
+        return *passCurveRoute;
+    const int curve = shownCurve();
+    CurveRoute route{chartCurveMember(item->properties, curve, QLatin1String("parseMode")),
+                     chartCurveMember(item->properties, curve, QLatin1String("sourceCardId")).toString(),
+                     chartCurveMember(item->properties, curve, QLatin1String("sourceEndpoint")).toString()};
+    if (pendingRowVisibility)
+        passCurveRoute = route;
+    return route;
 }
 
 QString PropertyEditor::storageKey(const QString &key) const

@@ -339,6 +339,14 @@ public:
     // The curve the form edits (editorCurve); within a visibility pass, which changes no property,
     // read once.
     int shownCurve() const;
+    // The members of the shown curve that say where it receives from (chartCurveMember with their
+    // curve defaults); within a visibility pass read once, as several rules ask.
+    struct CurveRoute {
+        QJsonValue parseMode;
+        QString sourceCardId;
+        QString sourceEndpoint;
+    };
+    CurveRoute shownCurveRoute() const;
     QHash<QString, LumoraQt::TransparentToolButton *> helpButtons;
     QHash<QString, QWidget *> bindingFields;
     LumoraQt::SpinBox *xBox = nullptr;
@@ -347,7 +355,8 @@ public:
     LumoraQt::SpinBox *heightBox = nullptr;
     bool rebuilding = false;
     bool bindingOnly = false;
-    // Set by replaceProject: no code of the shown form is running.
+    // Set by replaceProject and by rebuilds that the event loop delivers (queued_rebuild.h): no code
+    // of the shown form is running, so it is deleted at once when no scope or dialog holds it.
     bool discardingForm = false;
 
     // A row of the shown form under a key of one of the rules' fixed key sets.
@@ -398,10 +407,15 @@ private:
         QString problem;
     };
     std::optional<LineInputRead> lineInputRead;
+    // The "preferredConnection" each companion button of the shown form was last given: reading
+    // the dynamic property back searches every property of the button's classes first.
+    QHash<const QWidget *, QString> configurePreferences;
     // LineInputRules(item properties).error, computed anew only when what it reads changed.
     QString lineInputProblem();
     // While the visibility pass runs: the curve of shownCurve, once read.
     mutable std::optional<int> passCurve;
+    // While the visibility pass runs: the members of shownCurveRoute, once read.
+    mutable std::optional<CurveRoute> passCurveRoute;
 
     // The project the shown project form was built from, without its widget tree; none while
     // another form is shown.

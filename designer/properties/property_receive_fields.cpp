@@ -12,6 +12,7 @@
 #include "core/text/vocabulary.h"
 #include "designer/canvas/canvas_item.h"
 #include "designer/properties/connection_source_edit.h"
+#include "designer/properties/kept_translation.h"
 #include "designer/properties/property_editor_p.h"
 #include "kit/combo/combo_box.h"
 #include "kit/edit/line_edit.h"
@@ -74,11 +75,13 @@ bool PropertyEditor::updateTemplateFieldPicker(const QString &key, ReceiveTarget
     const FrameSource source = usesFreeFrame(mode) ? receiveSource(target) : FrameSource();
     const bool group = source.format.parser == LinkParser::HexGroup;
     const bool singleHex = !source.templateId.isEmpty() && source.format.parser == QLatin1String("hex");
+    static KeptTranslation keyValueEntry([] { return translated("键值匹配"); });
+    static KeptTranslation hexBytesEntry([] { return translated("HEX字节提取"); });
     if (!group && !singleHex) {
         if (modeBox) {
             const QSignalBlocker blocker(modeBox);
-            relabelModeEntry(modeBox, ParseMode::KeyValue, translated("键值匹配"));
-            relabelModeEntry(modeBox, ParseMode::HexBytes, translated("HEX字节提取"));
+            relabelModeEntry(modeBox, ParseMode::KeyValue, keyValueEntry.text());
+            relabelModeEntry(modeBox, ParseMode::HexBytes, hexBytesEntry.text());
         }
         setRowVisible(key, false);
         return false;
@@ -166,10 +169,11 @@ void PropertyEditor::updateRouteEndpoint(const QString &sourceKey, const QString
         text = translated("当前连接或模式不支持子通道。清空此项，或重新选择连接。");
     else if (ambiguous)
         text = translated("有多个匹配的连接，请明确选择。");
-    if (auto *label = qobject_cast<ProblemLabel *>(rows.value(problemKey).second)) {
+    QWidget *problemField = rows.value(problemKey).second;
+    if (auto *label = qobject_cast<ProblemLabel *>(problemField)) {
         label->setText(text);
         label->fitHeight();
-    } else if (auto *plain = qobject_cast<QLabel *>(rows.value(problemKey).second)) {
+    } else if (auto *plain = qobject_cast<QLabel *>(problemField)) {
         plain->setText(text);
     }
 
@@ -184,9 +188,12 @@ void PropertyEditor::updateRouteEndpoint(const QString &sourceKey, const QString
     if (!configure)
         return;
     // A dynamic property set sends its change event even for the same value.
-    const QVariant preferred = chooser ? selectedValue(chooser) : QString();
-    if (configure->property("preferredConnection") != preferred)
+    const QString preferred = chooser ? selectedValue(chooser) : QString();
+    const auto handed = configurePreferences.constFind(configure);
+    if (handed == configurePreferences.cend() || *handed != preferred) {
         configure->setProperty("preferredConnection", preferred);
+        configurePreferences.insert(configure, preferred);
+    }
     bool offer = project && chooser && !selectionProblem.isEmpty() && chooser->routeFilter()
         && chooser->routeFilter()->transport == RouteTransport::Modbus;
     if (offer) {

@@ -20,6 +20,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <utility>
+
 namespace tmsl {
 
 namespace {
@@ -167,13 +169,22 @@ void collectTreeNames(NameList &names, const Project *project, const QJsonArray 
 
 } // namespace
 
-FrameSource defaultFrameSource(const Project &project)
+namespace {
+
+FrameSource defaultFrameSource(const Project &project, LinkParser::Format format)
 {
     FrameSource source;
-    source.format = project.receiveFormat();
+    source.format = std::move(format);
     source.templateId = project.serial.value(FrameTemplates::ReceiveId).toString();
     source.storedTemplateId = source.templateId;
     return source;
+}
+
+} // namespace
+
+FrameSource defaultFrameSource(const Project &project)
+{
+    return defaultFrameSource(project, project.receiveFormat());
 }
 
 FrameSource cardFrameSource(const Project &project, const QString &cardId, const QJsonObject &cardProperties)
@@ -273,37 +284,42 @@ FrameSource PropertyEditor::resolveReceiveSource(ReceiveTarget target) const
         return cardFrameSource(*project, item->id, item->properties);
 
     // A curve's three members are read alone: the form asks on every refresh.
-    const int curve = target == ReceiveTarget::Curve ? shownCurve() : 0;
     const QJsonObject &owner = target == ReceiveTarget::Observer ? item->properties : item->binding;
-    const auto ownerValue = [&](QLatin1StringView key) {
-        return target == ReceiveTarget::Curve ? chartCurveMember(item->properties, curve, key) : owner.value(key);
-    };
+    const std::optional<CurveRoute> curveRoute =
+        target == ReceiveTarget::Curve ? std::optional<CurveRoute>(shownCurveRoute()) : std::nullopt;
     RouteTransport transport = RouteTransport::Messages;
     if (target == ReceiveTarget::Observer) {
         transport = widgetReceiveTransport(item->meta ? item->meta->type : QString());
     } else {
-        const QJsonValue mode = ownerValue(QLatin1String("parseMode"));
+        const QJsonValue mode = curveRoute ? curveRoute->parseMode : owner.value(QLatin1String("parseMode"));
         transport = bindingRouteTransport(mode.isString() ? mode.toString() : ParseMode::KeyValue.toString());
     }
-    QString cardId = ownerValue(QLatin1String("sourceCardId")).toString();
-    const QString endpoint = ownerValue(QLatin1String("sourceEndpoint")).toString();
+    QString cardId = curveRoute ? curveRoute->sourceCardId : owner.value(QLatin1String("sourceCardId")).toString();
+    const QString endpoint =
+        curveRoute ? curveRoute->sourceEndpoint : owner.value(QLatin1String("sourceEndpoint")).toString();
     const QJsonArray widgets = currentWidgets(project, scene);
 
-    FrameSource unresolved;
-    unresolved.problem = unresolvedSourceText();
+    // The problem text is translated only for a source left unresolved.
+    const auto unresolved = [] {
+        FrameSource source;
+        source.problem = unresolvedSourceText();
+        return source;
+    };
     if (cardId == DataRoute::Broadcast)
-        return unresolved;
+        return unresolved();
     if (cardId.isEmpty()) {
         RouteFilter filter;
         filter.transport = transport;
-        const auto candidates = routeConnections(widgets, filter, !endpoint.isEmpty(), project->parserType());
+        // The project's format is read once, for the routes and for the default it may give.
+        LinkParser::Format projectFormat = project->receiveFormat();
+        const auto candidates = routeConnections(widgets, filter, !endpoint.isEmpty(), projectFormat.parser);
         if (candidates.isEmpty())
-            return defaultFrameSource(*project);
+            return defaultFrameSource(*project, std::move(projectFormat));
         if (candidates.size() > 1)
-            return unresolved;
+            return unresolved();
         cardId = candidates.first().first;
         if (cardId.isEmpty())
-            return defaultFrameSource(*project);
+            return defaultFrameSource(*project, std::move(projectFormat));
     }
     const QJsonObject node = widgetById(widgets, cardId);
     if (isFramedCardType(node.value(QLatin1String("type")).toString()))

@@ -146,10 +146,12 @@ void PropertyEditor::updateVisibility()
     pendingRowVisibility = &decided;
     passReceiveSources = &receiveSources;
     passCurve.reset();
+    passCurveRoute.reset();
     updateRowRules();
     pendingRowVisibility = nullptr;
     passReceiveSources = nullptr;
     passCurve.reset();
+    passCurveRoute.reset();
     // Each row's last decision wins: an open table from the row's label, which every row has of
     // its own, to the index of its last decision; no allocation for a form of a few hundred rows.
     const qsizetype count = qsizetype(decided.size());

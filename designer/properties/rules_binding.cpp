@@ -21,6 +21,7 @@
 #include "designer/canvas/design_scene.h"
 #include "designer/properties/binding_key_edit.h"
 #include "designer/properties/connection_source_edit.h"
+#include "designer/properties/kept_translation.h"
 #include "designer/properties/property_editor_p.h"
 #include "designer/properties/property_rows.h"
 #include "kit/combo/combo_box.h"
@@ -53,18 +54,21 @@ void fillKeyNames(BindingKeyEdit *edit, const QString &mode, const Project *proj
 {
     if (!edit)
         return;
+    static KeptTranslation pointPlaceholder([] { return translated("选择或搜索工程数据点"); });
+    static KeptTranslation fieldPlaceholder([] { return translated("字段名 (如 temperature)"); });
     if (mode == ParseMode::DataPoint) {
-        edit->setNames(project ? dataPointNames(project->logic, false) : QStringList(),
-                       translated("选择或搜索工程数据点"), pointChoiceLabels(project));
+        edit->setNames(project ? dataPointNames(project->logic, false) : QStringList(), pointPlaceholder.text(),
+                       pointChoiceLabels(project));
     } else {
-        edit->setNames(receivedFieldNames(project, widgets, route, false), translated("字段名 (如 temperature)"));
+        edit->setNames(receivedFieldNames(project, widgets, route, false), fieldPlaceholder.text());
     }
 }
 
 void fillJsonPaths(BindingKeyEdit *edit, const Project *project, const QJsonArray &widgets, const DataRoute &route)
 {
+    static KeptTranslation pathPlaceholder([] { return translated("路径 (如 data.sensors.0.temp)"); });
     if (edit)
-        edit->setNames(receivedFieldNames(project, widgets, route, true), translated("路径 (如 data.sensors.0.temp)"));
+        edit->setNames(receivedFieldNames(project, widgets, route, true), pathPlaceholder.text());
 }
 
 QString visualValueCaption(const QString &mode, const QJsonObject &binding)
@@ -131,8 +135,9 @@ void PropertyEditor::updateCurveRows()
     };
     const PropDef *modeDef = item->meta->prop(u"curveParseMode");
     const QString mode = modeDef ? itemValue(*modeDef).toString() : member(QLatin1String("parseMode")).toString();
-    const DataRoute route{item->properties.value(storageKey(QStringLiteral("curveSourceCardId"))).toString(),
-                          item->properties.value(storageKey(QStringLiteral("curveSourceEndpoint"))).toString()};
+    // Where the curve receives from, read once for this pass and the receive source.
+    const CurveRoute curveRoute = shownCurveRoute();
+    const DataRoute route{curveRoute.sourceCardId, curveRoute.sourceEndpoint};
     const QJsonArray widgets = currentWidgets(project, scene);
 
     RouteFilter canFilter;
@@ -160,7 +165,7 @@ void PropertyEditor::updateCurveRows()
     for (const KeyedRow &row : rowsOfKeys(chartParseKeys()))
         setKeyedRowVisible(row, shown.contains(*row.key));
     // Without a CAN parse mode the row only hides, as it does for an empty binding.
-    const QString bindingMode = member(QLatin1String("parseMode")).toString();
+    const QString bindingMode = curveRoute.parseMode.toString();
     const bool canMode = bindingMode == ParseMode::CanField || bindingMode == ParseMode::CanSignal;
     updateCanBindingRow(canMode ? binding() : QJsonObject(), true);
     if (mode == ParseMode::Modbus)
@@ -177,8 +182,8 @@ void PropertyEditor::updateCurveRows()
                       !templateShown && usesByteOrder(dataType.isString() ? dataType.toString() : QStringLiteral("float32")));
     }
     setRowVisible(QStringLiteral("curveExpression"), !templateShown && mode != ParseMode::None);
-    for (const char *member : {"address", "dataType", "period"})
-        setRowVisible(QStringLiteral("curveS7.") + QLatin1String(member), mode == ParseMode::S7);
+    for (const char16_t *key : {u"curveS7.address", u"curveS7.dataType", u"curveS7.period"})
+        setRowVisible(literalKey(key), mode == ParseMode::S7);
 
     QString problem;
     if (mode == ParseMode::CanSignal && !member(QLatin1String("canId")).toVariant().toString().isEmpty())

@@ -294,6 +294,35 @@ private Q_SLOTS:
         QCOMPARE(fixture.editor.storageKey(QStringLiteral("tabLayout")), QStringLiteral("_tabLayout_1"));
     }
 
+    void aRebuildTheEventLoopDeliversDeletesTheOldFormAtOnce_data()
+    {
+        QTest::addColumn<bool>("inScope");
+        QTest::newRow("nothing open") << false;
+        QTest::newRow("within an open scope") << true;
+    }
+
+    void aRebuildTheEventLoopDeliversDeletesTheOldFormAtOnce()
+    {
+        QFETCH(bool, inScope);
+        PanelFixture fixture;
+        CanvasItem *tabs = fixture.place(QStringLiteral("TabWidget"), {{"tabNames", QStringLiteral("A\nB")}});
+        fixture.editor.showItem(tabs);
+        QPointer<QWidget> form = fixture.editor.content;
+        std::optional<PropertyEditor::InteractionScope> scope;
+        if (inScope)
+            scope.emplace(&fixture.editor);
+        tabs->setEditorPage(1);
+        QCOMPARE(fixture.editor.content, form.data());
+        // Only the queued rebuild runs: no later turn of the event loop deletes anything.
+        QCoreApplication::sendPostedEvents(&fixture.editor, QEvent::MetaCall);
+        QVERIFY(fixture.editor.content != form.data());
+        QCOMPARE(bool(form), inScope);
+        QCOMPARE(fixture.editor.retiredWidgets.size(), inScope ? 1 : 0);
+        QVERIFY(!fixture.editor.discardingForm);
+        scope.reset();
+        QTRY_VERIFY(!form);
+    }
+
     void refreshKeepsTheScrollPositionButNotAnOrdinaryRowsFocus()
     {
         PanelFixture fixture;
