@@ -74,6 +74,16 @@ DropDownArrow::DropDownArrow(QWidget *button)
 {
 }
 
+void DropDownArrow::hold(RoundMenu *value)
+{
+    menu = value;
+}
+
+RoundMenu *DropDownArrow::heldMenu() const
+{
+    return menu;
+}
+
 void DropDownArrow::setOffset(int value)
 {
     offset = value;
@@ -397,86 +407,6 @@ void PrimaryDropDownToolButton::paintEvent(QPaintEvent *event)
 {
     PrimaryToolButton::paintEvent(event);
     m_dropDown.paint(isHover(), isPressed(), true);
-}
-
-void DropDownPushButton::setDropDownMenu(RoundMenu *menu)
-{
-    m_dropDown.menu = menu;
-}
-
-void DropDownPushButton::setMenu(RoundMenu *menu)
-{
-    m_dropDown.menu = menu;
-}
-
-RoundMenu *DropDownPushButton::dropDownMenu() const
-{
-    return m_dropDown.menu;
-}
-
-RoundMenu *DropDownPushButton::menu() const
-{
-    return m_dropDown.menu;
-}
-
-void DropDownToolButton::setDropDownMenu(RoundMenu *menu)
-{
-    m_dropDown.menu = menu;
-}
-
-void DropDownToolButton::setMenu(RoundMenu *menu)
-{
-    m_dropDown.menu = menu;
-}
-
-RoundMenu *DropDownToolButton::dropDownMenu() const
-{
-    return m_dropDown.menu;
-}
-
-RoundMenu *DropDownToolButton::menu() const
-{
-    return m_dropDown.menu;
-}
-
-void PrimaryDropDownPushButton::setDropDownMenu(RoundMenu *menu)
-{
-    m_dropDown.menu = menu;
-}
-
-void PrimaryDropDownPushButton::setMenu(RoundMenu *menu)
-{
-    m_dropDown.menu = menu;
-}
-
-RoundMenu *PrimaryDropDownPushButton::dropDownMenu() const
-{
-    return m_dropDown.menu;
-}
-
-RoundMenu *PrimaryDropDownPushButton::menu() const
-{
-    return m_dropDown.menu;
-}
-
-void PrimaryDropDownToolButton::setDropDownMenu(RoundMenu *menu)
-{
-    m_dropDown.menu = menu;
-}
-
-void PrimaryDropDownToolButton::setMenu(RoundMenu *menu)
-{
-    m_dropDown.menu = menu;
-}
-
-RoundMenu *PrimaryDropDownToolButton::dropDownMenu() const
-{
-    return m_dropDown.menu;
-}
-
-RoundMenu *PrimaryDropDownToolButton::menu() const
-{
-    return m_dropDown.menu;
 }
 
 } // namespace LumoraQt

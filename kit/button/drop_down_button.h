@@ -7,8 +7,6 @@
 
 namespace LumoraQt {
 
-// Only declared: the menu accessors are defined out of line, so this header compiles without
-// round_menu.h.
 class RoundMenu;
 
 class DropDownPushButton : public PushButton {
@@ -20,10 +18,10 @@ public:
     DropDownPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
 
     // Never the Qt button's menu: the button opens its RoundMenu itself on a left release inside.
-    void setDropDownMenu(RoundMenu *menu);
-    void setMenu(RoundMenu *menu);
-    RoundMenu *dropDownMenu() const;
-    RoundMenu *menu() const;
+    void setDropDownMenu(RoundMenu *menu) { m_dropDown.hold(menu); }
+    void setMenu(RoundMenu *menu) { m_dropDown.hold(menu); }
+    RoundMenu *dropDownMenu() const { return m_dropDown.heldMenu(); }
+    RoundMenu *menu() const { return m_dropDown.heldMenu(); }
 
     int arrowOffset() const { return m_dropDown.offset; }
     void setArrowOffset(int offset);
@@ -49,10 +47,10 @@ public:
     explicit DropDownToolButton(const QIcon &icon, QWidget *parent = nullptr);
     explicit DropDownToolButton(const QString &iconPath, QWidget *parent = nullptr);
 
-    void setDropDownMenu(RoundMenu *menu);
-    void setMenu(RoundMenu *menu);
-    RoundMenu *dropDownMenu() const;
-    RoundMenu *menu() const;
+    void setDropDownMenu(RoundMenu *menu) { m_dropDown.hold(menu); }
+    void setMenu(RoundMenu *menu) { m_dropDown.hold(menu); }
+    RoundMenu *dropDownMenu() const { return m_dropDown.heldMenu(); }
+    RoundMenu *menu() const { return m_dropDown.heldMenu(); }
     // Opens the menu when it is set and alive.
     void showMenu();
 
@@ -98,10 +96,10 @@ public:
     explicit PrimaryDropDownPushButton(const QString &text, QWidget *parent = nullptr);
     PrimaryDropDownPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
 
-    void setDropDownMenu(RoundMenu *menu);
-    void setMenu(RoundMenu *menu);
-    RoundMenu *dropDownMenu() const;
-    RoundMenu *menu() const;
+    void setDropDownMenu(RoundMenu *menu) { m_dropDown.hold(menu); }
+    void setMenu(RoundMenu *menu) { m_dropDown.hold(menu); }
+    RoundMenu *dropDownMenu() const { return m_dropDown.heldMenu(); }
+    RoundMenu *menu() const { return m_dropDown.heldMenu(); }
     void showMenu();
 
     int arrowOffset() const { return m_dropDown.offset; }
@@ -127,10 +125,10 @@ public:
     explicit PrimaryDropDownToolButton(const QIcon &icon, QWidget *parent = nullptr);
     explicit PrimaryDropDownToolButton(const QString &iconPath, QWidget *parent = nullptr);
 
-    void setDropDownMenu(RoundMenu *menu);
-    void setMenu(RoundMenu *menu);
-    RoundMenu *dropDownMenu() const;
-    RoundMenu *menu() const;
+    void setDropDownMenu(RoundMenu *menu) { m_dropDown.hold(menu); }
+    void setMenu(RoundMenu *menu) { m_dropDown.hold(menu); }
+    RoundMenu *dropDownMenu() const { return m_dropDown.heldMenu(); }
+    RoundMenu *menu() const { return m_dropDown.heldMenu(); }
     void showMenu();
 
     int arrowOffset() const { return m_dropDown.offset; }

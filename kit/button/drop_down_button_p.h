@@ -22,6 +22,10 @@ public:
     QPointer<RoundMenu> menu;
     int offset = 0;
 
+    // Out of line, so the buttons' inline accessors need no complete RoundMenu.
+    void hold(RoundMenu *value);
+    RoundMenu *heldMenu() const;
+
     void setOffset(int value);
     void animate(int endOffset, int durationMs, QEasingCurve::Type easing);
     void showMenu();
