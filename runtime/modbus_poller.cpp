@@ -4,7 +4,6 @@
 #include "comm/link.h"
 #include "comm/modbus/modbus_slave.h"
 #include "core/logic/value_format.h"
-#include "core/text/translation.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 
@@ -600,7 +599,7 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
     if (m_channels.isEmpty()) {
         static const QString none;
         if (m_waiting) {
-            const QString &waiting = waitingText();
+            const QString &waiting = m_waitingText.text();
             publishStatus(waiting, waiting);
         } else {
             publishStatus(none, none);
@@ -644,7 +643,7 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
     QString status;
     QString toolTip;
     if (m_waiting) {
-        status = waitingText();
+        status = m_waitingText.text();
         toolTip = status;
     } else {
         // One channel, the usual case, shares its texts rather than copying them.
@@ -652,17 +651,6 @@ void ModbusPoller::updateStatus(std::span<const ModbusMaster *const> masters)
         toolTip = detailLines.size() == 1 ? detailLines.constFirst() : detailLines.join(QLatin1Char('\n'));
     }
     publishStatus(status, toolTip);
-}
-
-const QString &ModbusPoller::waitingText()
-{
-    // Every cycle without a Modbus link asks for it, a card's connect several times.
-    const quint64 generation = translationGeneration();
-    if (m_waitingTextGeneration != generation || m_waitingText.isNull()) {
-        m_waitingText = tr("等待连接");
-        m_waitingTextGeneration = generation;
-    }
-    return m_waitingText;
 }
 
 void ModbusPoller::publishStatus(const QString &status, const QString &toolTip)

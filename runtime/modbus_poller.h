@@ -2,6 +2,7 @@
 
 #include "comm/modbus/modbus_blocks.h"
 #include "comm/modbus/modbus_master.h"
+#include "core/text/kept_translation.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -137,7 +138,6 @@ private:
     void updateStatus(std::span<const ModbusMaster *const> masters);
     // Keeps and announces the overall texts when they differ from the last ones.
     void publishStatus(const QString &status, const QString &toolTip);
-    const QString &waitingText();
     void halt();
     // The endpoints of the link polled in this cycle (from m_neededRoutes), first occurrence kept.
     QStringList pollEndpoints(Link &link) const;
@@ -157,9 +157,8 @@ private:
     bool m_waiting = false;
     QString m_status;
     QString m_toolTip;
-    // "等待连接" in the language of the kept translation generation.
-    QString m_waitingText;
-    quint64 m_waitingTextGeneration = 0;
+    // Asked for at every cycle without a Modbus link, and at each connect of a card of many targets.
+    KeptTranslation m_waitingText{[] { return tr("等待连接"); }};
     QHash<ModbusMaster *, std::shared_ptr<Channel>> m_channels;
     QSet<QString> m_watchedParameters;
     // The needs m_watchedParameters and m_neededRoutes were taken from: the context hands out the

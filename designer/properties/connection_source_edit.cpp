@@ -6,10 +6,10 @@
 #include "core/document/project.h"
 #include "core/document/route_resolution.h"
 #include "core/protocol/tcp_targets.h"
+#include "core/text/kept_translation.h"
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 #include "designer/canvas/design_scene.h"
-#include "designer/properties/kept_translation.h"
 #include "kit/edit/line_edit.h"
 #include "widgets/ui_helpers.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// A fixed interface text kept translated while the translations stay as they are: the visibility
-// rules hand the same placeholders and captions to their rows on every pass. GUI thread only.
+// A fixed interface text kept translated while the translations stay as they are: for texts handed
+// out again and again (the property rules' placeholders, a status asked for at every cycle).
+// GUI thread only.
 
 #include "core/text/translation.h"
 
