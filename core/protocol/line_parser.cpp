@@ -1116,10 +1116,27 @@ Q_ALWAYS_INLINE const QVariant *LineParser::keptValue(qsizetype field, QLatin1St
     // share one copy of it, as they share their keys.
     // A place not filled yet holds an invalid value, never a match.
     // isValid, read from the variant itself: the call would be Qt's, once a field.
-    if (field < m_lastValues.size() && m_lastValues.at(field).value.data_ptr().packedType != 0
-        && equalsAscii(m_lastValues.at(field).text, text))
-        return &m_lastValues.at(field).value;
-    return nullptr;
+    if (field >= m_lastValues.size())
+        return nullptr;
+    SharedValue &kept = m_lastValues[field];
+    if (kept.value.data_ptr().packedType == 0 || !equalsAscii(kept.text, text))
+        return nullptr;
+    if (Q_UNLIKELY(kept.repeats < kRepeatsBeforeStored) && ++kept.repeats == kRepeatsBeforeStored)
+        storeKeptText(kept, text);
+    return &kept.value;
+}
+
+void LineParser::storeKeptText(SharedValue &kept, QLatin1StringView text) const
+{
+    // A text taken so often in a row is a state word; one that changes sooner (a clock, a serial
+    // number) stays an ordinary copy and leaves the store's room to the texts that repeat.
+    if (kept.value.metaType().id() != QMetaType::QString)
+        return;
+    QString stored = InternedText::latin1(text, InternedText::Pool::Values);
+    if (stored.data_ptr().d_ptr())
+        return; // past the store's budget
+    kept.text = stored;
+    kept.value = QVariant(stored);
 }
 
 QVariant LineParser::keepValue(qsizetype field, QLatin1StringView text) const

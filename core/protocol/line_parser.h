@@ -128,7 +128,12 @@ private:
     struct SharedValue {
         QString text;
         QVariant value;
+        int repeats = 0; // lines after the first that took it, counted up to kRepeatsBeforeStored
     };
+    // A text value that many lines in a row took moves to the process-wide store of texts.
+    static constexpr int kRepeatsBeforeStored = 32;
+    // Moves a repeated text value to that store, so records copy and free it without a count.
+    void storeKeptText(SharedValue &kept, QLatin1StringView text) const;
     mutable QList<SharedValue> m_lastValues;
     qsizetype m_lastRecordCount = 0; // records of the last call, to size the next list
 };

@@ -32,6 +32,17 @@ public:
     MessagePairs(const MessagePairs &) = default;
     MessagePairs(MessagePairs &&) noexcept = default;
     MessagePairs &operator=(const MessagePairs &) = default;
+    // Qt's ~QVariant is a call, and the clear it makes another, for every field of every record
+    // freed: the usual values (numbers, truth values, texts held in place) are freed here inline,
+    // as Qt frees them; any other value through Qt.
+    ~MessagePairs()
+    {
+        for (value_type &pair : *this) {
+            pair.first.~QString();
+            freeValue(pair.second);
+        }
+        s = 0;
+    }
     // Qt 6.4's move assignment takes the other's heap block without freeing its own: the target
     // first gives its block back.
     MessagePairs &operator=(MessagePairs &&other) noexcept
@@ -81,6 +92,31 @@ public:
         if (QArrayData *shared = const_cast<QString &>(text).data_ptr().d_ptr())
             shared->ref_._q_value.fetch_add(1, std::memory_order_acq_rel);
         std::memcpy(where, static_cast<const void *>(&text), sizeof(QString));
+    }
+
+private:
+    template <typename T>
+    static quintptr packedTypeOf()
+    {
+        return quintptr(QMetaType::fromType<T>().iface()) >> 2;
+    }
+
+    // value.~QVariant(): a value held in place whose type has no destructor (Qt's clear then does
+    // nothing) is left as it is, a text held in place is freed as Qt's clear frees it.
+    static Q_ALWAYS_INLINE void freeValue(QVariant &value)
+    {
+        QVariant::Private &held = value.data_ptr();
+        if (!held.is_shared) {
+            const quintptr type = held.packedType;
+            if (type == 0 || type == packedTypeOf<qlonglong>() || type == packedTypeOf<double>()
+                || type == packedTypeOf<bool>())
+                return;
+            if (type == packedTypeOf<QString>()) {
+                reinterpret_cast<QString *>(&held.data)->~QString();
+                return;
+            }
+        }
+        value.~QVariant();
     }
 };
 

@@ -41,16 +41,17 @@ struct Store {
     }
 };
 
-Store &store()
+Store &store(Pool pool)
 {
     // Never destroyed: the strings handed out may live until the very end of the process.
-    static Store *const instance = new Store;
-    return *instance;
+    static Store *const keys = new Store;
+    static Store *const values = new Store;
+    return pool == Pool::Keys ? *keys : *values;
 }
 
 } // namespace
 
-QString latin1(QLatin1StringView text)
+QString latin1(QLatin1StringView text, Pool pool)
 {
     if (text.isEmpty() || text.size() > kLongest)
         return QString(text);
@@ -59,7 +60,7 @@ QString latin1(QLatin1StringView text)
         wide[i] = char16_t(uchar(text.data()[i]));
     const QStringView view(wide.constData(), wide.size());
 
-    Store &shared = store();
+    Store &shared = store(pool);
     const QMutexLocker lock(&shared.mutex);
     if (const auto found = shared.texts.constFind(view); found != shared.texts.constEnd())
         return found.value();
@@ -71,9 +72,9 @@ QString latin1(QLatin1StringView text)
     return interned;
 }
 
-qsizetype storedCharacters()
+qsizetype storedCharacters(Pool pool)
 {
-    Store &shared = store();
+    Store &shared = store(pool);
     const QMutexLocker lock(&shared.mutex);
     return shared.stored;
 }

@@ -13,9 +13,13 @@ namespace tmsl::InternedText {
 inline constexpr qsizetype kLongest = 64;
 inline constexpr qsizetype kBudget = 32 * 1024;
 
-QString latin1(QLatin1StringView text);
+// Keys, and the texts of values a device repeats line after line (state words), each in a store
+// of its own with its own budget, so that changing texts never leave the keys without room.
+enum class Pool { Keys, Values };
 
-// Characters the store holds (for tests).
-qsizetype storedCharacters();
+QString latin1(QLatin1StringView text, Pool pool = Pool::Keys);
+
+// Characters the store of pool holds (for tests).
+qsizetype storedCharacters(Pool pool = Pool::Keys);
 
 } // namespace tmsl::InternedText

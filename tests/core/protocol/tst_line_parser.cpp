@@ -430,6 +430,12 @@ private Q_SLOTS:
                                 // with blanks, or the same bytes cut at another place.
                                 "p=1,q=2", "p=3,q=4", "p=5", "p=6,q=7", "p=8,q=9,r=0", "p=1,q=2", "p=1, 7 ,q=2",
                                 " p = 1 ,q=2", "pq=1,r=2", "p=1,qr=2", "p=1,qr=2", "p=1,p=2", "p=1,p=2", "p=1,q=2"};
+        // Texts that many lines in a row repeat, which the parser then keeps in the process-wide
+        // store of texts; changed, and repeated again.
+        for (const char *repeated : {"st=OK,id=A7,e=,v=nan", "1,OK,,A7,nan", "st=BAD,id=A7,e=,v=nan", "st=OK,id=A7,e=,v=nan"}) {
+            for (int i = 0; i < 40; ++i)
+                lines.append(repeated);
+        }
         static const QList<QByteArray> keys{"temp", "hum", "st", "a", "b", "", " k", "ch0", "k k", "1", "temp"};
         static const QList<QByteArray> values{
             "253", "-7", "40.5", "1e3", "OK", "", " OK ", "nan", "-inf", "Infinity", "+5", "0x10", "1e400", "1e-400",

@@ -9,6 +9,8 @@
 
 using namespace tmsl;
 
+Q_DECLARE_METATYPE(tmsl::InternedText::Pool)
+
 namespace {
 
 // An interned string points at the store's copy and carries no reference count.
@@ -92,27 +94,43 @@ private Q_SLOTS:
         }
     }
 
-    // Last: it fills the process-wide store.
+    // Last: it fills the process-wide stores, the texts' first, so the keys' is still open then.
+    void pastTheBudgetTextsAreOrdinary_data()
+    {
+        QTest::addColumn<InternedText::Pool>("pool");
+        QTest::addColumn<InternedText::Pool>("other");
+        QTest::addColumn<bool>("otherOpen"); // the other store is not full yet
+        QTest::newRow("values") << InternedText::Pool::Values << InternedText::Pool::Keys << true;
+        QTest::newRow("keys") << InternedText::Pool::Keys << InternedText::Pool::Values << false;
+    }
     void pastTheBudgetTextsAreOrdinary()
     {
+        QFETCH(InternedText::Pool, pool);
+        QFETCH(InternedText::Pool, other);
+        QFETCH(bool, otherOpen);
+        const qsizetype otherStored = InternedText::storedCharacters(other);
         qsizetype made = 0;
         QString last;
         // Distinct texts until the store is full; each still reads back right.
-        while (InternedText::storedCharacters() + 11 <= InternedText::kBudget) {
+        while (InternedText::storedCharacters(pool) + 11 <= InternedText::kBudget) {
             const QByteArray bytes = QByteArray::number(made++).rightJustified(10, 'x');
-            last = InternedText::latin1(QLatin1StringView(bytes));
+            last = InternedText::latin1(QLatin1StringView(bytes), pool);
             QCOMPARE(last, QString::fromLatin1(bytes));
             QVERIFY(isInterned(last));
         }
-        const qsizetype stored = InternedText::storedCharacters();
+        const qsizetype stored = InternedText::storedCharacters(pool);
         QVERIFY(stored <= InternedText::kBudget);
-        const QString overflow = InternedText::latin1(QLatin1StringView("a text past the budget"));
+        const QString overflow = InternedText::latin1(QLatin1StringView("a text past the budget"), pool);
         QCOMPARE(overflow, QStringLiteral("a text past the budget"));
         QVERIFY(!isInterned(overflow));
-        QCOMPARE(InternedText::storedCharacters(), stored);
+        QCOMPARE(InternedText::storedCharacters(pool), stored);
         // What the store holds is still handed out from it.
         const QByteArray again = QByteArray::number(made - 1).rightJustified(10, 'x');
-        QCOMPARE(InternedText::latin1(QLatin1StringView(again)).constData(), last.constData());
+        QCOMPARE(InternedText::latin1(QLatin1StringView(again), pool).constData(), last.constData());
+        // The other store took none of it, and still keeps a new text.
+        QCOMPARE(InternedText::storedCharacters(other), otherStored);
+        if (otherOpen)
+            QVERIFY(isInterned(InternedText::latin1(QLatin1StringView("a text after the other store filled"), other)));
     }
 };
 
