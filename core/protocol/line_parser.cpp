@@ -146,6 +146,13 @@ bool isAsciiLine(QByteArrayView bytes)
         std::memcpy(&word, at, 8);
         high |= word;
     }
+    // The rest within the line's last word, read again from its start.
+    if (at != end && bytes.size() >= 8) {
+        quint64 word;
+        std::memcpy(&word, end - 8, 8);
+        high |= word;
+        at = end;
+    }
     for (; at != end; ++at)
         high |= quint8(*at);
     return (high & (kLineEveryByte * 0x80)) == 0;

@@ -134,7 +134,8 @@ private:
     static constexpr int kRepeatsBeforeStored = 32;
     // Moves a repeated text value to that store, so records copy and free it without a count.
     void storeKeptText(SharedValue &kept, QLatin1StringView text) const;
-    mutable QList<SharedValue> m_lastValues;
+    // Never shared, so reaching a place needs none of QList's checks for a copy to make first.
+    mutable QVarLengthArray<SharedValue, 8> m_lastValues;
     qsizetype m_lastRecordCount = 0; // records of the last call, to size the next list
 };
 

@@ -211,6 +211,9 @@ private Q_SLOTS:
         QTest::newRow("inf and nan are doubles") << config() << Chunks{"v=inf\n"} << "v:double=inf" << Ends{};
         QTest::newRow("gbk line") << config(",", "\n", "=", "gbk") << Chunks{QByteArray::fromHex("CEC2B6C83D310A")}
                                   << QStringLiteral("温度:int=1") << Ends{};
+        // Past the line's last whole word of eight bytes.
+        QTest::newRow("UTF-8 only at the end of a line") << config() << Chunks{"name=caf\xC3\xA9\n"}
+                                                         << QStringLiteral("name:text=café") << Ends{};
         QTest::newRow("CR LF terminator in pieces") << config(",", "\r\n") << Chunks{"a=1\r", "\nb=2\r\n"}
                                                     << "a:int=1 | b:int=2" << Ends{1, 6};
         QTest::newRow("over-long line discarded") << config()
