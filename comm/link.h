@@ -223,7 +223,8 @@ protected:
     void dropStream(Parser *parser);
     // Ends the default stream and forgets what the default parser buffered.
     void resetDefaultParser();
-    Parser *defaultParser() const { return m_defaultParser.get(); }
+    // The default stream's parser, made on first use; never null.
+    Parser *defaultParser() const;
 
 private:
     friend class RecordBatch;
@@ -260,7 +261,8 @@ private:
     QString m_parserName;
     QJsonObject m_parserConfig;
     std::shared_ptr<ModbusRequests> m_sharedRequests;
-    std::unique_ptr<Parser> m_defaultParser;
+    // Null until defaultParser or setParser makes it.
+    mutable std::unique_ptr<Parser> m_defaultParser;
     QHash<Parser *, QTimer *> m_idleTimers;
     QPointer<ModbusMaster> m_defaultMaster;
     MasterCreation m_masterCreation = MasterCreation::WithLink;
