@@ -14,6 +14,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace tmsl {
@@ -66,7 +67,8 @@ const LineTexts &lineTexts(const QString &mode, const QJsonObject &config)
 {
     thread_local std::optional<LineTexts> last;
     if (!last || last->mode != mode || !(last->config == config))
-        last = LineTexts{mode, config, encodingOf(mode, config), mode == kLineMode ? lineTerminator(config) : QByteArray()};
+        last = LineTexts{mode, config, encodingOf(mode, config),
+                         mode == kLineMode ? lineTerminator(config) : QByteArray()};
     return *last;
 }
 
@@ -589,6 +591,14 @@ bool Link::recordsGoInBatches(const DataSource &source) const
 
 void Link::connectNotify(const QMetaMethod &signal)
 {
+    // Every connection to a link comes here, the hub's many for each link it registers: the other
+    // signals are passed over with one look at the four counted.
+    static const std::array<QMetaMethod, 4> counted{
+        signalMethod<&Link::messageReceived>(), signalMethod<&Link::unitReceived>(),
+        signalMethod<&Link::recordsReceived>(), signalMethod<&Link::bytesSent>()};
+    const auto isSignal = [&signal](const QMetaMethod &method) { return method == signal; };
+    if (std::none_of(counted.cbegin(), counted.cend(), isSignal))
+        return;
     m_recordListeners.note(signal, 1, signalMethod<&Link::messageReceived>(),
                            signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
     if (signal == signalMethod<&Link::bytesSent>())
@@ -770,16 +780,6 @@ void Link::setModbusSlave(ModbusSlave *slave)
 ModbusSlave *Link::modbusSlave() const
 {
     return m_slave.data();
-}
-
-bool Link::answersModbus() const
-{
-    return m_slaveMode && !m_slave.isNull();
-}
-
-bool Link::parsesModbus() const
-{
-    return m_modbusMode && !answersModbus();
 }
 
 ModbusMaster *Link::modbusMaster(const QString &endpoint)

@@ -162,9 +162,9 @@ public:
     // The attached slave; null when none or destroyed.
     ModbusSlave *modbusSlave() const;
     // A live slave is attached and the mode is "modbus" or "modbus_tcp".
-    bool answersModbus() const;
+    bool answersModbus() const { return m_slaveMode && !m_slave.isNull(); }
     // The mode is a Modbus mode and the link does not answer ("modbus_ascii" is always a master).
-    bool parsesModbus() const;
+    bool parsesModbus() const { return m_modbusMode && !answersModbus(); }
     // The master that sends to the endpoint: the default master for the empty or default endpoint
     // or without addressed replies; otherwise the endpoint's own, made anew after its stream ended.
     ModbusMaster *modbusMaster(const QString &endpoint = {});
