@@ -349,6 +349,16 @@ void CommHub::connectedLinks(const DataRoute &route, QList<Link *> &links) const
     }
 }
 
+void CommHub::connectedModbusMasters(QList<Link *> &links) const
+{
+    links.clear();
+    for (const QPointer<Link> &entry : m_links) {
+        Link *link = entry.data();
+        if (link && link->parsesModbus() && link->isConnected())
+            links.append(link);
+    }
+}
+
 bool CommHub::isConnectedLink(const Link *link) const
 {
     if (!link)

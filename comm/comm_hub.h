@@ -78,6 +78,10 @@ public:
     // The same links written into links, which is emptied first and keeps its block: a caller
     // that asks at every read need not allocate a list each time.
     void connectedLinks(const DataRoute &route, QList<Link *> &links) const;
+    // Those of connectedLinks of every link that parse Modbus (Link::parsesModbus), written into
+    // links as above: the poller asks at every cycle, and the mode is a flag where the connection
+    // asks the transport.
+    void connectedModbusMasters(QList<Link *> &links) const;
     // Whether the link is among connectedLinks of every link, asked without building the list;
     // false for null.
     bool isConnectedLink(const Link *link) const;

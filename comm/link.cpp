@@ -14,6 +14,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace tmsl {
 
@@ -52,18 +54,38 @@ QString encodingOf(const QString &mode, const QJsonObject &config)
     return encoding.isString() ? encoding.toString().toLower() : QStringLiteral("utf-8");
 }
 
+// The text settings of a mode and configuration, kept for the last one asked: a card configures
+// each link it makes with the very same object, which compares equal at once.
+struct LineTexts {
+    QString mode;
+    QJsonObject config;
+    QString encoding;
+    QByteArray terminator;
+};
+
+const LineTexts &lineTexts(const QString &mode, const QJsonObject &config)
+{
+    thread_local std::optional<LineTexts> last;
+    if (!last || last->mode != mode || !(last->config == config))
+        last = LineTexts{mode, config, encodingOf(mode, config),
+                         mode == kLineMode ? lineTerminator(config) : QByteArray()};
+    return *last;
+}
+
 } // namespace
 
 Link::Link(QObject *parent, MasterCreation masterCreation) : QObject(parent), m_masterCreation(masterCreation)
 {
-    // Shared by every new link: made once rather than for each of a card's connects.
+    // Shared by every new link: made once rather than for each of a card's connects. The default
+    // parser itself is made when first needed: a card chooses its own before the link ever reads.
     static const QJsonObject defaultConfig{{QStringLiteral("separator"), QStringLiteral(",")}};
+    static const QString defaultEncoding = encodingOf(kLineMode, defaultConfig);
+    static const QByteArray defaultTerminator = lineTerminator(defaultConfig);
     m_parserName = kLineMode;
     m_parserConfig = defaultConfig;
     m_sharedRequests = std::make_shared<ModbusRequests>();
-    m_defaultParser = createParser(m_parserName, m_parserConfig, nullptr, m_sharedRequests);
-    m_textEncoding = encodingOf(m_parserName, m_parserConfig);
-    m_packetTerminator = lineTerminator(m_parserConfig);
+    m_textEncoding = defaultEncoding;
+    m_packetTerminator = defaultTerminator;
     m_session = nextDataStream();
     qRegisterMetaType<DataSource>();
     qRegisterMetaType<Message>();
@@ -168,10 +190,13 @@ bool Link::setParser(const QString &name, const QJsonObject &config, QString *er
     m_modbusMode = isModbusParser(name);
     m_slaveMode = name == kModbusRtuMode || name == kModbusTcpMode;
     m_parserConfig = config;
-    m_textEncoding = encodingOf(name, config);
-    m_packetTerminator = name == kLineMode ? lineTerminator(config) : QByteArray();
+    const LineTexts &texts = lineTexts(name, config);
+    m_textEncoding = texts.encoding;
+    m_packetTerminator = texts.terminator;
     const QPointer<Link> alive(this);
-    dropStream(m_defaultParser.get());
+    // A default parser never made has no stream, timer or reply to drop.
+    if (m_defaultParser)
+        dropStream(m_defaultParser.get());
     if (!alive)
         return true;
     m_defaultParser = std::move(parser);
@@ -184,10 +209,21 @@ bool Link::setParser(const QString &name, const QJsonObject &config, QString *er
 
 void Link::resetDefaultParser()
 {
+    // Not made yet, it has neither a stream nor anything buffered.
+    if (!m_defaultParser)
+        return;
     const QPointer<Link> alive(this);
     dropStream(m_defaultParser.get());
     if (alive && m_defaultParser)
         m_defaultParser->reset();
+}
+
+Parser *Link::defaultParser() const
+{
+    // Until setParser the mode is still the constructor's, which the factory always makes.
+    if (!m_defaultParser)
+        m_defaultParser = createParser(m_parserName, m_parserConfig, nullptr, m_sharedRequests);
+    return m_defaultParser.get();
 }
 
 std::unique_ptr<Parser> Link::createStreamParser(const QString &endpoint)
@@ -235,7 +271,7 @@ void Link::dropStream(Parser *parser)
 DataSource Link::dataSource(Parser *parser)
 {
     if (!parser)
-        parser = m_defaultParser.get();
+        parser = defaultParser();
     const auto found = m_streams.constFind(parser);
     if (found != m_streams.constEnd())
         return dataSource(*found);
@@ -334,7 +370,7 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
     if (bytes.isEmpty())
         return;
     if (!parser)
-        parser = m_defaultParser.get();
+        parser = defaultParser();
     const QPointer<Link> alive(this);
     const DataSource source = dataSource(parser);
     // The stream is open now; while no stream ends, it stays open without being looked up.
@@ -555,6 +591,14 @@ bool Link::recordsGoInBatches(const DataSource &source) const
 
 void Link::connectNotify(const QMetaMethod &signal)
 {
+    // Every connection to a link comes here, the hub's many for each link it registers: the other
+    // signals are passed over with one look at the four counted.
+    static const std::array<QMetaMethod, 4> counted{
+        signalMethod<&Link::messageReceived>(), signalMethod<&Link::unitReceived>(),
+        signalMethod<&Link::recordsReceived>(), signalMethod<&Link::bytesSent>()};
+    const auto isSignal = [&signal](const QMetaMethod &method) { return method == signal; };
+    if (std::none_of(counted.cbegin(), counted.cend(), isSignal))
+        return;
     m_recordListeners.note(signal, 1, signalMethod<&Link::messageReceived>(),
                            signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
     if (signal == signalMethod<&Link::bytesSent>())
@@ -667,7 +711,7 @@ void Link::onConnectedChanged()
 
 DataSource Link::sendSource(const QString &endpoint)
 {
-    DataSource source = dataSource(m_defaultParser.get());
+    DataSource source = dataSource(defaultParser());
     // With the default stream alone there is nothing to search: it serves the endpoint or none does.
     if (m_streams.size() == 1) {
         if (source.endpoint != endpoint)
@@ -699,8 +743,8 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
         // The relay's count is asked first: it is the usual case and needs no look-up.
         if (onlyUnheardRelayListens() || !isSignalConnected(bytesSentSignal)) {
             // The default stream still begins with the first send, as when the source is built.
-            if (!endpoints.isEmpty() && !m_streams.contains(m_defaultParser.get()))
-                dataSource(m_defaultParser.get());
+            if (!endpoints.isEmpty() && !m_streams.contains(defaultParser()))
+                dataSource(defaultParser());
             return true;
         }
         for (const QString &target : endpoints) {
@@ -736,16 +780,6 @@ void Link::setModbusSlave(ModbusSlave *slave)
 ModbusSlave *Link::modbusSlave() const
 {
     return m_slave.data();
-}
-
-bool Link::answersModbus() const
-{
-    return m_slaveMode && !m_slave.isNull();
-}
-
-bool Link::parsesModbus() const
-{
-    return m_modbusMode && !answersModbus();
 }
 
 ModbusMaster *Link::modbusMaster(const QString &endpoint)

@@ -162,9 +162,9 @@ public:
     // The attached slave; null when none or destroyed.
     ModbusSlave *modbusSlave() const;
     // A live slave is attached and the mode is "modbus" or "modbus_tcp".
-    bool answersModbus() const;
+    bool answersModbus() const { return m_slaveMode && !m_slave.isNull(); }
     // The mode is a Modbus mode and the link does not answer ("modbus_ascii" is always a master).
-    bool parsesModbus() const;
+    bool parsesModbus() const { return m_modbusMode && !answersModbus(); }
     // The master that sends to the endpoint: the default master for the empty or default endpoint
     // or without addressed replies; otherwise the endpoint's own, made anew after its stream ended.
     ModbusMaster *modbusMaster(const QString &endpoint = {});
@@ -223,7 +223,8 @@ protected:
     void dropStream(Parser *parser);
     // Ends the default stream and forgets what the default parser buffered.
     void resetDefaultParser();
-    Parser *defaultParser() const { return m_defaultParser.get(); }
+    // The default stream's parser, made on first use; never null.
+    Parser *defaultParser() const;
 
 private:
     friend class RecordBatch;
@@ -260,7 +261,8 @@ private:
     QString m_parserName;
     QJsonObject m_parserConfig;
     std::shared_ptr<ModbusRequests> m_sharedRequests;
-    std::unique_ptr<Parser> m_defaultParser;
+    // Null until defaultParser or setParser makes it.
+    mutable std::unique_ptr<Parser> m_defaultParser;
     QHash<Parser *, QTimer *> m_idleTimers;
     QPointer<ModbusMaster> m_defaultMaster;
     MasterCreation m_masterCreation = MasterCreation::WithLink;

@@ -209,10 +209,10 @@ void ModbusPoller::poll()
     // 5.
     // A link has a handful of masters: a short list, not a hash made for every cycle.
     QVarLengthArray<const ModbusMaster *, 4> seen;
-    m_context->hub()->connectedLinks(DataRoute{}, m_cycleLinks);
+    // Only the links to poll: a card's many links of other modes come here at each connect of
+    // one of them.
+    m_context->hub()->connectedModbusMasters(m_cycleLinks);
     for (Link *rawLink : std::as_const(m_cycleLinks)) {
-        // Guarded only once it is one to poll: a card's many links of other modes come here at
-        // each connect of one of them.
         if (!rawLink->parsesModbus())
             continue;
         const QPointer<Link> link(rawLink);

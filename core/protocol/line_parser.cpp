@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -452,27 +453,45 @@ LineParser::LineParser(LineFrameConfig config, qsizetype maximumHeld)
     : m_config(std::move(config))
     , m_maximumHeld(maximumHeld)
 {
-    m_terminator = encodeText(m_config.terminator.isEmpty() ? QStringLiteral("\n") : m_config.terminator,
-                              m_config.encoding);
+    // The bytes of the last configuration's texts, kept per thread: the many links of a card are
+    // made with equal configurations.
+    struct Bytes {
+        LineFrameConfig config;
+        QByteArray terminator;
+        QByteArray separator;
+        QByteArray kvSeparator;
+    };
+    thread_local std::optional<Bytes> last;
+    const auto same = [this](const LineFrameConfig &other) {
+        return other.separator == m_config.separator && other.terminator == m_config.terminator
+               && other.kvSeparator == m_config.kvSeparator && other.encoding == m_config.encoding;
+    };
+    const bool known = last && same(last->config);
+    m_terminator = known ? last->terminator
+                         : encodeText(m_config.terminator.isEmpty() ? QStringLiteral("\n") : m_config.terminator,
+                                      m_config.encoding);
     // Blanks at the head of a line are dropped, so a terminator that starts with a blank and goes
     // on with other bytes would lose its head when it arrives after the value it ends.
     bool allBlank = true;
     for (const char byte : std::as_const(m_terminator))
         allBlank = allBlank && isLineBlank(byte);
-    m_terminatorSplitsOnBlank = !allBlank && isLineBlank(m_terminator.front());
+    m_terminatorSplitsOnBlank = !allBlank && isLineBlank(std::as_const(m_terminator).front());
     m_asciiSeparators = isAscii(m_config.separator) && isAscii(m_config.kvSeparator);
     if (m_asciiSeparators) {
-        m_asciiSeparator = m_config.separator.toLatin1();
-        m_asciiKvSeparator = m_config.kvSeparator.toLatin1();
-        m_kvByteInLine = m_asciiKvSeparator.size() == 1 && !isStrippedSpace(char16_t(m_asciiKvSeparator.front()))
-                         && !m_asciiSeparator.contains(m_asciiKvSeparator.front());
+        m_asciiSeparator = known ? last->separator : m_config.separator.toLatin1();
+        m_asciiKvSeparator = known ? last->kvSeparator : m_config.kvSeparator.toLatin1();
+        if (!known)
+            last = Bytes{m_config, m_terminator, m_asciiSeparator, m_asciiKvSeparator};
+        const char kvFront = m_asciiKvSeparator.isEmpty() ? '\0' : std::as_const(m_asciiKvSeparator).front();
+        m_kvByteInLine = m_asciiKvSeparator.size() == 1 && !isStrippedSpace(char16_t(kvFront))
+                         && !m_asciiSeparator.contains(kvFront);
         m_byteFields = m_asciiSeparator.size() == 1 && (m_asciiKvSeparator.isEmpty() || m_kvByteInLine);
         const auto inNumber = [](char byte) {
             return (byte >= '0' && byte <= '9') || byte == '-' || byte == '+' || byte == '.' || byte == 'e' || byte == 'E';
         };
-        m_columnScan = m_byteFields && !isStrippedSpace(char16_t(m_asciiSeparator.front()))
-                       && !inNumber(m_asciiSeparator.front())
-                       && (m_asciiKvSeparator.isEmpty() || !inNumber(m_asciiKvSeparator.front()));
+        m_columnScan = m_byteFields && !isStrippedSpace(char16_t(std::as_const(m_asciiSeparator).front()))
+                       && !inNumber(std::as_const(m_asciiSeparator).front())
+                       && (m_asciiKvSeparator.isEmpty() || !inNumber(std::as_const(m_asciiKvSeparator).front()));
     }
 }
 

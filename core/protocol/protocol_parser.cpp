@@ -6,6 +6,9 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include <optional>
+#include <utility>
+
 namespace tmsl {
 
 namespace {
@@ -20,6 +23,11 @@ QStringList fieldNames(const QJsonObject &config)
 
 std::optional<LineFrameConfig> lineConfig(const QJsonObject &config, QString *error)
 {
+    // A card configures each link it makes with the very same object, which compares equal at
+    // once: the last valid reading is kept (per thread, as parsers may be made on any).
+    thread_local std::optional<std::pair<QJsonObject, LineFrameConfig>> lastValid;
+    if (lastValid && lastValid->first == config)
+        return lastValid->second;
     const auto fail = [error](const char *text) -> std::optional<LineFrameConfig> {
         if (error)
             *error = translated(text);
@@ -52,6 +60,7 @@ std::optional<LineFrameConfig> lineConfig(const QJsonObject &config, QString *er
     }
     if (line.encoding == u"ascii" && !isAscii(line.terminator))
         return fail("ASCII 行结束符只能包含 ASCII 字符");
+    lastValid.emplace(config, line);
     return line;
 }
 

@@ -16,6 +16,7 @@
 #include "widgets/display_helpers.h"
 #include "widgets/ui_helpers.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -347,7 +348,7 @@ bool LinkCardBase::configureParser(Link *link, QString *error)
     const QStringList ids = choice == kTemplateChoice ? FrameTemplates::receiveIds(properties()) : QStringList();
     const LinkParser::Format defaultFormat{ctx->hub()->inheritedParser(), ctx->hub()->inheritedParserConfig()};
     const LinkParser::Format format = FrameTemplates::linkFormat(ctx->frameTemplates(), ids, choice,
-                                                                 prop("parserConfig").toObject(), defaultFormat);
+                                                                 readings().parserConfig, defaultFormat);
     // 6. The slave goes first so that the Modbus modes cut requests instead of replies.
     link->setModbusSlave(slave);
     if (slave)
@@ -376,20 +377,46 @@ void LinkCardBase::resetParserSelection()
     selectValue(parserCombo, text("defaultParser"));
 }
 
+const LinkCardBase::Readings &LinkCardBase::readings() const
+{
+    // The properties mostly are the very object last read, which compares equal at once.
+    if (!m_readProperties || !(*m_readProperties == properties())) {
+        m_readings.polling.periodMs = std::clamp(integer("modbusPeriod"), 10, 60000);
+        m_readings.polling.timeoutMs = std::clamp(integer("modbusTimeout"), 10, 60000);
+        m_readings.polling.defaultSlave = std::clamp(integer("modbusSlave"), 1, 247);
+        m_readings.parserConfig = prop("parserConfig").toObject();
+        m_readings.mapFile = effectiveTcpTargetMap(properties(), TcpTarget{});
+        m_readProperties = properties();
+    }
+    return m_readings;
+}
+
+const QString &LinkCardBase::cardMapFile() const
+{
+    return readings().mapFile;
+}
+
+const QString &LinkCardBase::widgetId() const
+{
+    if (!m_widgetId)
+        m_widgetId = property("tmslWidgetId").toString();
+    return *m_widgetId;
+}
+
+bool LinkCardBase::event(QEvent *event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange)
+        m_widgetId.reset();
+    return HmiWidget::event(event);
+}
+
 ModbusPoller::Settings LinkCardBase::pollingSettings(const QString &mapFile) const
 {
-    // A card of many targets asks at each of their connects; the properties mostly are the very
-    // object the numbers were read from, which compares equal at once.
-    if (!m_pollingProperties || !(*m_pollingProperties == properties())) {
-        m_pollingNumbers.periodMs = std::clamp(integer("modbusPeriod"), 10, 60000);
-        m_pollingNumbers.timeoutMs = std::clamp(integer("modbusTimeout"), 10, 60000);
-        m_pollingNumbers.defaultSlave = std::clamp(integer("modbusSlave"), 1, 247);
-        m_pollingProperties = properties();
-    }
+    const Readings &read = readings();
     ModbusPoller::Settings settings;
-    settings.periodMs = m_pollingNumbers.periodMs;
-    settings.timeoutMs = m_pollingNumbers.timeoutMs;
-    settings.defaultSlave = m_pollingNumbers.defaultSlave;
+    settings.periodMs = read.polling.periodMs;
+    settings.timeoutMs = read.polling.timeoutMs;
+    settings.defaultSlave = read.polling.defaultSlave;
     RuntimeContext *ctx = context();
     const QString folder = ctx ? ctx->assetBaseDir() : assetBaseDir();
     if (const std::optional<ModbusMap> map = ModbusMap::loadAttachment(folder, mapFile))

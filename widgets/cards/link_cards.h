@@ -86,6 +86,8 @@ public:
     const QString &shownStatusText() const { return statusText; }
     // The polling settings the properties ask for, with the point map resolved in the run's folder.
     ModbusPoller::Settings pollingSettings(const QString &mapFile) const;
+    // The card's tmslWidgetId as text, read again only after a dynamic property changed.
+    const QString &widgetId() const;
 
 protected:
     void addField(const QString &caption, QWidget *editor, bool compact = false);
@@ -106,6 +108,10 @@ protected:
     void resetParserSelection();
     void updatePolling();
 
+    // The raw "modbusMapFile" property, trimmed: what a target without a point map of its own uses.
+    const QString &cardMapFile() const;
+
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void onAttached() override;
     void onDetached() override;
@@ -138,9 +144,17 @@ private:
     int m_buttonWidth = 0;
     // The colour the status labels were given: 1 connected, 0 idle, -1 none yet.
     int m_colouredConnected = -1;
-    // The polling numbers of pollingSettings and the properties they were read from.
-    mutable std::optional<QJsonObject> m_pollingProperties;
-    mutable ModbusPoller::Settings m_pollingNumbers;
+    // What every connect reads from the properties, and the properties it was read from: a card of
+    // many targets asks at each of their connects, mostly of the very object read last time.
+    struct Readings {
+        ModbusPoller::Settings polling;
+        QJsonObject parserConfig;
+        QString mapFile;
+    };
+    const Readings &readings() const;
+    mutable std::optional<QJsonObject> m_readProperties;
+    mutable Readings m_readings;
+    mutable std::optional<QString> m_widgetId;
 };
 
 // One serial port, or one end of the project's virtual serial pair, with its line settings.
@@ -258,6 +272,8 @@ private:
     void onConnectedChanged(int index, Link *link, bool isConnected);
     void onErrorOccurred(int index, Link *link, const QString &message);
     void queueDisconnectCheck(int index, Link *link);
+    // The point map file the target polls with.
+    QString targetMapFile(const TcpTarget &target) const;
 
     // A row of the settings grid: its caption and the editor beside it.
     struct ShownField {
@@ -274,6 +290,8 @@ private:
     bool shownStrip = false;
     bool fieldsShown = false;
     QList<TcpTarget> projectTargets;
+    // The endpoint of each project target, the identity its link is made with.
+    QStringList projectEndpoints;
     QList<TcpTarget> targets;
     QList<Session> sessions;
     QPointer<QDialog> manager;

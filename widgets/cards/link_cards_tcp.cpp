@@ -116,7 +116,7 @@ void TcpConfigCardWidget::connectEndpoint(int index)
         // 5. A target keeps its project address as identity, so routes written against it still
         // match after an address edit for the run. The parser is chosen below, before the hub
         // hears of the link, so a master is made only for a Modbus mode.
-        link = new TcpClientLink(this, hasTargets() ? projectTargets.at(index).endpoint() : QString(),
+        link = new TcpClientLink(this, hasTargets() ? projectEndpoints.at(index) : QString(),
                                  Link::MasterCreation::WithModbusParser);
     }
     QString error;
@@ -128,10 +128,10 @@ void TcpConfigCardWidget::connectEndpoint(int index)
         return;
     }
     sessions[index] = Session{link, QString()};
-    ctx->hub()->addLink(link, property("tmslWidgetId").toString());
+    ctx->hub()->addLink(link, widgetId());
     if (hasTargets()) {
         if (ModbusPoller *poller = ctx->modbusPoller())
-            poller->setLinkCard(link, link, pollingSettings(effectiveTcpTargetMap(properties(), target)));
+            poller->setLinkCard(link, link, pollingSettings(targetMapFile(target)));
     } else {
         updatePolling();
     }
@@ -153,6 +153,12 @@ void TcpConfigCardWidget::connectEndpoint(int index)
     } else {
         static_cast<TcpClientLink *>(link)->connectTo(target.host, quint16(target.port));
     }
+}
+
+QString TcpConfigCardWidget::targetMapFile(const TcpTarget &target) const
+{
+    // As effectiveTcpTargetMap gives it, with the card's own file read once for all targets.
+    return target.modbusMapFile.isEmpty() ? cardMapFile() : target.modbusMapFile;
 }
 
 void TcpConfigCardWidget::disconnectEndpoint(int index)
@@ -368,6 +374,9 @@ void TcpConfigCardWidget::apply()
         for (int i = 0; i < sessions.size(); ++i)
             dropLink(i);
         projectTargets = newTargets;
+        projectEndpoints.clear();
+        for (const TcpTarget &target : std::as_const(projectTargets))
+            projectEndpoints.append(target.endpoint());
         targets = newTargets;
         sessions = QList<Session>(std::max<qsizetype>(1, targets.size()));
     }
@@ -381,8 +390,7 @@ void TcpConfigCardWidget::apply()
     if (hasTargets() && ctx && ctx->modbusPoller()) {
         for (int i = 0; i < sessions.size(); ++i) {
             if (Link *link = sessions.at(i).link)
-                ctx->modbusPoller()->setLinkCard(link, link,
-                                                 pollingSettings(effectiveTcpTargetMap(properties(), targets.at(i))));
+                ctx->modbusPoller()->setLinkCard(link, link, pollingSettings(targetMapFile(targets.at(i))));
         }
     }
     const bool compact = text("displayMode") == QStringView(u"简洁");

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void setTargetAddressesRefusesAndChanges();
     void indexesOutsideTheSessionsAreHarmless();
     void aReaddressedTargetKeepsItsProjectIdentity();
+    void eachConnectJoinsTheHubUnderTheCardsIdOfNow();
     void eachTargetPollsWithItsOwnPointMap();
     void changedTargetsEndEverySessionEqualOnesKeepThem();
     void oneConnectionsDialogAtMost();
@@ -493,6 +494,23 @@ void TstTcpCard::aReaddressedTargetKeepsItsProjectIdentity()
     QCOMPARE(card->connectionState(0), 0);
 }
 
+void TstTcpCard::eachConnectJoinsTheHubUnderTheCardsIdOfNow()
+{
+    CardRun run;
+    run.start(QJsonArray{cardNode("card", "TcpConfigCard",
+                                  {{"defaultParser", "line"}, {"tcpTargets", QJsonArray{targetRow("a", 2001), targetRow("b", 2002)}}})});
+    auto *card = run.card<TcpConfigCardWidget>("card");
+    QVERIFY(card);
+    card->connectEndpoint(0);
+    QVERIFY(card->sessionLink(0));
+    QCOMPARE(card->sessionLink(0)->id(), QStringLiteral("card"));
+    card->setProperty("tmslWidgetId", QStringLiteral("renamed"));
+    card->connectEndpoint(1);
+    QVERIFY(card->sessionLink(1));
+    QCOMPARE(card->sessionLink(1)->id(), QStringLiteral("renamed"));
+    QCOMPARE(card->sessionLink(0)->id(), QStringLiteral("card"));
+}
+
 void TstTcpCard::changedTargetsEndEverySessionEqualOnesKeepThem()
 {
     LoopbackTcpPeer peer;
@@ -609,6 +627,14 @@ void TstTcpCard::eachTargetPollsWithItsOwnPointMap()
     QCOMPARE(gapOf(card->sessionLink(0)), std::optional<int>(3));
     QCOMPARE(gapOf(card->sessionLink(1)), std::optional<int>(5));
     QCOMPARE(gapOf(card->sessionLink(2)), std::optional<int>(7));
+
+    // The card's own map, changed for the run, reaches the targets without one at the next apply.
+    const QString mapOther = mapWithGap("other.json", 9);
+    QJsonObject properties = card->properties();
+    properties.insert("modbusMapFile", mapOther);
+    card->setProperties(properties);
+    QCOMPARE(gapOf(card->sessionLink(0)), std::optional<int>(3));
+    QCOMPARE(gapOf(card->sessionLink(2)), std::optional<int>(9));
 
     // Disconnecting a target takes its entry out.
     const Link *dropped = card->sessionLink(1);
