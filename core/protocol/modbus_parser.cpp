@@ -3,8 +3,14 @@
 #include "core/protocol/modbus_frames.h"
 #include "core/text/hex_text.h"
 
+#include <QMutex>
+#include <QSet>
 #include <QVariant>
 
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tmsl {
@@ -56,15 +62,50 @@ QString areaCode(int function)
     }
 }
 
+// The key held for the rest of the process, so that a record copies and drops it without touching
+// a reference count: a reply of ten registers copies 23 keys into its record, two atomic operations
+// each otherwise. Only keys the parser makes itself are held, never configured names, so they are
+// bounded by what a framed reply can address: "reg0" to "reg124", "coil0" to "coil1999" and the four
+// area codes times the addresses 0 to 67,534, some 270,000 keys of at most 7 characters, below
+// 15 MB if every address of every area were read once; a device's few blocks take kilobytes.
+QString lastingKey(const QString &key)
+{
+    struct Held {
+        QMutex mutex;
+        QSet<QString> keys;
+        std::vector<std::unique_ptr<char16_t[]>> blocks;
+        char16_t *next = nullptr;
+        qsizetype left = 0;
+    };
+    // Never destroyed: records may outlive the static objects.
+    static Held *const held = new Held;
+    const QMutexLocker locker(&held->mutex);
+    if (const auto found = held->keys.constFind(key); found != held->keys.constEnd())
+        return *found;
+    constexpr qsizetype kBlockChars = 16 * 1024;
+    if (held->left < key.size()) {
+        const qsizetype size = std::max(kBlockChars, key.size());
+        held->blocks.push_back(std::make_unique<char16_t[]>(size_t(size)));
+        held->next = held->blocks.back().get();
+        held->left = size;
+    }
+    char16_t *chars = std::exchange(held->next, held->next + key.size());
+    std::copy_n(reinterpret_cast<const char16_t *>(key.constData()), key.size(), chars);
+    held->left -= key.size();
+    const QString lasting = QString::fromRawData(reinterpret_cast<const QChar *>(chars), key.size());
+    held->keys.insert(lasting);
+    return lasting;
+}
+
 // "reg%1" and "coil%1" for every index a framed reply can carry, made once.
 const QStringList &indexedKeys(bool coil)
 {
     static const auto keys = [] {
         std::array<QStringList, 2> lists;
         for (int i = 0; i < 125; ++i)
-            lists[0].append(QStringLiteral("reg") + QString::number(i));
+            lists[0].append(lastingKey(QStringLiteral("reg") + QString::number(i)));
         for (int i = 0; i < 250 * 8; ++i)
-            lists[1].append(QStringLiteral("coil") + QString::number(i));
+            lists[1].append(lastingKey(QStringLiteral("coil") + QString::number(i)));
         return lists;
     }();
     return keys[coil ? 1 : 0];
@@ -175,7 +216,7 @@ const Message *replyShape(const ReplyShapeKey &key, const QStringList &names)
     if (key.addressed > 0) {
         keys.insert(QStringLiteral("start"), qint64(0));
         for (qsizetype j = 0; j < key.addressed; ++j)
-            keys.insert(addressKey(area, qint64(key.start) + j), qint64(0));
+            keys.insert(lastingKey(addressKey(area, qint64(key.start) + j)), qint64(0));
     }
     if (keys.size() != count)
         keys = Message();
@@ -198,10 +239,7 @@ bool fillShaped(Message &message, const Message *shape, int slave, int function,
     if (!shape || shape->isEmpty())
         return false;
     message.reserve(shape->size());
-    const auto put = [&](qint64 value) {
-        message.pairs.emplace_back(std::piecewise_construct, std::forward_as_tuple(shape->keyAt(message.pairs.size())),
-                                   std::forward_as_tuple(value));
-    };
+    const auto put = [&](qint64 value) { message.pairs.appendNumber(shape->keyAt(message.pairs.size()), value); };
     put(slave);
     put(function);
     for (qsizetype j = 0; j < key.values; ++j)
