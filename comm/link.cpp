@@ -341,7 +341,8 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
     const quint64 endedBefore = m_endedStreams;
     const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
     if (!parser) {
-        Q_EMIT wireReceived(bytes, source);
+        if (hearsWire())
+            Q_EMIT wireReceived(bytes, source);
         QList<DecodedRecord> none;
         if (live())
             publishUnit(bytes, none, source);
@@ -350,7 +351,8 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
     QList<QByteArray> units = parser->frames(bytes);
     if (boundary == Boundary::Packet && parser->flushOnMessage())
         units += parser->flush();
-    Q_EMIT wireReceived(bytes, source);
+    if (hearsWire())
+        Q_EMIT wireReceived(bytes, source);
     if (!live())
         return;
     reportFramingState(parser, source);
@@ -419,7 +421,7 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
     const QPointer<Link> alive(this);
     const quint64 endedBefore = m_endedStreams;
     const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
-    if (!source.parsesModbus)
+    if (!source.parsesModbus && hearsRaw())
         Q_EMIT rawReceived(unit, source);
     qint64 offset = 0;
     // The bytes of a record that ends at end and starts at from. block holds the unit's bytes from
@@ -477,7 +479,7 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
             const QByteArray bytes = recordBytes(record, offset, end, block, blockAt);
             if (!live())
                 return false;
-            if (source.parsesModbus) {
+            if (source.parsesModbus && hearsRaw()) {
                 Q_EMIT rawReceived(bytes, source);
                 if (!live())
                     return false;
@@ -500,7 +502,8 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
             }
             if (!live())
                 return false;
-            Q_EMIT unitReceived(bytes, record.message, source);
+            if (hearsUnits())
+                Q_EMIT unitReceived(bytes, record.message, source);
             offset = end;
         }
         return true;
@@ -528,7 +531,7 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
             return;
         at = end;
     }
-    if (!source.parsesModbus && offset < unit.size() && live())
+    if (!source.parsesModbus && offset < unit.size() && live() && hearsUnits())
         Q_EMIT unitReceived(unit.mid(offset), Message(), source);
 }
 
@@ -559,6 +562,10 @@ void Link::connectNotify(const QMetaMethod &signal)
                            signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
     if (signal == signalMethod<&Link::bytesSent>())
         ++m_bytesSentListeners;
+    else if (signal == signalMethod<&Link::wireReceived>())
+        ++m_wireListeners;
+    else if (signal == signalMethod<&Link::rawReceived>())
+        ++m_rawListeners;
 }
 
 void Link::disconnectNotify(const QMetaMethod &signal)
@@ -573,6 +580,10 @@ void Link::disconnectNotify(const QMetaMethod &signal)
                                signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
         if (signal == signalMethod<&Link::bytesSent>())
             --m_bytesSentListeners;
+        else if (signal == signalMethod<&Link::wireReceived>())
+            --m_wireListeners;
+        else if (signal == signalMethod<&Link::rawReceived>())
+            --m_rawListeners;
     }
 }
 
@@ -598,10 +609,32 @@ void Link::countListenersIfStale() const
     static const QByteArray unitCode = RecordListeners::signalCode(signalMethod<&Link::unitReceived>());
     static const QByteArray batchCode = RecordListeners::signalCode(signalMethod<&Link::recordsReceived>());
     static const QByteArray sentCode = RecordListeners::signalCode(signalMethod<&Link::bytesSent>());
+    static const QByteArray wireCode = RecordListeners::signalCode(signalMethod<&Link::wireReceived>());
+    static const QByteArray rawCode = RecordListeners::signalCode(signalMethod<&Link::rawReceived>());
     m_recordListeners.messages = receivers(messageCode.constData());
     m_recordListeners.units = receivers(unitCode.constData());
     m_recordListeners.batches = receivers(batchCode.constData());
     m_bytesSentListeners = receivers(sentCode.constData());
+    m_wireListeners = receivers(wireCode.constData());
+    m_rawListeners = receivers(rawCode.constData());
+}
+
+bool Link::hearsWire() const
+{
+    countListenersIfStale();
+    return m_wireListeners > 0;
+}
+
+bool Link::hearsRaw() const
+{
+    countListenersIfStale();
+    return m_rawListeners > 0;
+}
+
+bool Link::hearsUnits() const
+{
+    countListenersIfStale();
+    return m_recordListeners.units > 0;
 }
 
 void Link::reportFramingState(Parser *parser, const DataSource &source)
@@ -692,12 +725,11 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
     if (written >= bytes.size()) {
         if (parsesModbus()) {
             for (const QString &target : endpoints)
-                requestsFor(target)->noteFrame(bytes, m_parserName);
+                requestBook(target)->noteFrame(bytes, m_parserName);
         }
         // Without a listener there is no source to build: a master's every request comes here.
-        static const QMetaMethod bytesSentSignal = QMetaMethod::fromSignal(&Link::bytesSent);
-        // The relay's count is asked first: it is the usual case and needs no look-up.
-        if (onlyUnheardRelayListens() || !isSignalConnected(bytesSentSignal)) {
+        // The relay's count is asked first: it is the usual case.
+        if (onlyUnheardRelayListens() || m_bytesSentListeners <= 0) {
             // The default stream still begins with the first send, as when the source is built.
             if (!endpoints.isEmpty() && !m_streams.contains(m_defaultParser.get()))
                 dataSource(m_defaultParser.get());
@@ -763,6 +795,11 @@ ModbusMaster *Link::modbusMaster(const QString &endpoint)
 }
 
 std::shared_ptr<ModbusRequests> Link::requestsFor(const QString &endpoint)
+{
+    return requestBook(endpoint);
+}
+
+std::shared_ptr<ModbusRequests> &Link::requestBook(const QString &endpoint)
 {
     if (endpoint.isEmpty() || endpoint == defaultEndpoint() || !addressedModbusReplies())
         return m_sharedRequests;

@@ -175,6 +175,22 @@ QByteArray readBufferedSlice(QTcpSocket &socket, qint64 most)
     return readBuffered(socket, std::clamp<qint64>(most, 1, kReadSliceBytes));
 }
 
+QByteArray readBufferedSliceInto(QByteArray &block, QTcpSocket &socket, qint64 most)
+{
+    const qint64 available = std::min(socket.bytesAvailable(), std::clamp<qint64>(most, 1, kReadSliceBytes));
+    if (available <= 0 || available > kReusedReadBytes)
+        return readBuffered(socket, available);
+    // Detached: the last read's listeners and records let it go, so it is written over in place.
+    if (!block.isDetached() || block.capacity() < available) {
+        block = QByteArray();
+        block.reserve(std::max<qint64>(available, 256));
+    }
+    block.resize(available);
+    const qint64 read = socket.read(block.data(), available);
+    block.truncate(std::max<qint64>(read, 0));
+    return block;
+}
+
 void ReadPace::handed(qint64 bytes, qint64 ns, bool behind)
 {
     if (!behind || bytes <= 0) {

@@ -81,7 +81,7 @@ void TcpClientLink::readSlice()
     const QPointer<TcpClientLink> alive(this);
     QElapsedTimer clock;
     clock.start();
-    const QByteArray bytes = readBufferedSlice(m_socket, m_readPace.slice());
+    const QByteArray bytes = readBufferedSliceInto(m_readBlock, m_socket, m_readPace.slice());
     deliver(nullptr, bytes, Boundary::Chunk);
     if (!alive)
         return;
