@@ -129,6 +129,24 @@ public:
         ++s;
     }
 
+    // Whether the field is its own bitwise copy: a key without a reference count (a literal or
+    // other raw text) and a 64-bit number.
+    static bool isTrivialField(const value_type &field)
+    {
+        return !const_cast<QString &>(field.first).data_ptr().d_ptr() && !field.second.data_ptr().is_shared
+               && field.second.metaType() == QMetaType::fromType<qlonglong>();
+    }
+    // Appends count fields copied as they lie; every one must be trivial (isTrivialField). A
+    // decoder copies a shape's keys with zeros so and writes its numbers over them (setNumber).
+    void appendTrivialFields(const value_type *fields, qsizetype count)
+    {
+        reserve(size() + count);
+        std::memcpy(static_cast<void *>(end()), static_cast<const void *>(fields), size_t(count) * sizeof(value_type));
+        s += count;
+    }
+    // The number of a trivial field replaced in place.
+    static void setNumber(value_type &field, qint64 number) { field.second.data_ptr().set(qlonglong(number)); }
+
     // Makes a copy of text at where, as QString's copy makes it. GCC leaves that copy a call, and
     // decoders copy a shared key or text for every field: QString is relocatable, so its bytes
     // and one more reference to its text are the same copy.
@@ -145,11 +163,14 @@ private:
     // value, and a value of a type without a destructor (every number) then does nothing at all.
     void destroyFields()
     {
+        // Most values are the decoders' numbers, told apart by their type alone.
+        const QtPrivate::QMetaTypeInterface *const number = QMetaType::fromType<qlonglong>().iface();
         for (value_type &field : *this) {
             if (QArrayData *text = field.first.data_ptr().d_ptr(); text && !text->deref())
                 QTypedArrayData<char16_t>::deallocate(text);
             const QVariant::Private &value = field.second.data_ptr();
-            if (value.is_shared || (value.typeInterface() && value.typeInterface()->dtor))
+            const QtPrivate::QMetaTypeInterface *type = value.typeInterface();
+            if (value.is_shared || (type != number && type && type->dtor))
                 field.second.~QVariant();
         }
         this->s = 0;

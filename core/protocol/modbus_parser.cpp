@@ -166,6 +166,9 @@ struct ReplyShapeKey {
 struct ReplyShape {
     QStringList names;
     Message keys;
+    // Every key is a literal or a lasting key and every value a number: a record copies the fields
+    // as they lie and writes its numbers over them.
+    bool trivial = false;
 };
 
 // Bounds the keys the shapes of one thread hold: a long key with its hash node takes about 100
@@ -181,7 +184,7 @@ constexpr qsizetype kShapeCountLimit = 0xFFF;
 // long for a framed reply). The message fills its pairs in the shape's order and takes its index,
 // so that a poll of the same block neither builds nor hashes its keys again. The result lives until
 // the next call on the thread.
-const Message *replyShape(const ReplyShapeKey &key, const QStringList &names)
+const ReplyShape *replyShape(const ReplyShapeKey &key, const QStringList &names)
 {
     if (key.values > kShapeCountLimit || key.addressed > kShapeCountLimit)
         return nullptr;
@@ -201,7 +204,7 @@ const Message *replyShape(const ReplyShapeKey &key, const QStringList &names)
     if (found != shapes.constEnd()) {
         for (const ReplyShape &shape : *found) {
             if (shape.names == names)
-                return &shape.keys;
+                return &shape;
         }
     }
     const bool coil = key.function == 1 || key.function == 2;
@@ -225,33 +228,43 @@ const Message *replyShape(const ReplyShapeKey &key, const QStringList &names)
         heldKeys = 0;
     }
     heldKeys += count;
+    const bool trivial = std::all_of(keys.pairs.cbegin(), keys.pairs.cend(), MessagePairs::isTrivialField);
     std::vector<ReplyShape> &sameWord = shapes[word];
-    sameWord.push_back(ReplyShape{names, std::move(keys)});
-    return &sameWord.back().keys;
+    sameWord.push_back(ReplyShape{names, std::move(keys), trivial});
+    return &sameWord.back();
 }
 
 // The reply decoded into the pairs of its shape, value j read by valueAt(j); false, with nothing
 // done, when there is no shape or its keys coincide.
 template <typename ValueAt>
-bool fillShaped(Message &message, const Message *shape, int slave, int function, const ReplyShapeKey &key,
+bool fillShaped(Message &message, const ReplyShape *replyShape, int slave, int function, const ReplyShapeKey &key,
                 ValueAt valueAt)
 {
-    if (!shape || shape->isEmpty())
+    if (!replyShape || replyShape->keys.isEmpty())
         return false;
-    message.reserve(shape->size());
-    const auto put = [&](qint64 value) { message.pairs.appendNumber(shape->keyAt(message.pairs.size()), value); };
-    put(slave);
-    put(function);
-    for (qsizetype j = 0; j < key.values; ++j)
-        put(valueAt(j));
-    if (key.addressed > 0) {
-        put(key.start);
-        for (qsizetype j = 0; j < key.addressed; ++j)
+    const Message &shape = replyShape->keys;
+    message.reserve(shape.size());
+    const auto fill = [&](auto put) {
+        put(slave);
+        put(function);
+        for (qsizetype j = 0; j < key.values; ++j)
             put(valueAt(j));
+        if (key.addressed > 0) {
+            put(key.start);
+            for (qsizetype j = 0; j < key.addressed; ++j)
+                put(valueAt(j));
+        }
+    };
+    if (replyShape->trivial) {
+        message.pairs.appendTrivialFields(shape.pairs.constData(), shape.size());
+        MessagePairs::value_type *field = message.pairs.data();
+        fill([&field](qint64 value) { MessagePairs::setNumber(*field++, value); });
+    } else {
+        fill([&](qint64 value) { message.pairs.appendNumber(shape.keyAt(message.pairs.size()), value); });
     }
     // A shape of a few keys has no table to share: the message compares them in place as well.
-    if (shape->size() > MessageIndex::kLinearKeys)
-        message.takeKeysOf(*shape);
+    if (shape.size() > MessageIndex::kLinearKeys)
+        message.takeKeysOf(shape);
     return true;
 }
 
