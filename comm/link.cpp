@@ -14,6 +14,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <span>
 
 namespace tmsl {
 
@@ -717,7 +718,10 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
 {
     if (!isConnected() || bytes.isEmpty())
         return false;
-    const QStringList endpoints = endpoint.isEmpty() ? sendEndpoints() : QStringList{endpoint};
+    // A named endpoint is the send's only one, taken as it is rather than put in a list of its own.
+    const QStringList all = endpoint.isEmpty() ? sendEndpoints() : QStringList();
+    const std::span<const QString> endpoints = endpoint.isEmpty() ? std::span<const QString>(all.constData(), all.size())
+                                                                  : std::span<const QString>(&endpoint, 1);
     const QPointer<Link> alive(this);
     const qint64 written = writeTo(bytes, endpoint);
     if (!alive || written == -2)
@@ -731,7 +735,7 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
         // The relay's count is asked first: it is the usual case.
         if (onlyUnheardRelayListens() || m_bytesSentListeners <= 0) {
             // The default stream still begins with the first send, as when the source is built.
-            if (!endpoints.isEmpty() && !m_streams.contains(m_defaultParser.get()))
+            if (!endpoints.empty() && !m_streams.contains(m_defaultParser.get()))
                 dataSource(m_defaultParser.get());
             return true;
         }

@@ -85,7 +85,9 @@ void TcpClientLink::readSlice()
     deliver(nullptr, bytes, Boundary::Chunk);
     if (!alive)
         return;
-    m_readPace.handed(bytes.size(), clock.nsecsElapsed(), m_socket.bytesAvailable() > 0);
+    // The time counts only while bytes are left behind: a link that keeps up reads no clock again.
+    const bool behind = m_socket.bytesAvailable() > 0;
+    m_readPace.handed(bytes.size(), behind ? clock.nsecsElapsed() : 0, behind);
     continueReading();
 }
 
