@@ -75,7 +75,11 @@ Link::Link(QObject *parent, MasterCreation masterCreation) : QObject(parent), m_
         m_defaultMaster = new ModbusMaster(this, QString());
 }
 
-Link::~Link() = default;
+Link::~Link()
+{
+    for (Alive *guard = m_aliveGuards; guard; guard = guard->m_next)
+        guard->m_link = nullptr;
+}
 
 bool Link::canSend() const
 {
@@ -336,7 +340,7 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
         return;
     if (!parser)
         parser = m_defaultParser.get();
-    const QPointer<Link> alive(this);
+    const Alive alive(this);
     const DataSource source = dataSource(parser);
     // The stream is open now; while no stream ends, it stays open without being looked up.
     const quint64 endedBefore = m_endedStreams;
@@ -364,7 +368,7 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
 
 void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary, const DataSource &source)
 {
-    const QPointer<Link> alive(this);
+    const Alive alive(this);
     const quint64 endedBefore = m_endedStreams;
     const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
     if (answersModbus()) {
@@ -419,7 +423,7 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
 {
     // The caller found the stream open; while no stream ended since, it still is, and the check
     // between two signals of every record needs no look-up.
-    const QPointer<Link> alive(this);
+    const Alive alive(this);
     const quint64 endedBefore = m_endedStreams;
     const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
     if (!source.parsesModbus && hearsRaw())
@@ -477,7 +481,10 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
         for (qsizetype i = first; i < decoded.size(); ++i) {
             const DecodedRecord &record = decoded.at(i);
             const qint64 end = std::clamp<qint64>(record.end, offset, unit.size());
-            const QByteArray bytes = recordBytes(record, offset, end, block, blockAt);
+            // A record's own bytes are handed on in place: the list holds them until it is published.
+            QByteArray cut;
+            const QByteArray &bytes =
+                !record.frame.isEmpty() ? record.frame : (cut = recordBytes(record, offset, end, block, blockAt));
             if (!live())
                 return false;
             if (source.parsesModbus && hearsRaw()) {
@@ -722,7 +729,7 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
     const QStringList all = endpoint.isEmpty() ? sendEndpoints() : QStringList();
     const std::span<const QString> endpoints = endpoint.isEmpty() ? std::span<const QString>(all.constData(), all.size())
                                                                   : std::span<const QString>(&endpoint, 1);
-    const QPointer<Link> alive(this);
+    const Alive alive(this);
     const qint64 written = writeTo(bytes, endpoint);
     if (!alive || written == -2)
         return false;

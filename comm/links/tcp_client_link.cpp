@@ -78,7 +78,7 @@ void TcpClientLink::onReadyRead()
 
 void TcpClientLink::readSlice()
 {
-    const QPointer<TcpClientLink> alive(this);
+    const Alive alive(this);
     QElapsedTimer clock;
     clock.start();
     const QByteArray bytes = readBufferedSliceInto(m_readBlock, m_socket, m_readPace.slice());

@@ -380,10 +380,10 @@ void ModbusMaster::finish(ModbusResult &&result)
     // The reply timer keeps running: the next request mostly follows at once and takes it over, and
     // a timer that fires with nothing in flight does nothing.
     result.master = this;
-    const QPointer<ModbusMaster> alive(this);
     if (done)
         done(result);
-    if (alive)
+    // The callback sees the result as constant: its guarded master tells whether it destroyed us.
+    if (result.master)
         pump();
 }
 
