@@ -75,11 +75,7 @@ Link::Link(QObject *parent, MasterCreation masterCreation) : QObject(parent), m_
         m_defaultMaster = new ModbusMaster(this, QString());
 }
 
-Link::~Link()
-{
-    for (Alive *guard = m_aliveGuards; guard; guard = guard->m_next)
-        guard->m_link = nullptr;
-}
+Link::~Link() = default;
 
 bool Link::canSend() const
 {
@@ -340,7 +336,7 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
         return;
     if (!parser)
         parser = m_defaultParser.get();
-    const Alive alive(this);
+    const AliveGuard alive(m_aliveGuards);
     const DataSource source = dataSource(parser);
     // The stream is open now; while no stream ends, it stays open without being looked up.
     const quint64 endedBefore = m_endedStreams;
@@ -368,7 +364,7 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
 
 void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary, const DataSource &source)
 {
-    const Alive alive(this);
+    const AliveGuard alive(m_aliveGuards);
     const quint64 endedBefore = m_endedStreams;
     const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
     if (answersModbus()) {
@@ -423,7 +419,7 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
 {
     // The caller found the stream open; while no stream ended since, it still is, and the check
     // between two signals of every record needs no look-up.
-    const Alive alive(this);
+    const AliveGuard alive(m_aliveGuards);
     const quint64 endedBefore = m_endedStreams;
     const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
     if (!source.parsesModbus && hearsRaw())
@@ -729,7 +725,7 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
     const QStringList all = endpoint.isEmpty() ? sendEndpoints() : QStringList();
     const std::span<const QString> endpoints = endpoint.isEmpty() ? std::span<const QString>(all.constData(), all.size())
                                                                   : std::span<const QString>(&endpoint, 1);
-    const Alive alive(this);
+    const AliveGuard alive(m_aliveGuards);
     const qint64 written = writeTo(bytes, endpoint);
     if (!alive || written == -2)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/alive_guard.h"
 #include "comm/record_batch.h"
 #include "core/protocol/data_source.h"
 #include "core/protocol/message.h"
@@ -225,29 +226,6 @@ protected:
     void resetDefaultParser();
     Parser *defaultParser() const { return m_defaultParser.get(); }
 
-    // Tells a frame of the link's whether a slot deleted the link meanwhile, as a QPointer would,
-    // without its two atomic operations and its look-up: the link's destructor clears every guard
-    // still alive. Guards are local variables of the link's own thread, so they end in the reverse
-    // order of their making.
-    class Alive {
-    public:
-        explicit Alive(Link *link) : m_link(link), m_next(link->m_aliveGuards) { link->m_aliveGuards = this; }
-        ~Alive()
-        {
-            if (m_link)
-                m_link->m_aliveGuards = m_next;
-        }
-        Alive(const Alive &) = delete;
-        Alive &operator=(const Alive &) = delete;
-        explicit operator bool() const { return m_link; }
-
-    private:
-        friend class Link;
-        // Cleared by the link's destructor, also in guards declared const.
-        mutable Link *m_link;
-        Alive *m_next;
-    };
-
 private:
     friend class RecordBatch;
 
@@ -330,8 +308,9 @@ private:
     mutable bool m_listenerCountsStale = false;
     QMetaObject::Connection m_sentRelay;
     bool m_sentRelayHeard = true;
-    // The innermost guard on the stack; each holds the one made before it.
-    Alive *m_aliveGuards = nullptr;
+protected:
+    // For the frames of the link's receive and send steps, which a slot may delete the link in.
+    AliveGuards m_aliveGuards;
 };
 
 } // namespace tmsl

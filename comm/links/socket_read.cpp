@@ -1,5 +1,6 @@
 #include "comm/links/socket_read.h"
 
+#include "comm/alive_guard.h"
 #include "comm/latest_reading.h"
 
 #include <QBasicTimer>
@@ -76,7 +77,7 @@ public:
             m_spent = 0;
             m_turnShare = m_share;
         }
-        const QPointer<ReadTurns> alive(this);
+        const AliveGuard alive(m_aliveGuards);
         read();
         if (alive)
             m_spent += m_clock.nsecsElapsed() - now;
@@ -92,7 +93,7 @@ protected:
         m_spent = 0;
         m_turnShare = m_share;
         QList<Waiting> turn = std::exchange(m_waiting, {});
-        const QPointer<ReadTurns> alive(this);
+        const AliveGuard alive(m_aliveGuards);
         qsizetype next = 0;
         {
             // A display shows the last reading of the turn's reads once, after them.
@@ -151,6 +152,8 @@ private:
     // The share of the turn under way or last served, and the share of the next.
     qint64 m_turnShare = kReadTurnShareNs;
     qint64 m_share = kReadTurnShareNs;
+    // For the reads, in which a link's slot may end the application or the thread.
+    AliveGuards m_aliveGuards;
 };
 
 } // namespace

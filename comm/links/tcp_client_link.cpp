@@ -78,7 +78,7 @@ void TcpClientLink::onReadyRead()
 
 void TcpClientLink::readSlice()
 {
-    const Alive alive(this);
+    const AliveGuard alive(m_aliveGuards);
     QElapsedTimer clock;
     clock.start();
     const QByteArray bytes = readBufferedSliceInto(m_readBlock, m_socket, m_readPace.slice());
