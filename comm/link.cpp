@@ -721,10 +721,12 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
 {
     if (!isConnected() || bytes.isEmpty())
         return false;
-    // A named endpoint is the send's only one, taken as it is rather than put in a list of its own.
-    const QStringList all = endpoint.isEmpty() ? sendEndpoints() : QStringList();
-    const std::span<const QString> endpoints = endpoint.isEmpty() ? std::span<const QString>(all.constData(), all.size())
-                                                                  : std::span<const QString>(&endpoint, 1);
+    // Taken before the write, as a slot may change the link's or drop the caller's; a named endpoint
+    // is held alone rather than in a list of its own.
+    const QString named = endpoint;
+    const QStringList all = named.isEmpty() ? sendEndpoints() : QStringList();
+    const std::span<const QString> endpoints = named.isEmpty() ? std::span<const QString>(all.constData(), all.size())
+                                                               : std::span<const QString>(&named, 1);
     const AliveGuard alive(m_aliveGuards);
     const qint64 written = writeTo(bytes, endpoint);
     if (!alive || written == -2)
