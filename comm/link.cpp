@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 namespace tmsl {
 
@@ -371,13 +372,14 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
         return;
     if (!parser)
         parser = defaultParser();
-    const QPointer<Link> alive(this);
+    const AliveGuard alive(m_aliveGuards);
     const DataSource source = dataSource(parser);
     // The stream is open now; while no stream ends, it stays open without being looked up.
     const quint64 endedBefore = m_endedStreams;
     const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
     if (!parser) {
-        Q_EMIT wireReceived(bytes, source);
+        if (hearsWire())
+            Q_EMIT wireReceived(bytes, source);
         QList<DecodedRecord> none;
         if (live())
             publishUnit(bytes, none, source);
@@ -386,7 +388,8 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
     QList<QByteArray> units = parser->frames(bytes);
     if (boundary == Boundary::Packet && parser->flushOnMessage())
         units += parser->flush();
-    Q_EMIT wireReceived(bytes, source);
+    if (hearsWire())
+        Q_EMIT wireReceived(bytes, source);
     if (!live())
         return;
     reportFramingState(parser, source);
@@ -397,7 +400,7 @@ void Link::deliver(Parser *parser, const QByteArray &bytes, Boundary boundary)
 
 void Link::deliverUnits(Parser *parser, const QList<QByteArray> &units, Boundary boundary, const DataSource &source)
 {
-    const QPointer<Link> alive(this);
+    const AliveGuard alive(m_aliveGuards);
     const quint64 endedBefore = m_endedStreams;
     const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
     if (answersModbus()) {
@@ -452,10 +455,10 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
 {
     // The caller found the stream open; while no stream ended since, it still is, and the check
     // between two signals of every record needs no look-up.
-    const QPointer<Link> alive(this);
+    const AliveGuard alive(m_aliveGuards);
     const quint64 endedBefore = m_endedStreams;
     const auto live = [&] { return alive && (m_endedStreams == endedBefore || ownsStream(source.streamId)); };
-    if (!source.parsesModbus)
+    if (!source.parsesModbus && hearsRaw())
         Q_EMIT rawReceived(unit, source);
     qint64 offset = 0;
     // The bytes of a record that ends at end and starts at from. block holds the unit's bytes from
@@ -510,10 +513,13 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
         for (qsizetype i = first; i < decoded.size(); ++i) {
             const DecodedRecord &record = decoded.at(i);
             const qint64 end = std::clamp<qint64>(record.end, offset, unit.size());
-            const QByteArray bytes = recordBytes(record, offset, end, block, blockAt);
+            // A record's own bytes are handed on in place: the list holds them until it is published.
+            QByteArray cut;
+            const QByteArray &bytes =
+                !record.frame.isEmpty() ? record.frame : (cut = recordBytes(record, offset, end, block, blockAt));
             if (!live())
                 return false;
-            if (source.parsesModbus) {
+            if (source.parsesModbus && hearsRaw()) {
                 Q_EMIT rawReceived(bytes, source);
                 if (!live())
                     return false;
@@ -536,7 +542,8 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
             }
             if (!live())
                 return false;
-            Q_EMIT unitReceived(bytes, record.message, source);
+            if (hearsUnits())
+                Q_EMIT unitReceived(bytes, record.message, source);
             offset = end;
         }
         return true;
@@ -564,7 +571,7 @@ void Link::publishUnit(const QByteArray &unit, QList<DecodedRecord> &records, co
             return;
         at = end;
     }
-    if (!source.parsesModbus && offset < unit.size() && live())
+    if (!source.parsesModbus && offset < unit.size() && live() && hearsUnits())
         Q_EMIT unitReceived(unit.mid(offset), Message(), source);
 }
 
@@ -592,10 +599,11 @@ bool Link::recordsGoInBatches(const DataSource &source) const
 void Link::connectNotify(const QMetaMethod &signal)
 {
     // Every connection to a link comes here, the hub's many for each link it registers: the other
-    // signals are passed over with one look at the four counted.
-    static const std::array<QMetaMethod, 4> counted{
+    // signals are passed over with one look at the six counted.
+    static const std::array<QMetaMethod, 6> counted{
         signalMethod<&Link::messageReceived>(), signalMethod<&Link::unitReceived>(),
-        signalMethod<&Link::recordsReceived>(), signalMethod<&Link::bytesSent>()};
+        signalMethod<&Link::recordsReceived>(), signalMethod<&Link::bytesSent>(),
+        signalMethod<&Link::wireReceived>(), signalMethod<&Link::rawReceived>()};
     const auto isSignal = [&signal](const QMetaMethod &method) { return method == signal; };
     if (std::none_of(counted.cbegin(), counted.cend(), isSignal))
         return;
@@ -603,6 +611,10 @@ void Link::connectNotify(const QMetaMethod &signal)
                            signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
     if (signal == signalMethod<&Link::bytesSent>())
         ++m_bytesSentListeners;
+    else if (signal == signalMethod<&Link::wireReceived>())
+        ++m_wireListeners;
+    else if (signal == signalMethod<&Link::rawReceived>())
+        ++m_rawListeners;
 }
 
 void Link::disconnectNotify(const QMetaMethod &signal)
@@ -617,6 +629,10 @@ void Link::disconnectNotify(const QMetaMethod &signal)
                                signalMethod<&Link::unitReceived>(), signalMethod<&Link::recordsReceived>());
         if (signal == signalMethod<&Link::bytesSent>())
             --m_bytesSentListeners;
+        else if (signal == signalMethod<&Link::wireReceived>())
+            --m_wireListeners;
+        else if (signal == signalMethod<&Link::rawReceived>())
+            --m_rawListeners;
     }
 }
 
@@ -642,10 +658,32 @@ void Link::countListenersIfStale() const
     static const QByteArray unitCode = RecordListeners::signalCode(signalMethod<&Link::unitReceived>());
     static const QByteArray batchCode = RecordListeners::signalCode(signalMethod<&Link::recordsReceived>());
     static const QByteArray sentCode = RecordListeners::signalCode(signalMethod<&Link::bytesSent>());
+    static const QByteArray wireCode = RecordListeners::signalCode(signalMethod<&Link::wireReceived>());
+    static const QByteArray rawCode = RecordListeners::signalCode(signalMethod<&Link::rawReceived>());
     m_recordListeners.messages = receivers(messageCode.constData());
     m_recordListeners.units = receivers(unitCode.constData());
     m_recordListeners.batches = receivers(batchCode.constData());
     m_bytesSentListeners = receivers(sentCode.constData());
+    m_wireListeners = receivers(wireCode.constData());
+    m_rawListeners = receivers(rawCode.constData());
+}
+
+bool Link::hearsWire() const
+{
+    countListenersIfStale();
+    return m_wireListeners > 0;
+}
+
+bool Link::hearsRaw() const
+{
+    countListenersIfStale();
+    return m_rawListeners > 0;
+}
+
+bool Link::hearsUnits() const
+{
+    countListenersIfStale();
+    return m_recordListeners.units > 0;
 }
 
 void Link::reportFramingState(Parser *parser, const DataSource &source)
@@ -728,22 +766,26 @@ bool Link::send(const QByteArray &bytes, const QString &endpoint)
 {
     if (!isConnected() || bytes.isEmpty())
         return false;
-    const QStringList endpoints = endpoint.isEmpty() ? sendEndpoints() : QStringList{endpoint};
-    const QPointer<Link> alive(this);
+    // Taken before the write, as a slot may change the link's or drop the caller's; a named endpoint
+    // is held alone rather than in a list of its own.
+    const QString named = endpoint;
+    const QStringList all = named.isEmpty() ? sendEndpoints() : QStringList();
+    const std::span<const QString> endpoints = named.isEmpty() ? std::span<const QString>(all.constData(), all.size())
+                                                               : std::span<const QString>(&named, 1);
+    const AliveGuard alive(m_aliveGuards);
     const qint64 written = writeTo(bytes, endpoint);
     if (!alive || written == -2)
         return false;
     if (written >= bytes.size()) {
         if (parsesModbus()) {
             for (const QString &target : endpoints)
-                requestsFor(target)->noteFrame(bytes, m_parserName);
+                requestBook(target)->noteFrame(bytes, m_parserName);
         }
         // Without a listener there is no source to build: a master's every request comes here.
-        static const QMetaMethod bytesSentSignal = QMetaMethod::fromSignal(&Link::bytesSent);
-        // The relay's count is asked first: it is the usual case and needs no look-up.
-        if (onlyUnheardRelayListens() || !isSignalConnected(bytesSentSignal)) {
+        // The relay's count is asked first: it is the usual case.
+        if (onlyUnheardRelayListens() || m_bytesSentListeners <= 0) {
             // The default stream still begins with the first send, as when the source is built.
-            if (!endpoints.isEmpty() && !m_streams.contains(defaultParser()))
+            if (!endpoints.empty() && !m_streams.contains(defaultParser()))
                 dataSource(defaultParser());
             return true;
         }
@@ -797,6 +839,11 @@ ModbusMaster *Link::modbusMaster(const QString &endpoint)
 }
 
 std::shared_ptr<ModbusRequests> Link::requestsFor(const QString &endpoint)
+{
+    return requestBook(endpoint);
+}
+
+std::shared_ptr<ModbusRequests> &Link::requestBook(const QString &endpoint)
 {
     if (endpoint.isEmpty() || endpoint == defaultEndpoint() || !addressedModbusReplies())
         return m_sharedRequests;

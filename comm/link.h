@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/alive_guard.h"
 #include "comm/record_batch.h"
 #include "core/protocol/data_source.h"
 #include "core/protocol/message.h"
@@ -243,11 +244,18 @@ private:
     void countListenersIfStale() const;
     // The relay named by setSentRelay listens alone and passes nothing on.
     bool onlyUnheardRelayListens() const;
+    // Whether anyone listens to the signal, told by the counts: emitting one nobody hears still
+    // walks Qt's tables, four times for every record.
+    bool hearsWire() const;
+    bool hearsRaw() const;
+    bool hearsUnits() const;
     void reportFramingState(Parser *parser, const DataSource &source);
     void idleFlush(Parser *parser);
     std::unique_ptr<Parser> makeParser(const QString &name, const QJsonObject &config, QString *error,
                                        std::shared_ptr<ModbusRequests> requests) const;
     void onConnectedChanged();
+    // requestsFor's book in place, which a send notes its request in without taking a reference.
+    std::shared_ptr<ModbusRequests> &requestBook(const QString &endpoint);
     const Stream *firstStreamWithEndpoint(const QString &endpoint) const;
     DataSource sendSource(const QString &endpoint);
     // The simulated slave's side of the receive path.
@@ -296,9 +304,15 @@ private:
     // The listeners of bytesSent, never fewer than there are; the relay's connection and whether
     // the relay passes the signal on to anyone.
     mutable int m_bytesSentListeners = 0;
+    // The same for wireReceived and rawReceived, which a link alone (a master's) has none of.
+    mutable int m_wireListeners = 0;
+    mutable int m_rawListeners = 0;
     mutable bool m_listenerCountsStale = false;
     QMetaObject::Connection m_sentRelay;
     bool m_sentRelayHeard = true;
+protected:
+    // For the frames of the link's receive and send steps, which a slot may delete the link in.
+    AliveGuards m_aliveGuards;
 };
 
 } // namespace tmsl

@@ -1,5 +1,6 @@
 #include "comm/links/socket_read.h"
 
+#include "comm/alive_guard.h"
 #include "comm/latest_reading.h"
 
 #include <QBasicTimer>
@@ -76,7 +77,7 @@ public:
             m_spent = 0;
             m_turnShare = m_share;
         }
-        const QPointer<ReadTurns> alive(this);
+        const AliveGuard alive(m_aliveGuards);
         read();
         if (alive)
             m_spent += m_clock.nsecsElapsed() - now;
@@ -92,7 +93,7 @@ protected:
         m_spent = 0;
         m_turnShare = m_share;
         QList<Waiting> turn = std::exchange(m_waiting, {});
-        const QPointer<ReadTurns> alive(this);
+        const AliveGuard alive(m_aliveGuards);
         qsizetype next = 0;
         {
             // A display shows the last reading of the turn's reads once, after them.
@@ -151,6 +152,8 @@ private:
     // The share of the turn under way or last served, and the share of the next.
     qint64 m_turnShare = kReadTurnShareNs;
     qint64 m_share = kReadTurnShareNs;
+    // For the reads, in which a link's slot may end the application or the thread.
+    AliveGuards m_aliveGuards;
 };
 
 } // namespace
@@ -173,6 +176,22 @@ QByteArray readBufferedBytes(QTcpSocket &socket)
 QByteArray readBufferedSlice(QTcpSocket &socket, qint64 most)
 {
     return readBuffered(socket, std::clamp<qint64>(most, 1, kReadSliceBytes));
+}
+
+QByteArray readBufferedSliceInto(QByteArray &block, QTcpSocket &socket, qint64 most)
+{
+    const qint64 available = std::min(socket.bytesAvailable(), std::clamp<qint64>(most, 1, kReadSliceBytes));
+    if (available <= 0 || available > kReusedReadBytes)
+        return readBuffered(socket, available);
+    // Detached: the last read's listeners and records let it go, so it is written over in place.
+    if (!block.isDetached() || block.capacity() < available) {
+        block = QByteArray();
+        block.reserve(std::max<qint64>(available, 256));
+    }
+    block.resize(available);
+    const qint64 read = socket.read(block.data(), available);
+    block.truncate(std::max<qint64>(read, 0));
+    return block;
 }
 
 void ReadPace::handed(qint64 bytes, qint64 ns, bool behind)

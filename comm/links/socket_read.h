@@ -24,6 +24,12 @@ inline constexpr qint64 kReadSliceBytes = 128 * 1024;
 // otherwise.
 QByteArray readBufferedSlice(QTcpSocket &socket, qint64 most = kReadSliceBytes);
 
+// As readBufferedSlice, read into block while nobody else holds it: a link that reads one small
+// reply at a time then allocates nothing per read. A read of up to kReusedReadBytes leaves block
+// sharing it for the next; block is the caller's own, kept between reads.
+inline constexpr qint64 kReusedReadBytes = 4 * 1024;
+QByteArray readBufferedSliceInto(QByteArray &block, QTcpSocket &socket, qint64 most = kReadSliceBytes);
+
 // The time a link's slice of its buffer should take to hand over while the link is behind, and the
 // least slice it then hands over.
 inline constexpr qint64 kReadTurnNs = 1'000'000;

@@ -78,14 +78,16 @@ void TcpClientLink::onReadyRead()
 
 void TcpClientLink::readSlice()
 {
-    const QPointer<TcpClientLink> alive(this);
+    const AliveGuard alive(m_aliveGuards);
     QElapsedTimer clock;
     clock.start();
-    const QByteArray bytes = readBufferedSlice(m_socket, m_readPace.slice());
+    const QByteArray bytes = readBufferedSliceInto(m_readBlock, m_socket, m_readPace.slice());
     deliver(nullptr, bytes, Boundary::Chunk);
     if (!alive)
         return;
-    m_readPace.handed(bytes.size(), clock.nsecsElapsed(), m_socket.bytesAvailable() > 0);
+    // The time counts only while bytes are left behind: a link that keeps up reads no clock again.
+    const bool behind = m_socket.bytesAvailable() > 0;
+    m_readPace.handed(bytes.size(), behind ? clock.nsecsElapsed() : 0, behind);
     continueReading();
 }
 

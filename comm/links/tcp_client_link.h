@@ -70,6 +70,8 @@ private:
     quint16 m_port = 0;
     bool m_readQueued = false;
     ReadPace m_readPace;
+    // The block the last small read went into, written over by the next once nobody holds it.
+    QByteArray m_readBlock;
 };
 
 } // namespace tmsl

@@ -156,7 +156,7 @@ QByteArray ModbusMaster::enqueue(const ModbusRequest &request, int timeoutMs, Pr
 
     if (sendNow) {
         armReplyTimer(m_inFlight->timeoutMs);
-        const QPointer<ModbusMaster> alive(this);
+        const AliveGuard alive(m_aliveGuards);
         if (m_link->send(bytes, target))
             return bytes;
         if (!alive)
@@ -212,7 +212,7 @@ void ModbusMaster::pump()
     if (m_pumping || m_inFlight)
         return;
     m_pumping = true;
-    const QPointer<ModbusMaster> alive(this);
+    const AliveGuard alive(m_aliveGuards);
     while (!m_inFlight) {
         if (m_queue.isEmpty()) {
             m_pumping = false;
@@ -362,7 +362,7 @@ void ModbusMaster::writeStep(const ModbusResult &readResult)
     entry.writeBack.reset();
     armReplyTimer(entry.timeoutMs);
     const QByteArray bytes = entry.bytes;
-    const QPointer<ModbusMaster> alive(this);
+    const AliveGuard alive(m_aliveGuards);
     if (!m_link->send(bytes, entry.endpoint) && alive)
         finish(failure(false, translated("发送失败")));
 }
@@ -380,10 +380,10 @@ void ModbusMaster::finish(ModbusResult &&result)
     // The reply timer keeps running: the next request mostly follows at once and takes it over, and
     // a timer that fires with nothing in flight does nothing.
     result.master = this;
-    const QPointer<ModbusMaster> alive(this);
     if (done)
         done(result);
-    if (alive)
+    // The callback sees the result as constant: its guarded master tells whether it destroyed us.
+    if (result.master)
         pump();
 }
 
@@ -404,7 +404,7 @@ void ModbusMaster::cancelAll()
     m_inFlight.reset();
     entries += std::exchange(m_queue, {});
     m_replyTimer->stop();
-    const QPointer<ModbusMaster> alive(this);
+    const AliveGuard alive(m_aliveGuards);
     for (const Entry &entry : std::as_const(entries)) {
         if (!entry.done)
             continue;

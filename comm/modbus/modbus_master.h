@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/alive_guard.h"
 #include "core/encoder/command_encoder.h"
 #include "core/protocol/data_source.h"
 #include "core/protocol/message.h"
@@ -134,6 +135,8 @@ private:
     QList<Entry> m_queue;
     std::optional<Entry> m_inFlight;
     bool m_pumping = false;
+    // For the frames that call back or send, in which the master may be destroyed.
+    AliveGuards m_aliveGuards;
 };
 
 // The text of an exception reply ("异常 02 非法数据地址"); empty when the reply has no "error".

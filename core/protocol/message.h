@@ -13,6 +13,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <tuple>
@@ -21,10 +22,21 @@
 
 namespace tmsl {
 
+// The heap block of fields that the last large message of the thread gave back, kept for the next
+// one that reserves about as many: a decoder that makes one record of two dozen fields per reply (a
+// Modbus read of ten registers takes 1,288 bytes, past malloc's quick sizes) then allocates and
+// frees nothing per reply. One block a thread, of at most kSpareMessageBlockBytes.
+inline constexpr qsizetype kSpareMessageBlockBytes = 64 * 1024;
+// A spare block of capacity from least up to twice least fields, taken; null when there is none.
+void *takeSpareMessageBlock(qsizetype least, qsizetype *capacity);
+// Keeps the malloc'ed block of capacity fields as the thread's spare one, or frees it.
+void keepSpareMessageBlock(void *block, qsizetype capacity);
+
 // The fields of a message. Most records have a few: they are kept in the message itself, so
 // making one allocates nothing; more move to the heap.
 class MessagePairs : public QVarLengthArray<std::pair<QString, QVariant>, 8> {
     using Base = QVarLengthArray<std::pair<QString, QVariant>, 8>;
+    static constexpr qsizetype kInline = 8;
 
 public:
     using Base::Base;
@@ -32,27 +44,43 @@ public:
     MessagePairs(const MessagePairs &) = default;
     MessagePairs(MessagePairs &&) noexcept = default;
     MessagePairs &operator=(const MessagePairs &) = default;
-    // Qt's ~QVariant is a call, and the clear it makes another, for every field of every record
-    // freed: the usual values (numbers, truth values, texts held in place) are freed here inline,
-    // as Qt frees them; any other value through Qt.
-    ~MessagePairs()
-    {
-        for (value_type &pair : *this) {
-            pair.first.~QString();
-            freeValue(pair.second);
-        }
-        s = 0;
-    }
-    // Qt 6.4's move assignment takes the other's heap block without freeing its own: the target
-    // first gives its block back.
+    // Written out: Qt 6.4's takes the other's heap block without freeing its own, and clears
+    // through a reallocation twice, which a record lent and given back pays for twice.
     MessagePairs &operator=(MessagePairs &&other) noexcept
     {
-        if (this != &other) {
-            clear();
-            squeeze();
-            Base::operator=(std::move(other));
+        if (this == &other)
+            return *this;
+        destroyFields();
+        giveBackBlock();
+        if (other.ptr != other.array) {
+            this->a = std::exchange(other.a, kInline);
+            this->ptr = std::exchange(other.ptr, other.array);
+        } else {
+            QtPrivate::q_uninitialized_relocate_n(other.data(), other.size(), data());
         }
+        this->s = std::exchange(other.s, 0);
         return *this;
+    }
+    ~MessagePairs()
+    {
+        destroyFields();
+        giveBackBlock();
+    }
+
+    // Room for count fields; an empty message takes the thread's spare block when it fits.
+    void reserve(qsizetype count)
+    {
+        if (count <= capacity())
+            return;
+        if (isEmpty() && this->ptr == this->array) {
+            qsizetype spareCapacity = 0;
+            if (void *block = takeSpareMessageBlock(count, &spareCapacity)) {
+                this->ptr = block;
+                this->a = spareCapacity;
+                return;
+            }
+        }
+        Base::reserve(count);
     }
 
     // emplace_back made in place while there is room: Qt's own is a call for every field, which
@@ -83,6 +111,40 @@ public:
         return made->second;
     }
 
+    // Appends key with a 64-bit number, the value made inline as Qt's QVariant(qlonglong) makes it
+    // out of line: a decoder of registers appends one for every register of every reply.
+    Q_ALWAYS_INLINE void appendNumber(const QString &key, qint64 number)
+    {
+        if (Q_UNLIKELY(size() == capacity())) {
+            emplace_back(key, QVariant(qlonglong(number)));
+            return;
+        }
+        value_type *made = end();
+        copyTextTo(&made->first, key);
+        QVariant::Private &value = (new (&made->second) QVariant())->data_ptr();
+        value = QVariant::Private(QMetaType::fromType<qlonglong>());
+        value.set(qlonglong(number));
+        ++s;
+    }
+
+    // Whether the field is its own bitwise copy: a key without a reference count (a literal or
+    // other raw text) and a 64-bit number.
+    static bool isTrivialField(const value_type &field)
+    {
+        return !const_cast<QString &>(field.first).data_ptr().d_ptr() && !field.second.data_ptr().is_shared
+               && field.second.metaType() == QMetaType::fromType<qlonglong>();
+    }
+    // Appends count fields copied as they lie; every one must be trivial (isTrivialField). A
+    // decoder copies a shape's keys with zeros so and writes its numbers over them (setNumber).
+    void appendTrivialFields(const value_type *fields, qsizetype count)
+    {
+        reserve(size() + count);
+        std::memcpy(static_cast<void *>(end()), static_cast<const void *>(fields), size_t(count) * sizeof(value_type));
+        s += count;
+    }
+    // The number of a trivial field replaced in place.
+    static void setNumber(value_type &field, qint64 number) { field.second.data_ptr().set(qlonglong(number)); }
+
     // Makes a copy of text at where, as QString's copy makes it. GCC leaves that copy a call, and
     // decoders copy a shared key or text for every field: QString is relocatable, so its bytes
     // and one more reference to its text are the same copy.
@@ -95,28 +157,43 @@ public:
     }
 
 private:
-    template <typename T>
-    static quintptr packedTypeOf()
+    // Destroys every field as its destructors would, inline: GCC calls out for each key and each
+    // value, and a value of a type without a destructor (every number) then does nothing at all.
+    void destroyFields()
     {
-        return quintptr(QMetaType::fromType<T>().iface()) >> 2;
+        // Most values are the decoders' numbers, told apart by their type alone; texts are held
+        // in place and freed as Qt frees them.
+        const QtPrivate::QMetaTypeInterface *const number = QMetaType::fromType<qlonglong>().iface();
+        const QtPrivate::QMetaTypeInterface *const text = QMetaType::fromType<QString>().iface();
+        for (value_type &field : *this) {
+            freeText(field.first);
+            QVariant::Private &value = field.second.data_ptr();
+            const QtPrivate::QMetaTypeInterface *type = value.typeInterface();
+            if (!value.is_shared && type == text)
+                freeText(*reinterpret_cast<QString *>(&value.data));
+            else if (value.is_shared || (type != number && type && type->dtor))
+                field.second.~QVariant();
+        }
+        this->s = 0;
     }
 
-    // value.~QVariant(): a value held in place whose type has no destructor (Qt's clear then does
-    // nothing) is left as it is, a text held in place is freed as Qt's clear frees it.
-    static Q_ALWAYS_INLINE void freeValue(QVariant &value)
+    static void freeText(QString &text)
     {
-        QVariant::Private &held = value.data_ptr();
-        if (!held.is_shared) {
-            const quintptr type = held.packedType;
-            if (type == 0 || type == packedTypeOf<qlonglong>() || type == packedTypeOf<double>()
-                || type == packedTypeOf<bool>())
-                return;
-            if (type == packedTypeOf<QString>()) {
-                reinterpret_cast<QString *>(&held.data)->~QString();
-                return;
-            }
-        }
-        value.~QVariant();
+        if (QArrayData *held = text.data_ptr().d_ptr(); held && !held->deref())
+            QTypedArrayData<char16_t>::deallocate(held);
+    }
+
+    // With no fields left: the heap block, if any, goes to the thread's spare and the fields back
+    // into the message.
+    void giveBackBlock()
+    {
+        if (this->ptr == this->array)
+            return;
+        void *block = this->ptr;
+        const qsizetype blockCapacity = this->a;
+        this->ptr = this->array;
+        this->a = kInline;
+        keepSpareMessageBlock(block, blockCapacity);
     }
 };
 

@@ -3,8 +3,14 @@
 #include "core/protocol/modbus_frames.h"
 #include "core/text/hex_text.h"
 
+#include <QMutex>
+#include <QSet>
 #include <QVariant>
 
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tmsl {
@@ -56,15 +62,50 @@ QString areaCode(int function)
     }
 }
 
+// The key held for the rest of the process, so that a record copies and drops it without touching
+// a reference count: a reply of ten registers copies 23 keys into its record, two atomic operations
+// each otherwise. Only keys the parser makes itself are held, never configured names, so they are
+// bounded by what a framed reply can address: "reg0" to "reg124", "coil0" to "coil1999" and the four
+// area codes times the addresses 0 to 67,534, some 270,000 keys of at most 7 characters, below
+// 15 MB if every address of every area were read once; a device's few blocks take kilobytes.
+QString lastingKey(const QString &key)
+{
+    struct Held {
+        QMutex mutex;
+        QSet<QString> keys;
+        std::vector<std::unique_ptr<char16_t[]>> blocks;
+        char16_t *next = nullptr;
+        qsizetype left = 0;
+    };
+    // Never destroyed: records may outlive the static objects.
+    static Held *const held = new Held;
+    const QMutexLocker locker(&held->mutex);
+    if (const auto found = held->keys.constFind(key); found != held->keys.constEnd())
+        return *found;
+    constexpr qsizetype kBlockChars = 16 * 1024;
+    if (held->left < key.size()) {
+        const qsizetype size = std::max(kBlockChars, key.size());
+        held->blocks.push_back(std::make_unique<char16_t[]>(size_t(size)));
+        held->next = held->blocks.back().get();
+        held->left = size;
+    }
+    char16_t *chars = std::exchange(held->next, held->next + key.size());
+    std::copy_n(reinterpret_cast<const char16_t *>(key.constData()), key.size(), chars);
+    held->left -= key.size();
+    const QString lasting = QString::fromRawData(reinterpret_cast<const QChar *>(chars), key.size());
+    held->keys.insert(lasting);
+    return lasting;
+}
+
 // "reg%1" and "coil%1" for every index a framed reply can carry, made once.
 const QStringList &indexedKeys(bool coil)
 {
     static const auto keys = [] {
         std::array<QStringList, 2> lists;
         for (int i = 0; i < 125; ++i)
-            lists[0].append(QStringLiteral("reg") + QString::number(i));
+            lists[0].append(lastingKey(QStringLiteral("reg") + QString::number(i)));
         for (int i = 0; i < 250 * 8; ++i)
-            lists[1].append(QStringLiteral("coil") + QString::number(i));
+            lists[1].append(lastingKey(QStringLiteral("coil") + QString::number(i)));
         return lists;
     }();
     return keys[coil ? 1 : 0];
@@ -125,6 +166,9 @@ struct ReplyShapeKey {
 struct ReplyShape {
     QStringList names;
     Message keys;
+    // Every key is a literal or a lasting key and every value a number: a record copies the fields
+    // as they lie and writes its numbers over them.
+    bool trivial = false;
 };
 
 // Bounds the keys the shapes of one thread hold: a long key with its hash node takes about 100
@@ -140,7 +184,7 @@ constexpr qsizetype kShapeCountLimit = 0xFFF;
 // long for a framed reply). The message fills its pairs in the shape's order and takes its index,
 // so that a poll of the same block neither builds nor hashes its keys again. The result lives until
 // the next call on the thread.
-const Message *replyShape(const ReplyShapeKey &key, const QStringList &names)
+const ReplyShape *replyShape(const ReplyShapeKey &key, const QStringList &names)
 {
     if (key.values > kShapeCountLimit || key.addressed > kShapeCountLimit)
         return nullptr;
@@ -160,7 +204,7 @@ const Message *replyShape(const ReplyShapeKey &key, const QStringList &names)
     if (found != shapes.constEnd()) {
         for (const ReplyShape &shape : *found) {
             if (shape.names == names)
-                return &shape.keys;
+                return &shape;
         }
     }
     const bool coil = key.function == 1 || key.function == 2;
@@ -175,7 +219,7 @@ const Message *replyShape(const ReplyShapeKey &key, const QStringList &names)
     if (key.addressed > 0) {
         keys.insert(QStringLiteral("start"), qint64(0));
         for (qsizetype j = 0; j < key.addressed; ++j)
-            keys.insert(addressKey(area, qint64(key.start) + j), qint64(0));
+            keys.insert(lastingKey(addressKey(area, qint64(key.start) + j)), qint64(0));
     }
     if (keys.size() != count)
         keys = Message();
@@ -184,36 +228,43 @@ const Message *replyShape(const ReplyShapeKey &key, const QStringList &names)
         heldKeys = 0;
     }
     heldKeys += count;
+    const bool trivial = std::all_of(keys.pairs.cbegin(), keys.pairs.cend(), MessagePairs::isTrivialField);
     std::vector<ReplyShape> &sameWord = shapes[word];
-    sameWord.push_back(ReplyShape{names, std::move(keys)});
-    return &sameWord.back().keys;
+    sameWord.push_back(ReplyShape{names, std::move(keys), trivial});
+    return &sameWord.back();
 }
 
 // The reply decoded into the pairs of its shape, value j read by valueAt(j); false, with nothing
 // done, when there is no shape or its keys coincide.
 template <typename ValueAt>
-bool fillShaped(Message &message, const Message *shape, int slave, int function, const ReplyShapeKey &key,
+bool fillShaped(Message &message, const ReplyShape *replyShape, int slave, int function, const ReplyShapeKey &key,
                 ValueAt valueAt)
 {
-    if (!shape || shape->isEmpty())
+    if (!replyShape || replyShape->keys.isEmpty())
         return false;
-    message.reserve(shape->size());
-    const auto put = [&](qint64 value) {
-        message.pairs.emplace_back(std::piecewise_construct, std::forward_as_tuple(shape->keyAt(message.pairs.size())),
-                                   std::forward_as_tuple(value));
-    };
-    put(slave);
-    put(function);
-    for (qsizetype j = 0; j < key.values; ++j)
-        put(valueAt(j));
-    if (key.addressed > 0) {
-        put(key.start);
-        for (qsizetype j = 0; j < key.addressed; ++j)
+    const Message &shape = replyShape->keys;
+    message.reserve(shape.size());
+    const auto fill = [&](auto put) {
+        put(slave);
+        put(function);
+        for (qsizetype j = 0; j < key.values; ++j)
             put(valueAt(j));
+        if (key.addressed > 0) {
+            put(key.start);
+            for (qsizetype j = 0; j < key.addressed; ++j)
+                put(valueAt(j));
+        }
+    };
+    if (replyShape->trivial) {
+        message.pairs.appendTrivialFields(shape.pairs.constData(), shape.size());
+        MessagePairs::value_type *field = message.pairs.data();
+        fill([&field](qint64 value) { MessagePairs::setNumber(*field++, value); });
+    } else {
+        fill([&](qint64 value) { message.pairs.appendNumber(shape.keyAt(message.pairs.size()), value); });
     }
     // A shape of a few keys has no table to share: the message compares them in place as well.
-    if (shape->size() > MessageIndex::kLinearKeys)
-        message.takeKeysOf(*shape);
+    if (shape.size() > MessageIndex::kLinearKeys)
+        message.takeKeysOf(shape);
     return true;
 }
 

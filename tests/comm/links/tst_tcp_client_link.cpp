@@ -149,6 +149,39 @@ private Q_SLOTS:
         QVERIFY2(kept.constFirst().capacity() < 1024, qPrintable(QString::number(kept.constFirst().capacity())));
     }
 
+    // Small reads go into one block while nobody holds the last; a listener that keeps a read
+    // keeps it as it came.
+    void keptReadsOutliveTheNextReads()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        TcpClientLink link(nullptr, loopbackTarget(server.serverPort()));
+        QList<QByteArray> contents;
+        QList<QByteArray> kept;
+        // Every other read is kept whole; the one after it is then read into a block of its own,
+        // which the read after that is read into again.
+        connect(&link, &Link::wireReceived, this, [&](const QByteArray &bytes) {
+            contents.append(QByteArray(bytes.constData(), bytes.size()));
+            if (contents.size() % 2 == 1)
+                kept.append(bytes);
+        });
+        link.connectTo("127.0.0.1", server.serverPort());
+        QTRY_VERIFY(link.isConnected());
+        QTRY_VERIFY(server.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+        const auto line = [](int i) -> QByteArray { return "r=" + QByteArray::number(i) + QByteArray(i % 3, '.') + "\n"; };
+        for (int i = 0; i < 8; ++i) {
+            peer->write(line(i));
+            peer->flush();
+            QTRY_COMPARE(contents.size(), i + 1);
+        }
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(contents.at(i), line(i));
+        QCOMPARE(kept.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(kept.at(i), line(2 * i));
+    }
+
     void aForeignEndpointIsRefused()
     {
         QTcpServer server;

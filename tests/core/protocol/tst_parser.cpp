@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+#include <thread>
 #include <vector>
 
 using namespace tmsl;
@@ -161,6 +163,96 @@ private Q_SLOTS:
                 QVERIFY(intact(source, 4, from));
             }
         }
+    }
+
+    // A large message hands its field block to the next message of about its size, on the same
+    // thread; values of every kind are released exactly once either way (a lost or doubly freed
+    // value shows under the sanitizers).
+    void freedFieldBlocksServeTheNextMessageOfTheirSize()
+    {
+        const auto make = [](int keys) {
+            Message message;
+            message.reserve(keys);
+            for (int k = 0; k < keys; ++k) {
+                const QString key = QStringLiteral("k%1").arg(k);
+                switch (k % 4) {
+                case 0:
+                    message.appendNew(key, qlonglong(k));
+                    break;
+                case 1:
+                    message.appendNew(key, QStringLiteral("text %1").arg(k));
+                    break;
+                case 2:
+                    message.appendNew(key, QVariantList{k, QStringLiteral("nested")});
+                    break;
+                default:
+                    message.appendNew(key, QByteArray(300, char('a' + k % 26)));
+                    break;
+                }
+            }
+            return message;
+        };
+        const auto intact = [](const Message &message, int keys) {
+            if (message.size() != keys)
+                return false;
+            for (int k = 0; k < keys; ++k) {
+                const QVariant value = message.pairs.at(k).second;
+                const QVariant expected = k % 4 == 0   ? QVariant(qlonglong(k))
+                                          : k % 4 == 1 ? QVariant(QStringLiteral("text %1").arg(k))
+                                          : k % 4 == 2 ? QVariant(QVariantList{k, QStringLiteral("nested")})
+                                                       : QVariant(QByteArray(300, char('a' + k % 26)));
+                if (message.keyAt(k) != QStringLiteral("k%1").arg(k) || value != expected
+                    || value.metaType() != expected.metaType())
+                    return false;
+            }
+            return true;
+        };
+
+        const void *block = nullptr;
+        {
+            const Message first = make(23);
+            QVERIFY(intact(first, 23));
+            block = first.pairs.constData();
+        }
+        Message second = make(23);
+        QVERIFY(intact(second, 23));
+        QCOMPARE(static_cast<const void *>(second.pairs.constData()), block);
+        // A message much smaller than the spare block does not hold it.
+        second = Message();
+        const Message small = make(9);
+        QVERIFY(intact(small, 9));
+        QVERIFY(static_cast<const void *>(small.pairs.constData()) != block);
+        Message third = make(40);
+        QVERIFY(intact(third, 40));
+        // Moving in over a large message gives its block back rather than losing it.
+        third = make(30);
+        QVERIFY(intact(third, 30));
+        third = make(3);
+        QVERIFY(intact(third, 3));
+
+        // A thread that ends with a spare block frees it.
+        bool madeThere = false;
+        std::thread other([&] { madeThere = intact(make(50), 50); });
+        other.join();
+        QVERIFY(madeThere);
+    }
+
+    void numbersAppendedInPlaceEqualQtsOwn()
+    {
+        Message message;
+        for (const qint64 number : {qint64(0), qint64(-1), qint64(65535), std::numeric_limits<qint64>::min()})
+            message.pairs.appendNumber(QStringLiteral("n%1").arg(message.size()), number);
+        const QList<qint64> numbers{0, -1, 65535, std::numeric_limits<qint64>::min()};
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            const QVariant &value = message.pairs.at(i).second;
+            QCOMPARE(value, QVariant(qlonglong(numbers.at(i))));
+            QCOMPARE(value.metaType(), QMetaType::fromType<qlonglong>());
+            QVERIFY(!value.isNull());
+            QCOMPARE(value.toString(), QString::number(numbers.at(i)));
+            QCOMPARE(message.value(QStringLiteral("n%1").arg(i)), QVariant(qlonglong(numbers.at(i))));
+        }
+        const Message copy = message;
+        QCOMPARE(copy, message);
     }
 
     void recordTypesAreMetaTypes()
