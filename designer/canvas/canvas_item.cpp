@@ -12,6 +12,7 @@
 #include "widgets/widget_factory.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QFont>
 #include <QCursor>
@@ -144,6 +145,22 @@ QSize requestOf(const QSizeF &size)
     return QSize(int(roundHalfAway(size.width())), int(roundHalfAway(size.height())));
 }
 
+// Qt gives every embedded widget a window of its own, and at each repaint the widget asks for it
+// sizes that window's backing store to the widget before handing the repaint to the proxy, which
+// draws the widget itself: the store is never painted into, yet holds 19 KB for a 120 x 40 widget,
+// 38 MB for 2,000 of them. Shrunk once the repaint went on, it costs a few bytes; 1 x 1 rather than
+// empty, which not every platform's store takes. A widget that is no window draws into its
+// window's store, which is left alone.
+void releaseBackingStore(QWidget *hosted)
+{
+    if (!hosted->isWindow())
+        return;
+    const QSize idle(1, 1);
+    QBackingStore *store = hosted->backingStore();
+    if (store && store->size() != idle)
+        store->resize(idle);
+}
+
 // The hosted widget sits inside a graphics proxy; it must never react to the designer's wheel,
 // keys, drags or context menus. Ignored events go on to the items below (the canvas item, its
 // containers) or to the view.
@@ -170,8 +187,10 @@ public:
     {
         QWidget *hosted = widget();
         // A repaint the widget asked for may still wait in the queue, behind this paint.
-        if (hosted)
+        if (hosted) {
             QCoreApplication::sendPostedEvents(hosted, QEvent::UpdateRequest);
+            releaseBackingStore(hosted);
+        }
         const QTransform world = painter->worldTransform();
         if (!hosted || !hosted->isVisible() || world.type() > QTransform::TxScale) {
             QGraphicsProxyWidget::paint(painter, option, view);
@@ -433,6 +452,7 @@ void CanvasItem::settleWidget()
         QCoreApplication::sendPostedEvents(part, 0);
     // The parts' layouts moved them, which asked the widget for another repaint.
     QCoreApplication::sendPostedEvents(m_hostedWidget, QEvent::UpdateRequest);
+    releaseBackingStore(m_hostedWidget);
 }
 
 void CanvasItem::settleWidgets(const QList<CanvasItem *> &items)
