@@ -262,6 +262,7 @@ private:
 // While it lives, the repaints the given widgets asked for are delivered and those of every other
 // window are held; it puts them back into the queue, in their order, when it goes. A window's
 // repaint delivered now would paint the canvas in the middle of a load, before the widgets' own.
+// Each given widget's backing store goes back as soon as its repaint is done.
 class OtherWindowsRepaintHold : public QObject {
 public:
     explicit OtherWindowsRepaintHold(QSet<const QObject *> widgets) : m_widgets(std::move(widgets))
@@ -271,6 +272,8 @@ public:
     ~OtherWindowsRepaintHold() override
     {
         QCoreApplication::instance()->removeEventFilter(this);
+        if (m_lastRepainted)
+            releaseBackingStore(m_lastRepainted);
         // As the widget kit asks for a window's repaint: the window still counts on this one.
         for (const QPointer<QObject> &window : std::as_const(m_held)) {
             if (window)
@@ -283,15 +286,24 @@ public:
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        if (event->type() != QEvent::UpdateRequest || m_widgets.contains(receiver))
+        if (event->type() != QEvent::UpdateRequest)
             return false;
-        m_held.append(receiver);
-        return true;
+        if (!m_widgets.contains(receiver)) {
+            m_held.append(receiver);
+            return true;
+        }
+        // The repaint before this one is done: its widget's store goes back before this one's is
+        // sized, so that one block serves them all instead of a new one each.
+        if (m_lastRepainted)
+            releaseBackingStore(m_lastRepainted);
+        m_lastRepainted = qobject_cast<QWidget *>(receiver);
+        return false;
     }
 
 private:
     QSet<const QObject *> m_widgets;
     QList<QPointer<QObject>> m_held;
+    QPointer<QWidget> m_lastRepainted;
 };
 
 } // namespace
