@@ -36,6 +36,23 @@ QString projectFileFilter()
     return DesignerPage::tr("Tamsel 工程 (*.qdsn)");
 }
 
+// The cleaned recent list (existing files, no repeats) of these settings, set back when it was not
+// clean.
+QStringList cleanedRecentProjects(QSettings &settings)
+{
+    const QStringList stored = settings.value(recentProjectsKey).toStringList();
+    QStringList cleaned;
+    for (const QString &entry : stored) {
+        const QString path = QDir::cleanPath(entry);
+        if (path.isEmpty() || !QFileInfo(path).isFile() || cleaned.contains(path))
+            continue;
+        cleaned.append(path);
+    }
+    if (cleaned != stored)
+        settings.setValue(recentProjectsKey, cleaned);
+    return cleaned;
+}
+
 // The last project folder when it still exists.
 QString lastProjectFolder()
 {
@@ -220,17 +237,7 @@ bool DesignerPage::saveTo(const QString &path)
 QStringList DesignerPage::loadRecentProjects()
 {
     QSettings settings;
-    const QStringList stored = settings.value(recentProjectsKey).toStringList();
-    QStringList cleaned;
-    for (const QString &entry : stored) {
-        const QString path = QDir::cleanPath(entry);
-        if (path.isEmpty() || !QFileInfo(path).isFile() || cleaned.contains(path))
-            continue;
-        cleaned.append(path);
-    }
-    if (cleaned != stored)
-        settings.setValue(recentProjectsKey, cleaned);
-    return cleaned;
+    return cleanedRecentProjects(settings);
 }
 
 void DesignerPage::rememberProjectPath(const QString &path)
@@ -240,14 +247,21 @@ void DesignerPage::rememberProjectPath(const QString &path)
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (absolute.isEmpty())
         return;
+    // Every write of the settings file waits for the disk: one settings object for the folder and
+    // the list (a second one opening the file writes what the first left pending), and values
+    // stored already are not set again, so reopening the latest project writes nothing.
     QSettings settings;
-    settings.setValue(lastProjectDirKey, QFileInfo(absolute).absolutePath());
-    QStringList recent = loadRecentProjects();
+    const QString folder = QFileInfo(absolute).absolutePath();
+    if (settings.value(lastProjectDirKey) != QVariant(folder))
+        settings.setValue(lastProjectDirKey, folder);
+    const QStringList cleaned = cleanedRecentProjects(settings);
+    QStringList recent = cleaned;
     recent.removeAll(absolute);
     recent.prepend(absolute);
     while (recent.size() > maxRecentProjects)
         recent.removeLast();
-    settings.setValue(recentProjectsKey, recent);
+    if (recent != cleaned)
+        settings.setValue(recentProjectsKey, recent);
 }
 
 void DesignerPage::showRecentProjectsMenu(const QPoint &position)

@@ -12,6 +12,7 @@
 #include "widgets/widget_factory.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QFont>
 #include <QCursor>
@@ -144,6 +145,22 @@ QSize requestOf(const QSizeF &size)
     return QSize(int(roundHalfAway(size.width())), int(roundHalfAway(size.height())));
 }
 
+// Qt gives every embedded widget a window of its own, and at each repaint the widget asks for it
+// sizes that window's backing store to the widget before handing the repaint to the proxy, which
+// draws the widget itself: the store is never painted into, yet holds 19 KB for a 120 x 40 widget,
+// 38 MB for 2,000 of them. Shrunk once the repaint went on, it costs a few bytes; 1 x 1 rather than
+// empty, which not every platform's store takes. A widget that is no window draws into its
+// window's store, which is left alone.
+void releaseBackingStore(QWidget *hosted)
+{
+    if (!hosted->isWindow())
+        return;
+    const QSize idle(1, 1);
+    QBackingStore *store = hosted->backingStore();
+    if (store && store->size() != idle)
+        store->resize(idle);
+}
+
 // The hosted widget sits inside a graphics proxy; it must never react to the designer's wheel,
 // keys, drags or context menus. Ignored events go on to the items below (the canvas item, its
 // containers) or to the view.
@@ -170,8 +187,10 @@ public:
     {
         QWidget *hosted = widget();
         // A repaint the widget asked for may still wait in the queue, behind this paint.
-        if (hosted)
+        if (hosted) {
             QCoreApplication::sendPostedEvents(hosted, QEvent::UpdateRequest);
+            releaseBackingStore(hosted);
+        }
         const QTransform world = painter->worldTransform();
         if (!hosted || !hosted->isVisible() || world.type() > QTransform::TxScale) {
             QGraphicsProxyWidget::paint(painter, option, view);
@@ -243,6 +262,7 @@ private:
 // While it lives, the repaints the given widgets asked for are delivered and those of every other
 // window are held; it puts them back into the queue, in their order, when it goes. A window's
 // repaint delivered now would paint the canvas in the middle of a load, before the widgets' own.
+// Each given widget's backing store goes back as soon as its repaint is done.
 class OtherWindowsRepaintHold : public QObject {
 public:
     explicit OtherWindowsRepaintHold(QSet<const QObject *> widgets) : m_widgets(std::move(widgets))
@@ -252,6 +272,8 @@ public:
     ~OtherWindowsRepaintHold() override
     {
         QCoreApplication::instance()->removeEventFilter(this);
+        if (m_lastRepainted)
+            releaseBackingStore(m_lastRepainted);
         // As the widget kit asks for a window's repaint: the window still counts on this one.
         for (const QPointer<QObject> &window : std::as_const(m_held)) {
             if (window)
@@ -264,15 +286,24 @@ public:
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        if (event->type() != QEvent::UpdateRequest || m_widgets.contains(receiver))
+        if (event->type() != QEvent::UpdateRequest)
             return false;
-        m_held.append(receiver);
-        return true;
+        if (!m_widgets.contains(receiver)) {
+            m_held.append(receiver);
+            return true;
+        }
+        // The repaint before this one is done: its widget's store goes back before this one's is
+        // sized, so that one block serves them all instead of a new one each.
+        if (m_lastRepainted)
+            releaseBackingStore(m_lastRepainted);
+        m_lastRepainted = qobject_cast<QWidget *>(receiver);
+        return false;
     }
 
 private:
     QSet<const QObject *> m_widgets;
     QList<QPointer<QObject>> m_held;
+    QPointer<QWidget> m_lastRepainted;
 };
 
 } // namespace
@@ -433,6 +464,7 @@ void CanvasItem::settleWidget()
         QCoreApplication::sendPostedEvents(part, 0);
     // The parts' layouts moved them, which asked the widget for another repaint.
     QCoreApplication::sendPostedEvents(m_hostedWidget, QEvent::UpdateRequest);
+    releaseBackingStore(m_hostedWidget);
 }
 
 void CanvasItem::settleWidgets(const QList<CanvasItem *> &items)

@@ -84,6 +84,12 @@ DesignScene::DesignScene(QObject *parent) : QGraphicsScene(parent)
     setSceneRect(-sceneMargin, -sceneMargin, m_canvasSize.width() + 2 * sceneMargin,
                  m_canvasSize.height() + 2 * sceneMargin);
     connect(this, &DesignScene::modified, this, &DesignScene::refreshSlaveTables);
+    // Qt sizes its index of the items' places to their number, and builds it anew whenever the
+    // number passes a power of two: 4,096 cells for the 4,000 items (widgets and their proxies) of
+    // a 2,000-widget canvas, cells of 20 x 14 pixels that each widget spans by the dozen, megabytes
+    // to find the few widgets under a point. 256 cells, each about a widget of a 1200 x 800 canvas,
+    // find them among a few dozen.
+    setBspTreeDepth(8);
     // Each widget on the canvas keeps a picture of itself there: 20 KB for a 120 x 40 widget at
     // 100 %, 40 MB for 2,000 of them. Past the cache's limit (Qt's default holds 10 MB) the oldest
     // pictures go, and a repaint of the whole canvas paints every widget again.

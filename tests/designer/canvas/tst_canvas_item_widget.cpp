@@ -9,6 +9,7 @@
 #include "runtime/hmi_widget.h"
 #include "widgets/cards/link_cards.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QGraphicsView>
 #include <QHash>
@@ -486,6 +487,39 @@ private Q_SLOTS:
         QCOMPARE(after, pictureAt(expectedView, QPointF(0, 0)));
         QCoreApplication::processEvents();
         QCOMPARE(pictureAt(changedView, QPointF(0, 0)), pictureAt(expectedView, QPointF(0, 0)));
+    }
+
+    // Qt sizes a backing store to every embedded widget's window at each repaint the widget asks
+    // for, and the canvas never paints into it: loaded, painted, edited and painted again, no
+    // widget keeps one larger than a pixel, and the edit shows.
+    void embeddedWidgetsKeepNoBackingStoreOfTheirSize()
+    {
+        DesignScene scene;
+        scene.setEnumTables(modeTables);
+        QGraphicsView view(&scene);
+        view.resize(1300, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(scene.loadWidgets(jsonArray(farWidgets)));
+        const auto storesAreReleased = [&scene] {
+            QCoreApplication::processEvents();
+            for (const CanvasItem *item : scene.allItems()) {
+                const QBackingStore *store = item->builtWidget() ? item->builtWidget()->backingStore() : nullptr;
+                if (!store || store->size().width() > 1 || store->size().height() > 1) {
+                    qWarning() << item->id << (store ? store->size() : QSize());
+                    return false;
+                }
+            }
+            return true;
+        };
+        view.viewport()->repaint();
+        QVERIFY(storesAreReleased());
+        const QImage before = view.viewport()->grab().toImage();
+        scene.findItem("label1")->setPropertyValue("text", QStringLiteral("改过"));
+        QCoreApplication::processEvents();
+        view.viewport()->repaint();
+        QVERIFY(storesAreReleased());
+        QVERIFY(view.viewport()->grab().toImage() != before);
     }
 
     // Widgets that a load, an undo or a paste brings into a shown canvas settle before the repaint
