@@ -1805,14 +1805,16 @@ QString composeSheet(QWidget *widget, LumoraStyleSheetSource source, Theme theme
         *leftOutNames = false;
     const Theme effective = resolvedTheme(theme);
     const QString custom = widget ? StyleSheetManager::instance()->customStyleSheet(widget, effective) : QString();
+    const QString role = widget ? ownProperty(widget, Own::Role).toString() : QString();
+    // A part whose parent carries its rules goes without a sheet whatever the family's reads, so
+    // the family's resource is not looked up for it.
+    if (widget && custom.isEmpty() && isCarriedByParent(widget, role, source, effective))
+        return QString();
     RenderedSheet &sheet = checkedSheet(source, effective);
     if (sheet.text.isEmpty())
         return custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
     if (!widget)
         return custom.isEmpty() ? sheet.text : sheet.text + QLatin1Char('\n') + LumoraStyleSheet::render(custom, effective);
-    const QString role = ownProperty(widget, Own::Role).toString();
-    if (custom.isEmpty() && isCarriedByParent(widget, role, source, effective))
-        return QString();
     const QString rendered = custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
     const auto withCustom = [&](const QString &cut) { return rendered.isEmpty() ? cut : cut + QLatin1Char('\n') + rendered; };
     const QString whole = withCustom(roleRules(sheet, source, role));
