@@ -344,7 +344,7 @@ void ToggleSwitchWidget::setSwitchStyle(const QString &style)
         m_content = button;
     } else {
         auto *container = new QWidget(this);
-        auto *row = new QHBoxLayout(container);
+        auto *row = quietLayout<QHBoxLayout>(container);
         row->setContentsMargins(0, 0, 0, 0);
         m_captionLabel = new LumoraQt::BodyLabel(container);
         // The caption is project text, never markup.
