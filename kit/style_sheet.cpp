@@ -65,11 +65,62 @@ QHash<const QObject *, OwnValues> &ownValues()
     return values;
 }
 
+// Marks that no sheet selects on and no code outside the engine reads: kept only here while the
+// widget is registered, not as dynamic properties, whose every write looks its name up through
+// every class of the widget and sends an event. A widget let go keeps them as properties.
+constexpr bool isPrivateMark(Own name)
+{
+    return name == Own::FromParent || name == Own::TextRole || name == Own::LightColour || name == Own::DarkColour;
+}
+
+// What the engine wrote to a widget it is about to register, in the same call: a constructor
+// names its role (and a label its colours) right before the one registration, whose render then
+// reads each of them back. Nothing outside the engine runs in between, so these are the values
+// the properties hold; the registration keeps them with the widget.
+struct WidgetSetup {
+    const QObject *widget = nullptr;
+    OwnValues values;
+};
+
+WidgetSetup &currentSetup()
+{
+    static WidgetSetup setup;
+    return setup;
+}
+
+// The setup of one widget for the length of an entry point; a nested setup of another widget (a
+// stand-in made while the first renders) puts the former one back when it ends.
+class SetupScope {
+public:
+    explicit SetupScope(const QObject *widget)
+    {
+        if (currentSetup().widget == widget)
+            return;
+        m_outer = std::move(currentSetup());
+        m_nested = true;
+        currentSetup() = WidgetSetup{widget, {}};
+    }
+    ~SetupScope()
+    {
+        if (m_nested)
+            currentSetup() = std::move(m_outer);
+    }
+    SetupScope(const SetupScope &) = delete;
+    SetupScope &operator=(const SetupScope &) = delete;
+
+private:
+    WidgetSetup m_outer;
+    bool m_nested = false;
+};
+
 QVariant ownProperty(const QObject *widget, Own name)
 {
     const auto found = ownValues().find(widget);
-    if (found == ownValues().end())
+    if (found == ownValues().end()) {
+        if (const WidgetSetup &setup = currentSetup(); setup.widget == widget && setup.values[size_t(name)])
+            return *setup.values[size_t(name)];
         return widget->property(kOwnNames[size_t(name)]);
+    }
     std::optional<QVariant> &value = (*found)[size_t(name)];
     if (!value)
         value = widget->property(kOwnNames[size_t(name)]);
@@ -82,8 +133,16 @@ void setOwnProperty(QObject *widget, Own name, const QVariant &value)
     // Qt drops a write of the value a dynamic property holds already, after looking its name up
     // through every class of the widget; the value kept here answers that at once.
     if (found != ownValues().end()) {
-        const std::optional<QVariant> &known = (*found)[size_t(name)];
+        std::optional<QVariant> &known = (*found)[size_t(name)];
         if (known && known->metaType() == value.metaType() && *known == value)
+            return;
+        if (isPrivateMark(name)) {
+            known = value;
+            return;
+        }
+    } else if (WidgetSetup &setup = currentSetup(); setup.widget == widget) {
+        setup.values[size_t(name)] = value;
+        if (isPrivateMark(name))
             return;
     }
     widget->setProperty(kOwnNames[size_t(name)], value);
@@ -101,7 +160,23 @@ OwnValues ownValuesOf(const QObject *widget)
         if (!names.contains(QByteArrayView(kOwnNames[index])))
             values[index] = QVariant();
     }
+    if (const WidgetSetup &setup = currentSetup(); setup.widget == widget) {
+        for (size_t index = 0; index < kOwnNames.size(); ++index) {
+            if (setup.values[index])
+                values[index] = setup.values[index];
+        }
+    }
     return values;
+}
+
+// A widget the manager lets go keeps its private marks as dynamic properties, where a later
+// registration finds them.
+void keepPrivateMarks(QObject *widget, const OwnValues &values)
+{
+    for (size_t index = 0; index < kOwnNames.size(); ++index) {
+        if (isPrivateMark(Own(index)) && values[index] && values[index]->isValid())
+            widget->setProperty(kOwnNames[index], *values[index]);
+    }
 }
 
 // Forgets the value of a property that just changed, when it is one of the engine's own.
@@ -1329,6 +1404,7 @@ void LumoraStyleSheet::setRole(QWidget *widget, const QString &role)
 {
     if (!widget)
         return;
+    const SetupScope setup(widget);
     sharedRoles().remove(widget);
     setOwnProperty(widget, Own::Role, role);
     StyleSheetManager::instance()->registerWidget(widget, styleSheetSourceForRole(role), Theme::Auto);
@@ -1338,6 +1414,7 @@ void LumoraStyleSheet::setSharedRole(QWidget *widget, const QString &role)
 {
     if (!widget)
         return;
+    const SetupScope setup(widget);
     setOwnProperty(widget, Own::Role, role);
     sharedRoles().insert(widget);
     StyleSheetManager::instance()->registerWidget(widget, styleSheetSourceForRole(role), Theme::Auto);
@@ -1360,6 +1437,7 @@ void LumoraStyleSheet::setRoleFromParent(QWidget *widget, const QString &role)
 {
     if (!widget)
         return;
+    const SetupScope setup(widget);
     setOwnProperty(widget, Own::FromParent, true);
     setRole(widget, role);
 }
@@ -1368,6 +1446,7 @@ void LumoraStyleSheet::setTextRole(QWidget *widget, const QString &role)
 {
     if (!widget)
         return;
+    const SetupScope setup(widget);
     setOwnProperty(widget, Own::TextRole, true);
     setRole(widget, role);
 }
@@ -1376,6 +1455,7 @@ void LumoraStyleSheet::setTextRole(QWidget *widget, const QString &role, const Q
 {
     if (!widget)
         return;
+    const SetupScope setup(widget);
     // What setTextColours stores, stored before setRole's one render.
     setOwnProperty(widget, Own::TextRole, true);
     setOwnProperty(widget, Own::LightColour, light);
@@ -1389,6 +1469,7 @@ void LumoraStyleSheet::setTextColours(QWidget *widget, const QColor &light, cons
 {
     if (!widget)
         return;
+    const SetupScope setup(widget);
     const QString role = ownProperty(widget, Own::Role).toString();
     setOwnProperty(widget, Own::LightColour, light);
     setOwnProperty(widget, Own::DarkColour, dark);
@@ -1724,14 +1805,16 @@ QString composeSheet(QWidget *widget, LumoraStyleSheetSource source, Theme theme
         *leftOutNames = false;
     const Theme effective = resolvedTheme(theme);
     const QString custom = widget ? StyleSheetManager::instance()->customStyleSheet(widget, effective) : QString();
+    const QString role = widget ? ownProperty(widget, Own::Role).toString() : QString();
+    // A part whose parent carries its rules goes without a sheet whatever the family's reads, so
+    // the family's resource is not looked up for it.
+    if (widget && custom.isEmpty() && isCarriedByParent(widget, role, source, effective))
+        return QString();
     RenderedSheet &sheet = checkedSheet(source, effective);
     if (sheet.text.isEmpty())
         return custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
     if (!widget)
         return custom.isEmpty() ? sheet.text : sheet.text + QLatin1Char('\n') + LumoraStyleSheet::render(custom, effective);
-    const QString role = ownProperty(widget, Own::Role).toString();
-    if (custom.isEmpty() && isCarriedByParent(widget, role, source, effective))
-        return QString();
     const QString rendered = custom.isEmpty() ? custom : LumoraStyleSheet::render(custom, effective);
     const auto withCustom = [&](const QString &cut) { return rendered.isEmpty() ? cut : cut + QLatin1Char('\n') + rendered; };
     const QString whole = withCustom(roleRules(sheet, source, role));
@@ -1791,7 +1874,10 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
     if (!m_registered.contains(widget)) {
         m_widgets.append(QPointer<QWidget>(widget));
         m_registered.insert(widget);
-        ownValues().insert(widget, ownValuesOf(widget));
+        OwnValues known = ownValuesOf(widget);
+        // Written just above, before the widget was known here.
+        known[size_t(Own::Source)] = int(source);
+        ownValues().insert(widget, std::move(known));
         widget->installEventFilter(this);
         // A widget without child widgets may carry only the rules that ask for its object name.
         connect(widget, &QObject::objectNameChanged, this, [this, widget] {
@@ -1829,6 +1915,11 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
         return;
     }
     m_registered.remove(widget);
+    if (const auto found = ownValues().constFind(widget); found != ownValues().constEnd()) {
+        // A copy: each write tells the filter, which forgets the entry's value.
+        const OwnValues values = *found;
+        keepPrivateMarks(widget, values);
+    }
     ownValues().remove(widget);
     childlessCuts().remove(widget);
     paletteStyled().remove(widget);
@@ -1876,6 +1967,7 @@ void StyleSheetManager::setCustomStyleSheet(QWidget *widget, const QString &ligh
 {
     if (!widget)
         return;
+    const SetupScope setup(widget);
     if (isRegistered(widget) && ownProperty(widget, Own::Light).toString() == lightQss
         && ownProperty(widget, Own::Dark).toString() == darkQss)
         return;

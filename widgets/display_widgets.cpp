@@ -12,6 +12,7 @@
 #include "runtime/layer_repaint.h"
 #include "widgets/cached_layer.h"
 #include "widgets/display_helpers.h"
+#include "widgets/quiet_layout.h"
 #include "widgets/ui_helpers.h"
 
 #include <QBoxLayout>
@@ -73,7 +74,7 @@ bool isShowable(const QVariant &formatted)
 
 NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = quietLayout<QVBoxLayout>(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(0);
 
@@ -438,7 +439,7 @@ bool labelOnTheRight(const QString &position)
 
 LedWidget::LedWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent), m_blinkTimer(this)
 {
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = quietLayout<QHBoxLayout>(this);
     layout->setContentsMargins(34, 0, 4, 0);
     m_label = new LumoraQt::BodyLabel(this);
     // Labels carry project and device texts: never markup.

@@ -5,6 +5,7 @@
 #include "kit/edit/completer_menu.h"
 #include "kit/edit/edit_menu.h"
 #include "kit/edit/edit_style_p.h"
+#include "kit/layout/quiet_layout_p.h"
 #include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
@@ -181,7 +182,7 @@ void LineEdit::init()
     setFixedHeight(33);
     setAttribute(Qt::WA_MacShowFocusRect, false);
 
-    m_hBoxLayout = new QHBoxLayout(this);
+    m_hBoxLayout = Private::quietLayout<QHBoxLayout>(this);
     m_hBoxLayout->setSpacing(3);
     m_hBoxLayout->setContentsMargins(4, 4, 4, 4);
     m_hBoxLayout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -4,6 +4,7 @@
 #include "kit/config.h"
 #include "kit/edit/edit_menu.h"
 #include "kit/flyout/flyout.h"
+#include "kit/layout/quiet_layout_p.h"
 #include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
@@ -267,7 +268,7 @@ void SpinBoxHelper::init(QAbstractSpinBox *box, Mode mode, const QString &role)
     }
     LumoraStyleSheet::setRole(box, role);
 
-    m_hBoxLayout = new QHBoxLayout(box);
+    m_hBoxLayout = Private::quietLayout<QHBoxLayout>(box);
     if (mode == Normal) {
         m_upButton = new SpinButton(SpinIconType::Up, box);
         m_downButton = new SpinButton(SpinIconType::Down, box);

@@ -1,6 +1,7 @@
 #include "kit/toggle/switch_button.h"
 
 #include "kit/color.h"
+#include "kit/layout/quiet_layout_p.h"
 #include "kit/style_change_p.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
@@ -176,7 +177,7 @@ SwitchButton::SwitchButton(QWidget *parent, IndicatorPosition pos)
     // The label measures its margins on each style change, which under the switch's sheet and its
     // own made Qt parse them for rules the label's first polish drops.
     new Private::PartStyleChangeKeeper(m_label);
-    m_hBox = new QHBoxLayout(this);
+    m_hBox = Private::quietLayout<QHBoxLayout>(this);
     initWidget();
     setIndicatorPosition(pos);
 }

@@ -76,6 +76,41 @@ private Q_SLOTS:
         }
     }
 
+    // The basic and display widgets, their parts included, are built without queuing a layout
+    // pass: Qt merges each into the passes queued before by walking every event queued during a
+    // build, which made a page of thousands of widgets quadratic to build.
+    void basicWidgetsQueueNoLayoutPass_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char *type : {"PushButton", "ToggleSwitch", "LineEdit", "ComboBox", "Slider", "SpinBox", "Label",
+                                 "NumericDisplay", "LEDIndicator", "ProgressBar", "ProgressRingDisplay", "ImageDisplay"})
+            QTest::newRow(type) << QString::fromLatin1(type);
+    }
+    void basicWidgetsQueueNoLayoutPass()
+    {
+        QFETCH(QString, type);
+        const std::unique_ptr<HmiWidget> widget = build(type);
+        QVERIFY(widget && widget->layout());
+        struct Requests : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::LayoutRequest)
+                    ++count;
+                return false;
+            }
+        } requests;
+        QList<QWidget *> parts = widget->findChildren<QWidget *>();
+        parts.append(widget.get());
+        for (QWidget *part : std::as_const(parts))
+            part->installEventFilter(&requests);
+        for (QWidget *part : std::as_const(parts))
+            QCoreApplication::sendPostedEvents(part, QEvent::LayoutRequest);
+        for (QWidget *part : std::as_const(parts))
+            part->removeEventFilter(&requests);
+        QCOMPARE(requests.count, 0);
+    }
+
     void theLayoutTypesShareOneClass()
     {
         const std::unique_ptr<HmiWidget> row = build("HBoxLayout");

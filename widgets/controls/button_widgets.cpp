@@ -12,6 +12,7 @@
 #include "kit/toggle/switch_button.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
+#include "widgets/quiet_layout.h"
 #include "widgets/ui_helpers.h"
 
 #include <QAbstractButton>
@@ -47,7 +48,7 @@ bool sendsAnything(const CommandResult &result)
 
 PushButtonWidget::PushButtonWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
 {
-    m_layout = new QHBoxLayout(this);
+    m_layout = quietLayout<QHBoxLayout>(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     setButtonStyle(QStringLiteral("标准"));
@@ -297,7 +298,7 @@ void PushButtonWidget::changeEvent(QEvent *event)
 
 ToggleSwitchWidget::ToggleSwitchWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
 {
-    m_layout = new QHBoxLayout(this);
+    m_layout = quietLayout<QHBoxLayout>(this);
     m_layout->setContentsMargins(4, 0, 4, 0);
     m_layout->setSpacing(0);
     setSwitchStyle(QStringLiteral("开关"));
@@ -343,7 +344,7 @@ void ToggleSwitchWidget::setSwitchStyle(const QString &style)
         m_content = button;
     } else {
         auto *container = new QWidget(this);
-        auto *row = new QHBoxLayout(container);
+        auto *row = quietLayout<QHBoxLayout>(container);
         row->setContentsMargins(0, 0, 0, 0);
         m_captionLabel = new LumoraQt::BodyLabel(container);
         // The caption is project text, never markup.

@@ -15,6 +15,7 @@
 #include "kit/toggle/check_box.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
+#include "widgets/quiet_layout.h"
 #include "widgets/ui_helpers.h"
 
 #include <QButtonGroup>
@@ -31,7 +32,7 @@ namespace tmsl {
 LineEditWidget::LineEditWidget(const WidgetMeta &meta, QWidget *parent)
     : HmiWidget(meta, parent), m_rules(QJsonObject())
 {
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = quietLayout<QHBoxLayout>(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     m_title = new LumoraQt::BodyLabel(this);
@@ -331,7 +332,7 @@ QString normalizedSelectionStyle(const QString &style)
 
 ComboBoxWidget::ComboBoxWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
 {
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = quietLayout<QHBoxLayout>(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     rebuildSelection(SelectionStyle::DropDown, {});

@@ -6,6 +6,7 @@
 #include "kit/progress/progress_bar.h"
 #include "kit/progress/progress_ring.h"
 #include "widgets/display_helpers.h"
+#include "widgets/quiet_layout.h"
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -232,7 +233,7 @@ void GaugeWidget::paintEvent(QPaintEvent *event)
 
 ProgressBarWidget::ProgressBarWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
 {
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = quietLayout<QHBoxLayout>(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_bar = new LumoraQt::ProgressBar(this, false);
     layout->addWidget(m_bar, 0, Qt::AlignVCenter);
@@ -313,7 +314,7 @@ void ProgressBarWidget::paintEvent(QPaintEvent *event)
 
 ProgressRingWidget::ProgressRingWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = quietLayout<QVBoxLayout>(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     m_ring = new LumoraQt::ProgressRing(this, false);
@@ -352,7 +353,7 @@ void ProgressRingWidget::resizeEvent(QResizeEvent *event)
 
 ImageWidget::ImageWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = quietLayout<QVBoxLayout>(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Made in its greys, so it is styled once.
     m_placeholder = new LumoraQt::CaptionLabel(QColor(0x60, 0x60, 0x60), QColor(0xb3, 0xb3, 0xb3), this);

@@ -8,6 +8,7 @@
 #include "kit/slider/slider.h"
 #include "kit/spin/spin_box.h"
 #include "runtime/runtime_context.h"
+#include "widgets/quiet_layout.h"
 #include "widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
@@ -90,7 +91,7 @@ SliderWidget::SliderWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(
     m_maximumLabel = new LumoraQt::CaptionLabel(this);
     m_minimumLabel->hide();
     m_maximumLabel->hide();
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = quietLayout<QHBoxLayout>(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(m_minimumLabel, 0, Qt::AlignVCenter);
@@ -176,7 +177,7 @@ bool SliderWidget::eventFilter(QObject *watched, QEvent *event)
 
 SpinBoxWidget::SpinBoxWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(meta, parent)
 {
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = quietLayout<QHBoxLayout>(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     setNumberMode(false);
@@ -297,7 +298,7 @@ LabelWidget::LabelWidget(const WidgetMeta &meta, QWidget *parent) : HmiWidget(me
     m_label = new LumoraQt::BodyLabel(this);
     // Project texts and device values are shown as they are, never as markup.
     m_label->setTextFormat(Qt::PlainText);
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = quietLayout<QHBoxLayout>(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_label);

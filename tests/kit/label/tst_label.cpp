@@ -350,6 +350,24 @@ private Q_SLOTS:
         QCOMPARE(styleChanges, 0);
     }
 
+    // A label the manager lets go and takes back is styled by its palette in its own colours
+    // again, as when it was first made.
+    void aLabelTakenBackKeepsItsColours()
+    {
+        CaptionLabel label(QColor(200, 0, 0), QColor(0, 200, 0), nullptr);
+        label.setText(QStringLiteral("MMMM"));
+        label.resize(80, 30);
+        auto *manager = StyleSheetManager::instance();
+        manager->deregisterWidget(&label);
+        LumoraStyleSheet::setRole(&label, QStringLiteral("CaptionLabel"));
+        QVERIFY(manager->isRegistered(&label));
+        QVERIFY(label.styleSheet().isEmpty());
+        QVERIFY(labelShowsColor(&label, QColor(200, 0, 0)));
+        ThemeManager::instance()->setTheme(Theme::Dark);
+        QVERIFY(label.styleSheet().isEmpty());
+        QVERIFY(labelShowsColor(&label, QColor(0, 200, 0)));
+    }
+
     // A sheet set above a label, or a parent with one, ranks above a palette colour: the label
     // takes its role's sheet again, whose colour outranks the sheet above as before.
     void aSheetAboveBringsBackTheRoleSheet_data()
