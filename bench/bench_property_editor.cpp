@@ -26,13 +26,15 @@ const PanelSubject kSubjects[] = {
     {"PushButton", QJsonObject{{"commandMode", "Modbus"}, {"mbFunc", "06 写单寄存器"}}},
 };
 
-// Each rebuild retires the old form; its deletion is part of the cost a user sees.
+// Each rebuild retires the old form; its deletion is part of the cost a user sees. A running loop
+// deletes what deleteLater left, processEvents alone does not.
 void BM_Rebuild(benchmark::State &state)
 {
     PropertyPanel panel(kSubjects[state.range(0)]);
     for (auto _ : state) {
         panel.editor.rebuild();
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.counters["rows"] = double(panel.editor.rows.size());
     state.SetLabel(kSubjects[state.range(0)].type);
