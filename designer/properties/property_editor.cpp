@@ -215,6 +215,7 @@ void PropertyEditor::rebuild()
     }
     contentLayout->addStretch(1);
     updateVisibility();
+    deferHiddenRowsPolish();
     rebuilding = false;
     if (!item && project) {
         projectFormSource = *project;
@@ -226,6 +227,26 @@ void PropertyEditor::rebuild()
     const QList<QLineEdit *> lineEdits = content->findChildren<QLineEdit *>();
     for (QLineEdit *lineEdit : lineEdits)
         lineEdit->setCursorPosition(0);
+}
+
+void PropertyEditor::deferHiddenRowsPolish()
+{
+    // Qt polishes every new widget on the next turn of the event loop, with the style sheets of
+    // all its parts, though most rows of a form stay hidden; one that is shown later is polished
+    // as it is shown. The rows' cards were polished while empty, so their polish reaches no row.
+    const auto explicitlyHidden = [](const QWidget *widget) {
+        return widget && widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden();
+    };
+    for (const QPair<QWidget *, QWidget *> &row : std::as_const(rows)) {
+        for (QWidget *part : {row.first, row.second}) {
+            if (!explicitlyHidden(part) || part->testAttribute(Qt::WA_WState_Polished))
+                continue;
+            QCoreApplication::removePostedEvents(part, QEvent::PolishRequest);
+            const QList<QWidget *> inner = part->findChildren<QWidget *>();
+            for (QWidget *widget : inner)
+                QCoreApplication::removePostedEvents(widget, QEvent::PolishRequest);
+        }
+    }
 }
 
 void PropertyEditor::refreshForm()
@@ -390,6 +411,9 @@ void PropertyEditor::flushRetiredContent()
 QFormLayout *PropertyEditor::addSection(const QString &title)
 {
     auto *card = new LumoraQt::SimpleCardWidget(content);
+    // Polished while empty: a card's first polish polishes every widget in it, also the rows that
+    // the visibility pass hides, where a row polished only once shown may never need it.
+    card->ensurePolished();
     auto *layout = new QFormLayout(card);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setHorizontalSpacing(10);

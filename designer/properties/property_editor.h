@@ -447,6 +447,8 @@ private:
     // The editors chosen by the property's kind alone.
     QWidget *createKindEditor(const PropDef &def, const QJsonValue &value, const Commit &commit);
     void clearContent();
+    // Leaves the rows that the visibility pass of a new form hid unpolished until they are shown.
+    void deferHiddenRowsPolish();
     // What a commit that keeps the form refreshes besides the visibility pass: geometry and numeric rows.
     void refreshAfterValueCommit();
     void queueRebuild();

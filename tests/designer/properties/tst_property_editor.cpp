@@ -463,6 +463,40 @@ private Q_SLOTS:
         QVERIFY(fixture.editor.item->properties.value(QStringLiteral("text")).toString().startsWith(u'a'));
     }
 
+    // Rows that the visibility pass of a new form hid are polished only when a later pass shows
+    // them; they look then as a full restyle of the form makes them, in the theme of that moment.
+    void rowsShownAfterTheBuildLookFullyStyled_data()
+    {
+        QTest::addColumn<bool>("themeChanged");
+        QTest::newRow("same theme") << false;
+        QTest::newRow("theme changed while hidden") << true;
+    }
+
+    void rowsShownAfterTheBuildLookFullyStyled()
+    {
+        QFETCH(bool, themeChanged);
+        PanelFixture fixture;
+        fixture.editor.resize(360, 1400);
+        fixture.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.editor));
+        CanvasItem *button = fixture.place(QStringLiteral("PushButton"));
+        fixture.editor.showItem(button);
+        QTest::qWait(50);
+        QWidget *slave = fixture.editor.rows.value(QStringLiteral("mbSlave")).second;
+        QVERIFY(slave);
+        QVERIFY(slave->isHidden());
+        QVERIFY(!slave->testAttribute(Qt::WA_WState_Polished));
+        if (themeChanged)
+            LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Dark);
+        fixture.editor.commitProperty(QStringLiteral("commandMode"), QStringLiteral("Modbus"), QString());
+        QCOMPARE(fixture.editor.rows.value(QStringLiteral("mbSlave")).second, slave);
+        QVERIFY(slave->isVisible());
+        // The switches' knobs slide into place.
+        QTest::qWait(400);
+        const QImage shown = LumoraQt::test::renderWidget(fixture.editor.content);
+        QCOMPARE(LumoraQt::test::renderFullyRepolished(fixture.editor.content), shown);
+    }
+
     void buildingAFormCommitsNothing()
     {
         PanelFixture fixture;
