@@ -114,9 +114,9 @@ function(tmsl_add_tests layer)
 endfunction()
 
 # Test code compiles without optimisation and without the sanitizers' checks in a sanitizer build:
-# the code under test lives in the libraries, which keep both, and the program still runs with the
-# sanitizers' runtime (linked for every target), so a fault of the libraries a test drives is
-# found as before. Checking the inline Qt and kit code of the big test functions as well doubled
+# the code under test lives in the libraries, which keep the checks, and the program still runs
+# with the sanitizers' runtime (linked for every target), so a fault of the libraries a test drives
+# is found as before. Checking the inline Qt and kit code of the big test functions as well doubled
 # their compile time.
 function(tmsl_test_compile_options target)
   if(TMSL_SANITIZE)
