@@ -11,7 +11,14 @@ function(tmsl_add_layer name)
   target_precompile_headers(tmsl_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
   # Unity batches cut the compile time of a layer by about half; every file must therefore keep its
   # helpers in an anonymous namespace under names no other file of the batch uses.
-  set_target_properties(tmsl_${name} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  set(batch 8)
+  if(TMSL_SANITIZE OR TMSL_FUZZ)
+    # Most of an unoptimised unit's time goes to the inline code it instantiates, which a batch of
+    # sixteen compiles once: the layers build in about three quarters of the time. The optimised
+    # build, which the benchmarks measure, keeps its batches of eight.
+    set(batch 16)
+  endif()
+  set_target_properties(tmsl_${name} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
 endfunction()
 
 # The tests of tests/<layer>/[<folder>/]tst_<topic>.cpp, each a CTest test named <layer>_tst_<topic>
