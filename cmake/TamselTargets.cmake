@@ -11,7 +11,14 @@ function(tmsl_add_layer name)
   target_precompile_headers(tmsl_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
   # Unity batches cut the compile time of a layer by about half; every file must therefore keep its
   # helpers in an anonymous namespace under names no other file of the batch uses.
-  set_target_properties(tmsl_${name} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  set(batch 8)
+  if(TMSL_SANITIZE OR TMSL_FUZZ)
+    # Most of an unoptimised unit's time goes to the inline code it instantiates, which a batch of
+    # sixteen compiles once: the layers build in about three quarters of the time. The optimised
+    # build, which the benchmarks measure, keeps its batches of eight.
+    set(batch 16)
+  endif()
+  set_target_properties(tmsl_${name} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
 endfunction()
 
 # The tests of tests/<layer>/[<folder>/]tst_<topic>.cpp, each a CTest test named <layer>_tst_<topic>
@@ -114,9 +121,9 @@ function(tmsl_add_tests layer)
 endfunction()
 
 # Test code compiles without optimisation and without the sanitizers' checks in a sanitizer build:
-# the code under test lives in the libraries, which keep both, and the program still runs with the
-# sanitizers' runtime (linked for every target), so a fault of the libraries a test drives is
-# found as before. Checking the inline Qt and kit code of the big test functions as well doubled
+# the code under test lives in the libraries, which keep the checks, and the program still runs
+# with the sanitizers' runtime (linked for every target), so a fault of the libraries a test drives
+# is found as before. Checking the inline Qt and kit code of the big test functions as well doubled
 # their compile time.
 function(tmsl_test_compile_options target)
   if(TMSL_SANITIZE)
@@ -158,5 +165,31 @@ function(tmsl_add_fake_vendor_library name)
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   foreach(target ${ARG_FOR})
     add_dependencies(${target} ${name})
+  endforeach()
+endfunction()
+
+# Every target of the project that runs moc runs it through cmake/moc.sh.in, which leaves out the
+# compiler's own include folders: the same output in about a third of moc's time.
+function(tmsl_moc_without_compiler_folders)
+  get_target_property(TMSL_MOC Qt6::moc LOCATION)
+  list(TRANSFORM CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES PREPEND "-I" OUTPUT_VARIABLE dropped)
+  list(JOIN dropped "|" TMSL_MOC_DROPPED)
+  set(wrapper ${PROJECT_BINARY_DIR}/moc.sh)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc.sh.in ${wrapper} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  tmsl_use_moc(${PROJECT_SOURCE_DIR} ${wrapper})
+endfunction()
+
+function(tmsl_use_moc dir moc)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${moc})
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder ${folders})
+    tmsl_use_moc(${folder} ${moc})
   endforeach()
 endfunction()
