@@ -16,7 +16,6 @@
 #include "widgets/display_helpers.h"
 #include "widgets/ui_helpers.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -396,18 +395,9 @@ const QString &LinkCardBase::cardMapFile() const
     return readings().mapFile;
 }
 
-const QString &LinkCardBase::widgetId() const
+QString LinkCardBase::widgetId() const
 {
-    if (!m_widgetId)
-        m_widgetId = property("tmslWidgetId").toString();
-    return *m_widgetId;
-}
-
-bool LinkCardBase::event(QEvent *event)
-{
-    if (event->type() == QEvent::DynamicPropertyChange)
-        m_widgetId.reset();
-    return HmiWidget::event(event);
+    return property("tmslWidgetId").toString();
 }
 
 ModbusPoller::Settings LinkCardBase::pollingSettings(const QString &mapFile) const

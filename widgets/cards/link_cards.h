@@ -86,8 +86,8 @@ public:
     const QString &shownStatusText() const { return statusText; }
     // The polling settings the properties ask for, with the point map resolved in the run's folder.
     ModbusPoller::Settings pollingSettings(const QString &mapFile) const;
-    // The card's tmslWidgetId as text, read again only after a dynamic property changed.
-    const QString &widgetId() const;
+    // The card's tmslWidgetId as text.
+    QString widgetId() const;
 
 protected:
     void addField(const QString &caption, QWidget *editor, bool compact = false);
@@ -111,7 +111,6 @@ protected:
     // The raw "modbusMapFile" property, trimmed: what a target without a point map of its own uses.
     const QString &cardMapFile() const;
 
-    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void onAttached() override;
     void onDetached() override;
@@ -154,7 +153,6 @@ private:
     const Readings &readings() const;
     mutable std::optional<QJsonObject> m_readProperties;
     mutable Readings m_readings;
-    mutable std::optional<QString> m_widgetId;
 };
 
 // One serial port, or one end of the project's virtual serial pair, with its line settings.
