@@ -66,10 +66,24 @@ public:
 
     bool isComplete() const { return m_bands >= maskDialogBackdropBands; }
 
+    // A dialog about to be shown over the window repaints all of it anyway: the copies of
+    // dialogs gone before it are no longer handed back band by band, each band repainting the
+    // new dialog as well.
+    static void dropRetiring(QWidget *window)
+    {
+        const QList<QWidget *> children = window->findChildren<QWidget *>(QStringLiteral("maskDialogBackdrop"),
+                                                                         Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            if (auto *backdrop = dynamic_cast<MaskDialogBackdrop *>(child); backdrop && backdrop->m_retiring)
+                delete backdrop;
+        }
+    }
+
     // Hands the window back band by band, bottom to top, one a timer step, each band
     // repainted live, and deletes itself after the last; the dialog may be gone by then.
     void retire()
     {
+        m_retiring = true;
         QWidget *window = parentWidget();
         // A window resized meanwhile no longer matches the copy.
         if (!isComplete() || !isVisible() || window->size() != m_windowSize) {
@@ -129,6 +143,7 @@ private:
     QPixmap m_copy;
     int m_bands = 0;
     int m_retired = 0;
+    bool m_retiring = false;
 };
 
 
@@ -191,8 +206,9 @@ protected:
     void draw(QPainter *painter) override
     {
         const qreal level = opacity();
-        // Nothing at all, or the dialog itself.
-        if (qFuzzyIsNull(level) || qFuzzyIsNull(level - 1)) {
+        // Nothing at all. A fade-out's first frame, at full opacity, already makes the rendering
+        // its later frames draw.
+        if (qFuzzyIsNull(level)) {
             m_rendering = QPixmap();
             QGraphicsOpacityEffect::draw(painter);
             return;
@@ -532,6 +548,10 @@ void MaskDialogBase::installFadeInAnimation()
 void MaskDialogBase::installFadeOutAnimation(int code)
 {
     dropPendingFade();
+    // The fade-in it was warming the panel for will not run; the dialog, shown plain until the
+    // fade-out starts, paints the panel meanwhile anyway.
+    if (const auto *warmer = static_cast<const MaskDialogPanelWarmer *>(m_panelWarmer.data()); warmer && !warmer->isFinished())
+        delete m_panelWarmer.data();
     m_finishing = true;
     if (m_widget)
         m_widget->setGraphicsEffect(nullptr);
@@ -616,6 +636,8 @@ void MaskDialogBase::hideEvent(QHideEvent *event)
 
 void MaskDialogBase::showEvent(QShowEvent *event)
 {
+    if (QWidget *window = maskDialogParentWindow(this); window && window != this)
+        MaskDialogBackdrop::dropRetiring(window);
     syncGeometryToParent();
     QDialog::showEvent(event);
     installFadeInAnimation();
