@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QPushButton>
@@ -375,12 +376,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("theme");
         QTest::addColumn<bool>("fadeOut");
         QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("start");
         for (const Theme theme : {Theme::Light, Theme::Dark}) {
             const char *name = theme == Theme::Dark ? "dark" : "light";
-            QTest::addRow("%s, fading in", name) << int(theme) << false << false;
-            QTest::addRow("%s, fading out", name) << int(theme) << true << false;
-            QTest::addRow("%s, fading in, a text changed", name) << int(theme) << false << true;
-            QTest::addRow("%s, fading out, a text changed", name) << int(theme) << true << true;
+            QTest::addRow("%s, fading in", name) << int(theme) << false << false << 30;
+            QTest::addRow("%s, fading out", name) << int(theme) << true << false << 30;
+            QTest::addRow("%s, fading in, a text changed", name) << int(theme) << false << true << 30;
+            QTest::addRow("%s, fading out, a text changed", name) << int(theme) << true << true << 30;
+            // The fade-out's first frame, still at full opacity, makes the rendering the others draw.
+            QTest::addRow("%s, fading out from its first frame", name) << int(theme) << true << false << 0;
         }
     }
     void aFadeFrameShowsTheDialogAsThePlainEffectDoes()
@@ -388,6 +392,7 @@ private Q_SLOTS:
         QFETCH(int, theme);
         QFETCH(bool, fadeOut);
         QFETCH(bool, changed);
+        QFETCH(int, start);
         ThemeManager::instance()->setTheme(Theme(theme));
         StripedWindow window;
         window.show();
@@ -398,7 +403,7 @@ private Q_SLOTS:
         layout->addWidget(label);
         layout->addWidget(new QPushButton(QStringLiteral("OK"), dialog->widget()));
         dialog->widget()->setFixedSize(240, 140);
-        QPropertyAnimation *fade = pausedFade(dialog, fadeOut, 30);
+        QPropertyAnimation *fade = pausedFade(dialog, fadeOut, start);
         QVERIFY(fade);
         window.repaint();
         const int paints = label->paints;
@@ -514,6 +519,39 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(window.paintedArea, qint64(window.width()) * window.height());
         delete dialog;
+    }
+
+    // A dialog shown while the copy beneath another is still handed back band by band repaints
+    // the whole window at once: the rest of that copy goes with its first paint.
+    void aDialogShownOverAWindowBeingHandedBackTakesItWhole()
+    {
+        StripedWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto backdrops = [&window] {
+            return window.findChildren<QWidget *>(QStringLiteral("maskDialogBackdrop"), Qt::FindDirectChildrenOnly);
+        };
+        MaskDialogBase first(&window);
+        first.setKeepsWindowCopy(true);
+        first.show();
+        QVERIFY(QTest::qWaitFor([&first] { return !first.graphicsEffect(); }));
+        QTest::qWait(30);
+        QCOMPARE(backdrops().size(), 1);
+        const QPointer<QWidget> handedBack = backdrops().constFirst();
+        first.setKeepsWindowCopy(false);
+        QVERIFY(handedBack);
+        window.swapped = true;
+        window.update();
+
+        MaskDialogBase second(&window);
+        second.show();
+        QVERIFY(!handedBack);
+        QVERIFY(backdrops().size() <= 1);
+        QVERIFY(QTest::qWaitFor([&second, &backdrops] { return !second.graphicsEffect() && backdrops().isEmpty(); }));
+        QCoreApplication::processEvents();
+        const QImage shown = onScreen(window);
+        window.repaint();
+        QCOMPARE(shown, onScreen(window));
     }
 
     // Until its copy beneath is complete a dialog that fades out stays as the window shows it.
