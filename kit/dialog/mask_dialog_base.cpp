@@ -374,6 +374,11 @@ void MaskDialogBase::startFade(QPropertyAnimation *fade, bool windowShowsBeneath
         startPendingFade();
         return;
     }
+    // A dialog that fades out is shown plain until its copy is complete, which paints the panel
+    // anyway: a warm-up still running for a fade-in that never started goes.
+    if (const auto *warmer = static_cast<const MaskDialogPanelWarmer *>(m_panelWarmer.data());
+        warmer && !warmer->isFinished() && !windowShowsBeneath)
+        delete m_panelWarmer.data();
     auto *backdrop = new MaskDialogBackdrop(window, this);
     backdrop->stackUnder(this);
     if (windowShowsBeneath)
@@ -548,10 +553,6 @@ void MaskDialogBase::installFadeInAnimation()
 void MaskDialogBase::installFadeOutAnimation(int code)
 {
     dropPendingFade();
-    // The fade-in it was warming the panel for will not run; the dialog, shown plain until the
-    // fade-out starts, paints the panel meanwhile anyway.
-    if (const auto *warmer = static_cast<const MaskDialogPanelWarmer *>(m_panelWarmer.data()); warmer && !warmer->isFinished())
-        delete m_panelWarmer.data();
     m_finishing = true;
     if (m_widget)
         m_widget->setGraphicsEffect(nullptr);
