@@ -33,35 +33,44 @@ bool hasDataPoints(const Project &project)
     return !project.logic.value(QLatin1String("points")).toArray().isEmpty();
 }
 
+// The same text without comparing its characters when both share it: a parser's keys are raw
+// texts without a reference count, which isSharedWith never finds shared.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // A read's records mostly have the keys of the one before: their values are written over the held
-// record, which keeps its keys and their index. Numbers, what line records mostly carry, are set
-// in place; a copy of a variant destroys and remakes it through its meta type.
+// record, which keeps its keys and their index. Numbers, what line records mostly carry, are copied
+// as they lie; a copy of a variant destroys and remakes it through its meta type. Every record of a
+// read comes here, so nothing here calls out of line for them.
 void keepLatest(Message &held, const Message &record)
 {
     const qsizetype count = record.pairs.size();
-    bool sameKeys = held.pairs.size() == count;
-    for (qsizetype i = 0; sameKeys && i < count; ++i) {
-        const QString &key = held.pairs.at(i).first;
-        const QString &latestKey = record.pairs.at(i).first;
-        sameKeys = key.isSharedWith(latestKey) || key == latestKey;
-    }
-    if (!sameKeys) {
+    if (held.pairs.size() != count) {
         held = record;
         return;
     }
-    static const QMetaType realType = QMetaType::fromType<double>();
-    static const QMetaType integerType = QMetaType::fromType<qlonglong>();
+    MessagePairs::value_type *heldField = held.pairs.data();
+    const MessagePairs::value_type *latestField = record.pairs.constData();
     for (qsizetype i = 0; i < count; ++i) {
-        QVariant &value = held.pairs[i].second;
-        const QVariant &latest = record.pairs.at(i).second;
-        const QMetaType type = latest.metaType();
-        // setValue reuses the held variant when it holds the same type alone.
-        if (type == realType)
-            value.setValue(*static_cast<const double *>(latest.constData()));
-        else if (type == integerType)
-            value.setValue(*static_cast<const qlonglong *>(latest.constData()));
-        else
+        if (!sameText(heldField[i].first, latestField[i].first)) {
+            held = record;
+            return;
+        }
+    }
+    const QtPrivate::QMetaTypeInterface *const real = QMetaType::fromType<double>().iface();
+    const QtPrivate::QMetaTypeInterface *const integer = QMetaType::fromType<qlonglong>().iface();
+    for (qsizetype i = 0; i < count; ++i) {
+        QVariant::Private &value = heldField[i].second.data_ptr();
+        const QVariant::Private &latest = latestField[i].second.data_ptr();
+        const QtPrivate::QMetaTypeInterface *type = latest.typeInterface();
+        // A number held in place on both sides is its own bitwise copy.
+        if ((type == real || type == integer) && !latest.is_shared && !value.is_shared
+            && value.typeInterface() == type)
             value = latest;
+        else
+            heldField[i].second = latestField[i].second;
     }
 }
 
@@ -211,7 +220,7 @@ void PreviewPage::observeMessage(const Message &message, const DataSource &sourc
     // A read brings thousands of records a second; the design page keeps only the last one of a
     // connection, so a read passes on one. A connection's parser stays for the read.
     for (PendingSample &pending : m_pendingSamples) {
-        if (pending.connectionId == source.linkId) {
+        if (sameText(pending.connectionId, source.linkId)) {
             keepLatest(pending.record, message);
             return;
         }
