@@ -6,6 +6,7 @@
 #include "core/protocol/line_parser.h"
 #include "core/protocol/modbus_parser.h"
 #include "core/protocol/protocol_parser.h"
+#include "core/text/same_text.h"
 #include "core/text/text_codec.h"
 
 #include <QDeadlineTimer>
@@ -331,9 +332,10 @@ DataSource Link::eventSource(const QString &endpoint) const
 
 bool Link::namesEventSource(const DataSource &source, const QString &endpoint) const
 {
-    if (source.linkId != m_id)
+    // A poller asks at every read with a source it took from this link: its texts are the link's own.
+    if (!sameText(source.linkId, m_id))
         return false;
-    if (endpoint.isEmpty() ? source.endpoint != defaultEndpoint() : source.endpoint != endpoint)
+    if (endpoint.isEmpty() ? !sameText(source.endpoint, defaultEndpoint()) : !sameText(source.endpoint, endpoint))
         return false;
     const Stream *stream = source.endpoint.isEmpty() ? nullptr : firstStreamWithEndpoint(source.endpoint);
     return stream ? source.deviceIdentity == stream->deviceIdentity : source.deviceIdentity.isEmpty();

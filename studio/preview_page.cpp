@@ -3,6 +3,7 @@
 #include "comm/comm_hub.h"
 #include "comm/latest_reading.h"
 #include "comm/link.h"
+#include "core/text/same_text.h"
 #include "core/text/translation.h"
 #include "designer/notice/show_info_bar.h"
 #include "runtime/runtime_context.h"
@@ -33,13 +34,6 @@ bool hasDataPoints(const Project &project)
     return !project.logic.value(QLatin1String("points")).toArray().isEmpty();
 }
 
-// The same text without comparing its characters when both share it: a parser's keys are raw
-// texts without a reference count, which isSharedWith never finds shared.
-bool sameText(const QString &a, const QString &b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
 // A read's records mostly have the keys of the one before: their values are written over the held
 // record, which keeps its keys and their index. Numbers, what line records mostly carry, are copied
 // as they lie; a copy of a variant destroys and remakes it through its meta type. Every record of a
@@ -51,17 +45,16 @@ void keepLatest(Message &held, const Message &record)
         held = record;
         return;
     }
+    const QtPrivate::QMetaTypeInterface *const real = QMetaType::fromType<double>().iface();
+    const QtPrivate::QMetaTypeInterface *const integer = QMetaType::fromType<qlonglong>().iface();
     MessagePairs::value_type *heldField = held.pairs.data();
     const MessagePairs::value_type *latestField = record.pairs.constData();
     for (qsizetype i = 0; i < count; ++i) {
+        // Other keys: the record is taken whole, over the values written so far.
         if (!sameText(heldField[i].first, latestField[i].first)) {
             held = record;
             return;
         }
-    }
-    const QtPrivate::QMetaTypeInterface *const real = QMetaType::fromType<double>().iface();
-    const QtPrivate::QMetaTypeInterface *const integer = QMetaType::fromType<qlonglong>().iface();
-    for (qsizetype i = 0; i < count; ++i) {
         QVariant::Private &value = heldField[i].second.data_ptr();
         const QVariant::Private &latest = latestField[i].second.data_ptr();
         const QtPrivate::QMetaTypeInterface *type = latest.typeInterface();
@@ -225,6 +218,11 @@ void PreviewPage::observeMessage(const Message &message, const DataSource &sourc
             return;
         }
     }
+    observeFirstOfRead(message, source);
+}
+
+void PreviewPage::observeFirstOfRead(const Message &message, const DataSource &source)
+{
     const Link *link = m_surface->context()->hub()->sourceLink(source);
     if (!link || link->parserName() != kLineParser)
         return;

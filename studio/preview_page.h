@@ -72,6 +72,9 @@ private:
     void showStopped(const QString &status);
     void observeLinks();
     void observeMessage(const Message &message, const DataSource &source);
+    // The first record of a connection in a read, kept apart so that the records after it, nearly
+    // all of them, run through a short function.
+    Q_DECL_COLD_FUNCTION void observeFirstOfRead(const Message &message, const DataSource &source);
     void passSamplesOn();
 
     Project m_project;
