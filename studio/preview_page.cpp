@@ -34,6 +34,13 @@ bool hasDataPoints(const Project &project)
     return !project.logic.value(QLatin1String("points")).toArray().isEmpty();
 }
 
+// A record of other keys than the held one, mostly the first of a read: taken whole, out of the
+// short loop below.
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void takeWhole(Message &held, const Message &record)
+{
+    held = record;
+}
+
 // A read's records mostly have the keys of the one before: their values are written over the held
 // record, which keeps its keys and their index. Numbers, what line records mostly carry, are copied
 // as they lie; a copy of a variant destroys and remakes it through its meta type. Every record of a
@@ -42,7 +49,7 @@ void keepLatest(Message &held, const Message &record)
 {
     const qsizetype count = record.pairs.size();
     if (held.pairs.size() != count) {
-        held = record;
+        takeWhole(held, record);
         return;
     }
     const QtPrivate::QMetaTypeInterface *const real = QMetaType::fromType<double>().iface();
@@ -52,7 +59,7 @@ void keepLatest(Message &held, const Message &record)
     for (qsizetype i = 0; i < count; ++i) {
         // Other keys: the record is taken whole, over the values written so far.
         if (!sameText(heldField[i].first, latestField[i].first)) {
-            held = record;
+            takeWhole(held, record);
             return;
         }
         QVariant::Private &value = heldField[i].second.data_ptr();
@@ -226,18 +233,18 @@ void PreviewPage::observeFirstOfRead(const Message &message, const DataSource &s
     const Link *link = m_surface->context()->hub()->sourceLink(source);
     if (!link || link->parserName() != kLineParser)
         return;
-    const bool deferred = !m_pendingSamples.isEmpty() || LatestReadingScope::defer(this, [](QObject *page) {
+    const bool deferred = !m_pendingSamples.empty() || LatestReadingScope::defer(this, [](QObject *page) {
         static_cast<PreviewPage *>(page)->passSamplesOn();
     });
     if (deferred)
-        m_pendingSamples.append(PendingSample{source.linkId, message});
+        m_pendingSamples.push_back(PendingSample{source.linkId, message});
     else
         Q_EMIT textSampleObserved(source.linkId, message);
 }
 
 void PreviewPage::passSamplesOn()
 {
-    const QList<PendingSample> samples = std::exchange(m_pendingSamples, {});
+    const std::vector<PendingSample> samples = std::exchange(m_pendingSamples, {});
     for (const PendingSample &sample : samples)
         Q_EMIT textSampleObserved(sample.connectionId, sample.record);
 }

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 namespace LumoraQt {
 class CaptionLabel;
 class PrimaryPushButton;
@@ -85,7 +87,8 @@ private:
         QString connectionId;
         Message record;
     };
-    QList<PendingSample> m_pendingSamples;
+    // Not implicitly shared: every record of a read walks it, and a list would check for a detach.
+    std::vector<PendingSample> m_pendingSamples;
     RuntimeSurface *m_surface = nullptr;
     WidgetLayerHost *m_layerHost = nullptr;
     LumoraQt::PrimaryPushButton *m_runButton = nullptr;
