@@ -303,7 +303,7 @@ const Link::Stream *Link::firstStreamWithEndpoint(const QString &endpoint) const
     if (m_streams.size() == 1) {
         const auto found = m_streams.constFind(m_defaultParser.get());
         if (found != m_streams.constEnd())
-            return found->endpoint == endpoint ? &*found : nullptr;
+            return sameText(found->endpoint, endpoint) ? &*found : nullptr;
     }
     // Streams are numbered in the order they began, so the lowest number is the oldest.
     const Stream *first = nullptr;
@@ -338,7 +338,7 @@ bool Link::namesEventSource(const DataSource &source, const QString &endpoint) c
     if (endpoint.isEmpty() ? !sameText(source.endpoint, defaultEndpoint()) : !sameText(source.endpoint, endpoint))
         return false;
     const Stream *stream = source.endpoint.isEmpty() ? nullptr : firstStreamWithEndpoint(source.endpoint);
-    return stream ? source.deviceIdentity == stream->deviceIdentity : source.deviceIdentity.isEmpty();
+    return stream ? sameText(source.deviceIdentity, stream->deviceIdentity) : source.deviceIdentity.isEmpty();
 }
 
 bool Link::ownsStream(quint64 streamId, const QString &endpoint) const
