@@ -654,6 +654,9 @@ void CommHub::addModbusSlave(ModbusSlave *slave, const QString &id)
 
 bool CommHub::servesModbusSlaves() const
 {
+    // A poller asks at every read, mostly of a hub without slaves.
+    if (m_slaves.isEmpty())
+        return false;
     const DataRoute every;
     return std::any_of(m_slaves.cbegin(), m_slaves.cend(), [this, &every](const QPointer<ModbusSlave> &slave) {
         return slave && every.accepts(slaveSource(slave));

@@ -6,6 +6,7 @@
 #include "core/protocol/line_parser.h"
 #include "core/protocol/modbus_parser.h"
 #include "core/protocol/protocol_parser.h"
+#include "core/text/same_text.h"
 #include "core/text/text_codec.h"
 
 #include <QDeadlineTimer>
@@ -302,7 +303,7 @@ const Link::Stream *Link::firstStreamWithEndpoint(const QString &endpoint) const
     if (m_streams.size() == 1) {
         const auto found = m_streams.constFind(m_defaultParser.get());
         if (found != m_streams.constEnd())
-            return found->endpoint == endpoint ? &*found : nullptr;
+            return sameText(found->endpoint, endpoint) ? &*found : nullptr;
     }
     // Streams are numbered in the order they began, so the lowest number is the oldest.
     const Stream *first = nullptr;
@@ -331,12 +332,13 @@ DataSource Link::eventSource(const QString &endpoint) const
 
 bool Link::namesEventSource(const DataSource &source, const QString &endpoint) const
 {
-    if (source.linkId != m_id)
+    // A poller asks at every read with a source it took from this link: its texts are the link's own.
+    if (!sameText(source.linkId, m_id))
         return false;
-    if (endpoint.isEmpty() ? source.endpoint != defaultEndpoint() : source.endpoint != endpoint)
+    if (endpoint.isEmpty() ? !sameText(source.endpoint, defaultEndpoint()) : !sameText(source.endpoint, endpoint))
         return false;
     const Stream *stream = source.endpoint.isEmpty() ? nullptr : firstStreamWithEndpoint(source.endpoint);
-    return stream ? source.deviceIdentity == stream->deviceIdentity : source.deviceIdentity.isEmpty();
+    return stream ? sameText(source.deviceIdentity, stream->deviceIdentity) : source.deviceIdentity.isEmpty();
 }
 
 bool Link::ownsStream(quint64 streamId, const QString &endpoint) const

@@ -3,6 +3,7 @@
 #include "comm/comm_hub.h"
 #include "comm/latest_reading.h"
 #include "comm/link.h"
+#include "core/text/same_text.h"
 #include "core/text/translation.h"
 #include "designer/notice/show_info_bar.h"
 #include "runtime/runtime_context.h"
@@ -33,35 +34,43 @@ bool hasDataPoints(const Project &project)
     return !project.logic.value(QLatin1String("points")).toArray().isEmpty();
 }
 
+// A record of other keys than the held one, mostly the first of a read: taken whole, out of the
+// short loop below.
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void takeWhole(Message &held, const Message &record)
+{
+    held = record;
+}
+
 // A read's records mostly have the keys of the one before: their values are written over the held
-// record, which keeps its keys and their index. Numbers, what line records mostly carry, are set
-// in place; a copy of a variant destroys and remakes it through its meta type.
+// record, which keeps its keys and their index. Numbers, what line records mostly carry, are copied
+// as they lie; a copy of a variant destroys and remakes it through its meta type. Every record of a
+// read comes here, so nothing here calls out of line for them.
 void keepLatest(Message &held, const Message &record)
 {
     const qsizetype count = record.pairs.size();
-    bool sameKeys = held.pairs.size() == count;
-    for (qsizetype i = 0; sameKeys && i < count; ++i) {
-        const QString &key = held.pairs.at(i).first;
-        const QString &latestKey = record.pairs.at(i).first;
-        sameKeys = key.isSharedWith(latestKey) || key == latestKey;
-    }
-    if (!sameKeys) {
-        held = record;
+    if (held.pairs.size() != count) {
+        takeWhole(held, record);
         return;
     }
-    static const QMetaType realType = QMetaType::fromType<double>();
-    static const QMetaType integerType = QMetaType::fromType<qlonglong>();
+    const QtPrivate::QMetaTypeInterface *const real = QMetaType::fromType<double>().iface();
+    const QtPrivate::QMetaTypeInterface *const integer = QMetaType::fromType<qlonglong>().iface();
+    MessagePairs::value_type *heldField = held.pairs.data();
+    const MessagePairs::value_type *latestField = record.pairs.constData();
     for (qsizetype i = 0; i < count; ++i) {
-        QVariant &value = held.pairs[i].second;
-        const QVariant &latest = record.pairs.at(i).second;
-        const QMetaType type = latest.metaType();
-        // setValue reuses the held variant when it holds the same type alone.
-        if (type == realType)
-            value.setValue(*static_cast<const double *>(latest.constData()));
-        else if (type == integerType)
-            value.setValue(*static_cast<const qlonglong *>(latest.constData()));
-        else
+        // Other keys: the record is taken whole, over the values written so far.
+        if (!sameText(heldField[i].first, latestField[i].first)) {
+            takeWhole(held, record);
+            return;
+        }
+        QVariant::Private &value = heldField[i].second.data_ptr();
+        const QVariant::Private &latest = latestField[i].second.data_ptr();
+        const QtPrivate::QMetaTypeInterface *type = latest.typeInterface();
+        // A number held in place on both sides is its own bitwise copy.
+        if ((type == real || type == integer) && !latest.is_shared && !value.is_shared
+            && value.typeInterface() == type)
             value = latest;
+        else
+            heldField[i].second = latestField[i].second;
     }
 }
 
@@ -211,26 +220,31 @@ void PreviewPage::observeMessage(const Message &message, const DataSource &sourc
     // A read brings thousands of records a second; the design page keeps only the last one of a
     // connection, so a read passes on one. A connection's parser stays for the read.
     for (PendingSample &pending : m_pendingSamples) {
-        if (pending.connectionId == source.linkId) {
+        if (sameText(pending.connectionId, source.linkId)) {
             keepLatest(pending.record, message);
             return;
         }
     }
+    observeFirstOfRead(message, source);
+}
+
+void PreviewPage::observeFirstOfRead(const Message &message, const DataSource &source)
+{
     const Link *link = m_surface->context()->hub()->sourceLink(source);
     if (!link || link->parserName() != kLineParser)
         return;
-    const bool deferred = !m_pendingSamples.isEmpty() || LatestReadingScope::defer(this, [](QObject *page) {
+    const bool deferred = !m_pendingSamples.empty() || LatestReadingScope::defer(this, [](QObject *page) {
         static_cast<PreviewPage *>(page)->passSamplesOn();
     });
     if (deferred)
-        m_pendingSamples.append(PendingSample{source.linkId, message});
+        m_pendingSamples.push_back(PendingSample{source.linkId, message});
     else
         Q_EMIT textSampleObserved(source.linkId, message);
 }
 
 void PreviewPage::passSamplesOn()
 {
-    const QList<PendingSample> samples = std::exchange(m_pendingSamples, {});
+    const std::vector<PendingSample> samples = std::exchange(m_pendingSamples, {});
     for (const PendingSample &sample : samples)
         Q_EMIT textSampleObserved(sample.connectionId, sample.record);
 }

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 namespace LumoraQt {
 class CaptionLabel;
 class PrimaryPushButton;
@@ -72,6 +74,9 @@ private:
     void showStopped(const QString &status);
     void observeLinks();
     void observeMessage(const Message &message, const DataSource &source);
+    // The first record of a connection in a read, kept apart so that the records after it, nearly
+    // all of them, run through a short function.
+    Q_DECL_COLD_FUNCTION void observeFirstOfRead(const Message &message, const DataSource &source);
     void passSamplesOn();
 
     Project m_project;
@@ -82,7 +87,8 @@ private:
         QString connectionId;
         Message record;
     };
-    QList<PendingSample> m_pendingSamples;
+    // Not implicitly shared: every record of a read walks it, and a list would check for a detach.
+    std::vector<PendingSample> m_pendingSamples;
     RuntimeSurface *m_surface = nullptr;
     WidgetLayerHost *m_layerHost = nullptr;
     LumoraQt::PrimaryPushButton *m_runButton = nullptr;

@@ -1,6 +1,7 @@
 #include "comm/modbus/modbus_master.h"
 
 #include "comm/link.h"
+#include "core/text/same_text.h"
 #include "core/text/translation.h"
 
 #include <QDeadlineTimer>
@@ -59,12 +60,14 @@ qsizetype usualStartPlace(const ModbusRequest &request, int function)
     return 2 + qsizetype(std::max(request.value, 0));
 }
 
-// Whether the reply holds an "error", as Message::contains would tell. A reply of a few keys is
-// searched in place, the first character before the rest: most of its keys ("slave", "start",
-// "hr100") are as long as "error", and every successful read asks.
+// Whether the reply holds an "error", as Message::contains would tell. A reply of a few dozen keys
+// (ten registers with their addresses make 23) is searched in place, each key's length and first
+// character before the rest: hashing the key for the index cost more than the whole walk, and every
+// successful read asks.
+constexpr qsizetype kErrorWalkKeys = 128;
 bool hasErrorKey(const Message &reply)
 {
-    if (reply.pairs.size() > MessageIndex::kLinearKeys)
+    if (reply.pairs.size() > kErrorWalkKeys)
         return reply.contains(kErrorKey);
     for (const auto &pair : reply.pairs) {
         const QString &key = pair.first;
@@ -124,6 +127,14 @@ QByteArray ModbusMaster::frame(const ModbusRequest &request, const QString &pars
     return CommandEncoder::rtuFrame(request);
 }
 
+void ModbusMaster::frameFor(Entry &entry, const QString &parser)
+{
+    entry.parser = parser;
+    entry.tcp = parser == kTcpMode;
+    entry.bytes = entry.tcp ? CommandEncoder::tcpFrame(entry.request, CommandEncoder::nextTransaction())
+                            : frame(entry.request, parser);
+}
+
 QByteArray ModbusMaster::enqueue(const ModbusRequest &request, int timeoutMs, Priority priority, Callback done,
                                  const QString &endpoint, Success success)
 {
@@ -145,8 +156,7 @@ QByteArray ModbusMaster::enqueue(const ModbusRequest &request, int timeoutMs, Pr
         entry.request.address = request.address;
         entry.request.value = 1;
     }
-    entry.parser = m_link->parserName();
-    entry.bytes = frame(entry.request, entry.parser);
+    frameFor(entry, m_link->parserName());
     entry.timeoutMs = timeoutMs > 0 ? timeoutMs : 1;
     entry.priority = priority;
     entry.done = std::move(done);
@@ -220,10 +230,8 @@ void ModbusMaster::pump()
             return;
         }
         Entry entry = m_queue.takeFirst();
-        if (m_link->parserName() != entry.parser) {
-            entry.parser = m_link->parserName();
-            entry.bytes = frame(entry.request, entry.parser);
-        }
+        if (!sameText(m_link->parserName(), entry.parser))
+            frameFor(entry, m_link->parserName());
         const QByteArray bytes = entry.bytes;
         const QString target = entry.endpoint;
         m_inFlight = std::move(entry);
@@ -278,7 +286,7 @@ bool ModbusMaster::matchesTransaction(const Message &reply) const
     // A Modbus master link hands each record's own bytes to rawReceived just before the record; the
     // link lends them while it publishes the record, so that no master listens to every read's bytes.
     const QByteArray *bytes = m_link->recordBytesBeingPublished(reply);
-    if (!bytes || bytes->size() < 2 || m_inFlight->parser != kTcpMode)
+    if (!bytes || bytes->size() < 2 || !m_inFlight->tcp)
         return false;
     return QByteArrayView(*bytes).first(2) == QByteArrayView(m_inFlight->bytes).first(2);
 }
@@ -308,7 +316,10 @@ void ModbusMaster::onMessage(const Message &reply, const DataSource &source)
         return;
     }
     // On TCP a late or foreign reply to the same slave and function must not complete this request.
-    if (m_link->parserName() == kTcpMode && !matchesTransaction(reply))
+    // The link's mode is mostly the very text the request was framed for.
+    const QString &mode = m_link->parserName();
+    const bool tcp = sameText(mode, m_inFlight->parser) ? m_inFlight->tcp : mode == kTcpMode;
+    if (tcp && !matchesTransaction(reply))
         return;
 
     ModbusResult result;
@@ -357,8 +368,7 @@ void ModbusMaster::writeStep(const ModbusResult &readResult)
     entry.request.function = 6;
     entry.request.address = write.address;
     entry.request.value = word;
-    entry.parser = m_link->parserName();
-    entry.bytes = frame(entry.request, entry.parser);
+    frameFor(entry, m_link->parserName());
     entry.writeBack.reset();
     armReplyTimer(entry.timeoutMs);
     const QByteArray bytes = entry.bytes;

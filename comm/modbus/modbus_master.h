@@ -65,6 +65,8 @@ public:
         // request framed for parser.
         QByteArray bytes;
         QString parser;
+        // parser is "modbus_tcp": replies are then paired by their transaction.
+        bool tcp = false;
         int timeoutMs = 1;
         Priority priority = Priority::Command;
         Callback done;
@@ -115,6 +117,8 @@ Q_SIGNALS:
     void queueIdle();
 
 private:
+    // Frames the entry's request for the parser mode, noting the mode.
+    static void frameFor(Entry &entry, const QString &parser);
     void pump();
     // Starts the reply time of the request in flight, on a timer already running when it is due no
     // later than the new deadline.
