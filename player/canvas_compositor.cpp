@@ -171,12 +171,14 @@ QRegion CanvasCompositor::logicalRegion(const QRegion &device) const
 
 void CanvasCompositor::repaintLayer(QWidget *widget)
 {
+    // The region once: a display's value asks for it with every reading it shows.
+    const QRegion device = deviceRegionOf(widget);
     if (!m_layers.contains(widget)) {
         m_layers.append(widget);
         // The backdrop still holds the widget as it was painted with everything else.
-        m_pendingBackdrop += deviceRegionOf(widget);
+        m_pendingBackdrop += device;
     }
-    m_pendingCompose += deviceRegionOf(widget);
+    m_pendingCompose += device;
     if (!m_waiting.contains(widget))
         m_waiting.append(widget);
     if (const QWidget *surface = canvas())

@@ -27,6 +27,31 @@ namespace tmsl {
 
 namespace {
 
+// Made once: a temporary of each would be built and destroyed for every sample of every curve.
+const QDateTime kCurveNoTime;
+const QString kCurveNoText;
+
+// The finite number of a reading that holds a double or an integer in place, as bindingFloat
+// reads it; nothing for every other reading, which then goes the general way.
+Q_ALWAYS_INLINE std::optional<double> plainCurveNumber(const QVariant &value)
+{
+    const QVariant::Private &reading = value.data_ptr();
+    if (reading.is_shared || reading.is_null || reading.packedType == 0)
+        return std::nullopt;
+    switch (reading.typeInterface()->typeId.loadRelaxed()) {
+    case QMetaType::Double: {
+        const double number = reading.get<double>();
+        return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    }
+    case QMetaType::LongLong:
+        return double(reading.get<qlonglong>());
+    case QMetaType::Int:
+        return double(reading.get<int>());
+    default:
+        return std::nullopt;
+    }
+}
+
 LumoraQt::ToolButton *chartRowButton(LumoraQt::LumoraIcon icon, const QString &tip, QWidget *parent)
 {
     auto *button = new LumoraQt::ToolButton(LumoraQt::icon(icon, LumoraQt::Theme::Auto), parent);
@@ -202,14 +227,26 @@ void RealtimeChartWidget::startRefresh()
 
 void RealtimeChartWidget::receiveCurve(int i, const QVariant &value, const DataSource &source)
 {
+    qint64 receivedAtMs = -1;
+    receiveCurve(i, value, source, receivedAtMs);
+}
+
+void RealtimeChartWidget::receiveCurve(int i, const QVariant &value, const DataSource &source, qint64 &receivedAtMs)
+{
     if (i < 0 || i >= m_curves.size() || !m_curves.at(i).binding)
         return;
-    const std::optional<double> v = m_curves.at(i).binding->chartSample(value);
+    const BindingEntry &binding = *m_curves.at(i).binding;
+    std::optional<double> v = QStringView(binding.expression).trimmed().isEmpty() ? plainCurveNumber(value)
+                                                                                  : std::nullopt;
+    if (!v)
+        v = binding.chartSample(value);
     if (!v)
         return;
+    if (receivedAtMs < 0)
+        receivedAtMs = steadyClockMs();
     RoutedSample &routed = m_curves[i].routed;
     // In place, and read without a copy while the held sample is the effective one.
-    routed.update(QVariant(*v), source, QDateTime(), DataQuality::Valid, QString(), steadyClockMs());
+    routed.update(QVariant(*v), source, kCurveNoTime, DataQuality::Valid, kCurveNoText, receivedAtMs);
     if (const DataPointSample *held = routed.heldAsIs())
         updateCurve(i, *held);
     else
@@ -223,6 +260,13 @@ void RealtimeChartWidget::updateCurve(int i, const DataPointSample &sample)
     const DataQuality old = m_curves.at(i).quality;
     m_curves[i].quality = sample.quality;
     if (sample.quality == DataQuality::Valid) {
+        // A curve's own samples hold doubles, read in place.
+        const QVariant::Private &held = sample.value.data_ptr();
+        if (!held.is_shared && !held.is_null && held.packedType != 0
+            && held.typeInterface()->typeId.loadRelaxed() == QMetaType::Double) {
+            appendSample(i, held.get<double>());
+            return;
+        }
         bool ok = false;
         const double value = sample.value.toDouble(&ok);
         if (ok)

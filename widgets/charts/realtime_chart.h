@@ -134,6 +134,9 @@ protected:
     void onDetached() override;
 
 private:
+    // receiveCurve with the receive time of the record: read at the first curve that takes a
+    // number (receivedAtMs negative), then the same for the record's other curves.
+    void receiveCurve(int i, const QVariant &value, const DataSource &source, qint64 &receivedAtMs);
     void rebuildCurves();
     // Resolves the sources of the curves' bindings (quality 6 when one fails) and registers the
     // Modbus and S7 reads they need with the context.

@@ -147,6 +147,8 @@ void RealtimeChartWidget::onMessage(const Message &message, const DataSource &so
         return;
     // Most records come from sources none of the curves reads, told by the route alone.
     const quint32 curves = messageCurves(source);
+    // The record's curves share its receive time, read once.
+    qint64 receivedAtMs = -1;
     for (int i = 0; i < m_curves.size() && i < 32; ++i) {
         if (!(curves & (quint32(1) << i)))
             continue;
@@ -154,7 +156,7 @@ void RealtimeChartWidget::onMessage(const Message &message, const DataSource &so
         // The route told above; a Modbus curve still asks about the slave.
         if (!binding || (binding->parseMode == ParseMode::Modbus && !runtime->acceptsMessage(*binding, message, source)))
             continue;
-        receiveCurve(i, binding->extractFromParsed(message), source);
+        receiveCurve(i, binding->extractFromParsed(message), source, receivedAtMs);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace tmsl;
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void shortNumberTextKeepsFourDigits();
     void pausedSamplesAreLostButQualitiesShow();
     void nonFiniteSamplesAreDroppedSilently();
+    void aReadingIsRecordedAsItsNumber_data();
+    void aReadingIsRecordedAsItsNumber();
     void aRecordingErrorIsShownAndRecordingGoesOn();
     void clearEmptiesTheCurvesButKeepsReferences();
     void fewerCurvesKeepTheFirstHistories();
@@ -292,6 +295,51 @@ void TstRealtimeChart::nonFiniteSamplesAreDroppedSilently()
     QCOMPARE(chart->history(0)->count(), 0);
     QCOMPARE(chart->statusLabel()->text(), QStringLiteral("实时"));
     QVERIFY(!chart->refreshTimer()->isActive());
+}
+
+void TstRealtimeChart::aReadingIsRecordedAsItsNumber_data()
+{
+    QTest::addColumn<QVariant>("reading");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QList<double>>("recorded");
+    QTest::newRow("double") << QVariant(2.5) << QString() << QList<double>{2.5};
+    QTest::newRow("negative zero") << QVariant(-0.0) << QString() << QList<double>{-0.0};
+    QTest::newRow("64-bit integer") << QVariant(qlonglong(-9007199254740993LL)) << QString()
+                                    << QList<double>{double(-9007199254740993LL)};
+    QTest::newRow("int") << QVariant(int(-7)) << QString() << QList<double>{-7};
+    QTest::newRow("unsigned") << QVariant(uint(7)) << QString() << QList<double>{7};
+    QTest::newRow("truth") << QVariant(true) << QString() << QList<double>{1};
+    QTest::newRow("text") << QVariant(QStringLiteral(" 1.25 ")) << QString() << QList<double>{1.25};
+    QTest::newRow("not a number") << QVariant(qQNaN()) << QString() << QList<double>{};
+    QTest::newRow("infinite") << QVariant(-qInf()) << QString() << QList<double>{};
+    QTest::newRow("null double") << QVariant(QMetaType::fromType<double>()) << QString() << QList<double>{0};
+    QTest::newRow("no reading") << QVariant() << QString() << QList<double>{};
+    QTest::newRow("converted double") << QVariant(2.5) << QStringLiteral("value * 2") << QList<double>{5};
+    QTest::newRow("converted integer") << QVariant(qlonglong(3)) << QStringLiteral(" value + 1 ")
+                                       << QList<double>{4};
+    QTest::newRow("blank conversion") << QVariant(qlonglong(3)) << QStringLiteral("  ") << QList<double>{3};
+}
+
+void TstRealtimeChart::aReadingIsRecordedAsItsNumber()
+{
+    QFETCH(QVariant, reading);
+    QFETCH(QString, expression);
+    QFETCH(QList<double>, recorded);
+    QJsonObject properties{{"_curve_0_key", "v"}};
+    if (!expression.isEmpty())
+        properties.insert("_curve_0_expression", expression);
+    auto chart = makeChart(properties);
+    QVERIFY(chart && chart->curves().at(0).binding);
+    // What the binding makes of the reading is what the curve records.
+    const std::optional<double> expected = chart->curves().at(0).binding->chartSample(reading);
+    QCOMPARE(expected ? QList<double>{*expected} : QList<double>{}, recorded);
+    chart->receiveCurve(0, reading, DataSource());
+    const QList<double> tail = chart->history(0)->tail(10);
+    QCOMPARE(tail, recorded);
+    // Bit for bit: a conversion tells -0 from 0.
+    for (qsizetype i = 0; i < tail.size(); ++i)
+        QCOMPARE(std::signbit(tail.at(i)), std::signbit(recorded.at(i)));
+    QCOMPARE(chart->curves().at(0).quality, recorded.isEmpty() ? DataQuality::Waiting : DataQuality::Valid);
 }
 
 void TstRealtimeChart::aRecordingErrorIsShownAndRecordingGoesOn()
