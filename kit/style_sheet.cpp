@@ -376,6 +376,13 @@ QSet<const QObject *> &standInStyled()
     return widgets;
 }
 
+// The registered widgets whose new object names the manager follows (see watchName).
+QSet<const QObject *> &nameWatched()
+{
+    static QSet<const QObject *> widgets;
+    return widgets;
+}
+
 // The stand-in carrying the rules a button of standInStyled is painted and measured with;
 // remembered, when the rules select only on dynamic properties, until one of those changes.
 QHash<const QObject *, QPointer<const QWidget>> &standInOf()
@@ -1937,17 +1944,9 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
         known[size_t(Own::Source)] = int(source);
         ownValues().insert(widget, std::move(known));
         widget->installEventFilter(this);
-        // A widget without child widgets may carry only the rules that ask for its object name.
-        connect(widget, &QObject::objectNameChanged, this, [this, widget] {
-            // A name the role's rules ask for needs the widget's own sheet.
-            if (standInStyled().contains(widget) && nameDecidesStandIn(widget)) {
-                const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
-                updateWidget(widget, dark ? Theme::Dark : Theme::Light);
-            }
-            followShape(widget);
-        });
         connect(widget, &QObject::destroyed, this, [this](QObject *object) {
             m_registered.remove(object);
+            nameWatched().remove(object);
             ownValues().remove(object);
             childlessCuts().remove(object);
             paletteStyled().remove(object);
@@ -1988,6 +1987,7 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
     standInOf().remove(widget);
     widget->removeEventFilter(this);
     disconnect(widget, nullptr, this, nullptr);
+    nameWatched().remove(widget);
     m_widgets.removeIf([widget](const QPointer<QWidget> &entry) { return entry.isNull() || entry == widget; });
 }
 
@@ -2058,10 +2058,12 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     standInOf().remove(widget);
     bool leftOutNames = false;
     const QString text = composeSheet(widget, sourceForWidget(widget), effective, &leftOutNames);
-    if (leftOutNames)
+    if (leftOutNames) {
         childlessCuts().insert(widget);
-    else
+        watchName(widget);
+    } else {
         childlessCuts().remove(widget);
+    }
     const QString current = widget->styleSheet();
     const bool ownSheet = ownProperty(widget, Own::Applied).toString() == current;
     // Qt's own first polish of a widget, still to come, drops every rule it computed for the
@@ -2191,6 +2193,7 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
         widget->setMouseTracking(true);
     }
     standInStyled().insert(widget);
+    watchName(widget);
     standInOf().remove(widget);
     const QWidget *standIn = LumoraStyleSheet::styledAs(widget);
     // Qt hands the colours and the font of a widget it styled from a sheet to no widget inside it,
@@ -2208,6 +2211,24 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
     }
     widget->update();
     return true;
+}
+
+void StyleSheetManager::watchName(QWidget *widget)
+{
+    // Only a widget styled by a stand-in or carrying a sheet cut for its name is restyled for a
+    // new name, so only those follow it; most widgets never are either.
+    if (!isRegistered(widget) || nameWatched().contains(widget))
+        return;
+    nameWatched().insert(widget);
+    connect(widget, &QObject::objectNameChanged, this, [this, widget] {
+        // A name the role's rules ask for needs the widget's own sheet.
+        if (standInStyled().contains(widget) && nameDecidesStandIn(widget)) {
+            const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
+            updateWidget(widget, dark ? Theme::Dark : Theme::Light);
+        }
+        // A widget without child widgets may carry only the rules that ask for its object name.
+        followShape(widget);
+    });
 }
 
 void StyleSheetManager::followShape(QWidget *widget)

@@ -238,6 +238,8 @@ private:
     // Renders a widget whose sheet went without the rules for other object names again when its
     // object name changed or it got a child widget (see compose).
     void followShape(QWidget *widget);
+    // Follows the object name of a widget whose look may depend on it from now on.
+    void watchName(QWidget *widget);
 
     QList<QPointer<QWidget>> m_widgets;
     QSet<const QObject *> m_registered;
