@@ -376,6 +376,13 @@ QSet<const QObject *> &standInStyled()
     return widgets;
 }
 
+// The registered widgets whose new object names the manager follows (see watchName).
+QSet<const QObject *> &nameWatched()
+{
+    static QSet<const QObject *> widgets;
+    return widgets;
+}
+
 // The stand-in carrying the rules a button of standInStyled is painted and measured with;
 // remembered, when the rules select only on dynamic properties, until one of those changes.
 QHash<const QObject *, QPointer<const QWidget>> &standInOf()
@@ -569,6 +576,28 @@ QList<QByteArray> selectedAttributes(const QString &sheet)
     return result;
 }
 
+// The index of the property a class declares under the name, or -1; kept per class.
+int declaredProperty(const QMetaObject *meta, const QByteArray &name)
+{
+    static QHash<std::pair<const QMetaObject *, QByteArray>, int> declared;
+    const std::pair<const QMetaObject *, QByteArray> key(meta, name);
+    auto index = declared.constFind(key);
+    if (index == declared.constEnd())
+        index = declared.insert(key, meta->indexOfProperty(name.constData()));
+    return *index;
+}
+
+// The widget's property of the name, as QObject::property() reads it, given the names of its
+// dynamic properties: property() looks a name up through every class of the object first, and a
+// dynamic one is only read when it is set.
+QVariant attributeValue(const QWidget *widget, const QByteArray &name, const QList<QByteArray> &dynamic)
+{
+    const QMetaObject *meta = widget->metaObject();
+    if (const int index = declaredProperty(meta, name); index >= 0)
+        return meta->property(index).read(widget);
+    return dynamic.contains(name) ? widget->property(name.constData()) : QVariant();
+}
+
 // Everything the rules Qt computes for a widget depend on: the sheets over it, and for the widget
 // and each ancestor its identity, its object name and every attribute those sheets select on.
 QVariantList polishState(const QWidget *widget)
@@ -587,26 +616,12 @@ QVariantList polishState(const QWidget *widget)
     addSheet(qApp->styleSheet());
     for (const QWidget *node = widget; node; node = node->parentWidget())
         addSheet(node->styleSheet());
-    // QObject::property() looks a name up through every class of the object first; the index of
-    // a declared property is kept per class, and a dynamic one is only read when it is set.
-    static QHash<std::pair<const QMetaObject *, QByteArray>, int> declared;
     for (const QWidget *node = widget; node; node = node->parentWidget()) {
         state.append(QVariant::fromValue(quintptr(node)));
         state.append(node->objectName());
-        const QMetaObject *meta = node->metaObject();
         const QList<QByteArray> dynamic = node->dynamicPropertyNames();
-        for (const QByteArray &name : std::as_const(names)) {
-            const std::pair<const QMetaObject *, QByteArray> key(meta, name);
-            auto index = declared.constFind(key);
-            if (index == declared.constEnd())
-                index = declared.insert(key, meta->indexOfProperty(name.constData()));
-            if (*index >= 0)
-                state.append(meta->property(*index).read(node));
-            else if (dynamic.contains(name))
-                state.append(node->property(name.constData()));
-            else
-                state.append(QVariant());
-        }
+        for (const QByteArray &name : std::as_const(names))
+            state.append(attributeValue(node, name, dynamic));
     }
     return state;
 }
@@ -646,6 +661,17 @@ struct RenderedSheet {
     QHash<std::pair<QString, QString>, QString> byRoleAlone;
     // The restyle pass that last checked the entry against its inputs.
     quint64 checkedInPass = 0;
+    // The lookup batch that last found the entry's resource.
+    quint64 foundInBatch = 0;
+};
+
+// See SheetLookupBatch: inside one, each family's resource found once still stands.
+struct LookupBatches {
+    static inline quint64 number = 0;
+    static inline int depth = 0;
+
+    static bool found(const RenderedSheet &sheet) { return depth > 0 && sheet.foundInBatch == number; }
+    static void markFound(RenderedSheet &sheet) { sheet.foundInBatch = depth > 0 ? number : 0; }
 };
 
 // A restyle pass renders every widget of a family from the same resource, accent and fonts, yet
@@ -1398,6 +1424,20 @@ bool Private::PartStyleChangeKeeper::eventFilter(QObject *watched, QEvent *event
     return false;
 }
 
+// ---- SheetLookupBatch ----
+
+SheetLookupBatch::SheetLookupBatch()
+{
+    // Nested batches share the outer one's lookups; a new outermost one looks up again.
+    if (LookupBatches::depth++ == 0)
+        ++LookupBatches::number;
+}
+
+SheetLookupBatch::~SheetLookupBatch()
+{
+    --LookupBatches::depth;
+}
+
 // ---- LumoraStyleSheet ----
 
 void LumoraStyleSheet::setRole(QWidget *widget, const QString &role)
@@ -1554,8 +1594,11 @@ RenderedSheet &checkedSheet(LumoraStyleSheetSource source, Theme effective)
     if (!RestylePass::checked(sheet)) {
         // Compiled resources never change in place: the same data address is the same text, so
         // the sheet is read and decompressed again only when its resource went or came back.
-        const QResource resource(sheetPath(source, effective));
-        const uchar *data = resource.isValid() ? resource.data() : nullptr;
+        const uchar *data = sheet.data;
+        if (!LookupBatches::found(sheet) || !data) {
+            const QResource resource(sheetPath(source, effective));
+            data = resource.isValid() ? resource.data() : nullptr;
+        }
         const QRgb accent = ThemeManager::instance()->accentColor().rgba();
         const QList<QString> fonts = Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies());
         if (!data || sheet.text.isEmpty() || sheet.data != data || sheet.accent != accent || sheet.fonts != fonts) {
@@ -1573,6 +1616,8 @@ RenderedSheet &checkedSheet(LumoraStyleSheetSource source, Theme effective)
                 sheet.byRoleAlone.clear();
             }
         }
+        if (sheet.data)
+            LookupBatches::markFound(sheet);
         RestylePass::markChecked(sheet);
     }
     return sheet;
@@ -1685,9 +1730,10 @@ const QWidget *standInFor(const QWidget *widget, bool *lasting)
     QVariantList values;
     // A declared property changes without an event; its rules are looked up at every use.
     bool declared = false;
+    const QList<QByteArray> dynamic = widget->dynamicPropertyNames();
     for (const QByteArray &name : names) {
-        declared = declared || widget->metaObject()->indexOfProperty(name.constData()) >= 0;
-        const QVariant value = name == kRoleProperty ? QVariant(role) : widget->property(name.constData());
+        declared = declared || declaredProperty(widget->metaObject(), name) >= 0;
+        const QVariant value = name == kRoleProperty ? QVariant(role) : attributeValue(widget, name, dynamic);
         values.append(value);
         key += QLatin1Char('|') + QLatin1String(name) + QLatin1Char('=')
             + (value.isValid() ? value.toString() : QStringLiteral("\x01"));
@@ -1725,6 +1771,25 @@ const QWidget *standInFor(const QWidget *widget, bool *lasting)
     if (lasting)
         *lasting = !declared;
     return entry;
+}
+
+// Whether a new object name could change how a widget of standInStyled is styled: when the rules
+// it was styled with ask for the name (or select on it as an attribute). Those are the rules of
+// the family's sheet as last rendered, unless it has none yet.
+bool nameDecidesStandIn(const QWidget *widget)
+{
+    const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
+    const QVariant sourceValue = ownProperty(widget, Own::Source);
+    const auto source = sourceValue.isValid() ? LumoraStyleSheetSource(sourceValue.toInt()) : LumoraStyleSheetSource::Global;
+    RenderedSheet &sheet = renderedSheet(source, dark ? Theme::Dark : Theme::Light);
+    if (sheet.text.isEmpty())
+        return true;
+    if (!sheet.ids)
+        sheet.ids = subjectIds(sheet.text);
+    if (sheet.ids->contains(widget->objectName()))
+        return true;
+    const QString &rules = roleRules(sheet, source, ownProperty(widget, Own::Role).toString());
+    return selectedAttributes(rules).contains(QByteArrayLiteral("objectName"));
 }
 
 // The palette each button of standInStyled took from its stand-in, by the stand-in palette's key.
@@ -1879,17 +1944,9 @@ void StyleSheetManager::registerWidget(QWidget *widget, LumoraStyleSheetSource s
         known[size_t(Own::Source)] = int(source);
         ownValues().insert(widget, std::move(known));
         widget->installEventFilter(this);
-        // A widget without child widgets may carry only the rules that ask for its object name.
-        connect(widget, &QObject::objectNameChanged, this, [this, widget] {
-            // A name the role's rules ask for needs the widget's own sheet.
-            if (standInStyled().contains(widget)) {
-                const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
-                updateWidget(widget, dark ? Theme::Dark : Theme::Light);
-            }
-            followShape(widget);
-        });
         connect(widget, &QObject::destroyed, this, [this](QObject *object) {
             m_registered.remove(object);
+            nameWatched().remove(object);
             ownValues().remove(object);
             childlessCuts().remove(object);
             paletteStyled().remove(object);
@@ -1930,6 +1987,7 @@ void StyleSheetManager::deregisterWidget(QWidget *widget)
     standInOf().remove(widget);
     widget->removeEventFilter(this);
     disconnect(widget, nullptr, this, nullptr);
+    nameWatched().remove(widget);
     m_widgets.removeIf([widget](const QPointer<QWidget> &entry) { return entry.isNull() || entry == widget; });
 }
 
@@ -2000,10 +2058,12 @@ void StyleSheetManager::updateWidget(QWidget *widget, Theme theme)
     standInOf().remove(widget);
     bool leftOutNames = false;
     const QString text = composeSheet(widget, sourceForWidget(widget), effective, &leftOutNames);
-    if (leftOutNames)
+    if (leftOutNames) {
         childlessCuts().insert(widget);
-    else
+        watchName(widget);
+    } else {
         childlessCuts().remove(widget);
+    }
     const QString current = widget->styleSheet();
     const bool ownSheet = ownProperty(widget, Own::Applied).toString() == current;
     // Qt's own first polish of a widget, still to come, drops every rule it computed for the
@@ -2133,6 +2193,7 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
         widget->setMouseTracking(true);
     }
     standInStyled().insert(widget);
+    watchName(widget);
     standInOf().remove(widget);
     const QWidget *standIn = LumoraStyleSheet::styledAs(widget);
     // Qt hands the colours and the font of a widget it styled from a sheet to no widget inside it,
@@ -2150,6 +2211,24 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
     }
     widget->update();
     return true;
+}
+
+void StyleSheetManager::watchName(QWidget *widget)
+{
+    // Only a widget styled by a stand-in or carrying a sheet cut for its name is restyled for a
+    // new name, so only those follow it; most widgets never are either.
+    if (!isRegistered(widget) || nameWatched().contains(widget))
+        return;
+    nameWatched().insert(widget);
+    connect(widget, &QObject::objectNameChanged, this, [this, widget] {
+        // A name the role's rules ask for needs the widget's own sheet.
+        if (standInStyled().contains(widget) && nameDecidesStandIn(widget)) {
+            const bool dark = ownProperty(widget, Own::Theme).toString() == QLatin1String("dark");
+            updateWidget(widget, dark ? Theme::Dark : Theme::Light);
+        }
+        // A widget without child widgets may carry only the rules that ask for its object name.
+        followShape(widget);
+    });
 }
 
 void StyleSheetManager::followShape(QWidget *widget)

@@ -185,6 +185,18 @@ public:
     static bool carriesRole(const QWidget *parent, const QString &role);
 };
 
+// While one lives, the resource behind each family's sheet is looked up once, as within a
+// restyle, instead of once for every widget styled: finding a compiled resource by its path asks
+// every registered resource root. For code that builds a batch of widgets and registers or
+// withdraws no resource meanwhile; a restyle, a new accent or new fonts inside it still count.
+class SheetLookupBatch {
+public:
+    SheetLookupBatch();
+    ~SheetLookupBatch();
+    SheetLookupBatch(const SheetLookupBatch &) = delete;
+    SheetLookupBatch &operator=(const SheetLookupBatch &) = delete;
+};
+
 // The process-wide register of styled widgets. Holds them weakly: a destroyed widget simply
 // drops out. Filters their events to render lazily and to re-polish on property changes.
 class StyleSheetManager : public QObject {
@@ -226,6 +238,8 @@ private:
     // Renders a widget whose sheet went without the rules for other object names again when its
     // object name changed or it got a child widget (see compose).
     void followShape(QWidget *widget);
+    // Follows the object name of a widget whose look may depend on it from now on.
+    void watchName(QWidget *widget);
 
     QList<QPointer<QWidget>> m_widgets;
     QSet<const QObject *> m_registered;

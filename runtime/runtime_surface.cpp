@@ -3,6 +3,7 @@
 #include "comm/comm_hub.h"
 #include "core/catalog/widget_properties.h"
 #include "core/logic/binding.h"
+#include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "runtime/child_geometry_keeper.h"
 #include "runtime/hmi_widget.h"
@@ -90,9 +91,13 @@ void RuntimeSurface::build(const Project &project, bool live)
     }
     // 5.
     setFixedSize(project.canvasWidth, project.canvasHeight);
-    // 6.
-    for (const QJsonValue &node : project.widgets)
-        buildWidget(node.toObject(), nullptr, project.enumTables);
+    // 6. Nothing registers or withdraws a resource while the widgets are made, so the kit finds
+    // each family's sheet once for them all.
+    {
+        const LumoraQt::SheetLookupBatch sheets;
+        for (const QJsonValue &node : project.widgets)
+            buildWidget(node.toObject(), nullptr, project.enumTables);
+    }
     // 7.
     if (live) {
         for (const QPointer<HmiWidget> &widget : std::as_const(m_widgets)) {

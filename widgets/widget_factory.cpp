@@ -6,6 +6,7 @@
 #include "core/text/translation.h"
 #include "core/text/vocabulary.h"
 #include "kit/label/label.h"
+#include "kit/style_sheet.h"
 #include "widgets/alarm_widgets.h"
 #include "widgets/can/can_monitor_widget.h"
 #include "widgets/cards/can_channels_view.h"
@@ -154,6 +155,8 @@ HmiWidget *buildHmiWidget(const QString &type, const QJsonObject &properties, QW
     const WidgetMeta *meta = WidgetRegistry::instance().find(type);
     if (!meta)
         return nullptr;
+    // Only the widget's own classes run until it is done; its parts find their sheets once.
+    const LumoraQt::SheetLookupBatch sheets;
     const WidgetMaker &fallback = isIndustrialCategory(meta->category) ? industrialMaker() : placeholderMaker();
     const QHash<QString, WidgetMaker> &table = factoryTable();
     const auto row = table.constFind(type);

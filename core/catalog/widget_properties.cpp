@@ -75,9 +75,14 @@ double boundedNumber(const PropDef &def, const QJsonObject &properties)
 
 void storeNumber(QJsonObject &properties, const PropDef &def, double number)
 {
-    if (!properties.contains(def.key) && QJsonValue(number) == def.defaultValue)
+    const QJsonValue stored(number);
+    const auto found = properties.constFind(def.key);
+    if (found == properties.constEnd() ? stored == def.defaultValue : QJsonValue(*found) == stored) {
+        // JSON keeps a number in one form, so an equal one stored already is the same value; an
+        // object shared with the widget's defaults stays shared.
         return;
-    properties.insert(def.key, number);
+    }
+    properties.insert(def.key, stored);
 }
 
 // Halves away from zero.

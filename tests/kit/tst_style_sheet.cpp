@@ -272,6 +272,37 @@ private Q_SLOTS:
         QCOMPARE(LumoraStyleSheet::compose(nullptr, LumoraStyleSheetSource::Button, Theme::Dark), QString());
     }
 
+    // Inside a lookup batch each family's resource is found once; a new accent or new fonts still
+    // reach the next widget, and a sheet withdrawn once the batch is over reaches the next one too.
+    void aLookupBatchStillFollowsTheSheetsInputs()
+    {
+        QPushButton before;
+        QPushButton afterAccent;
+        QPushButton afterFonts;
+        QLabel insideBatch;
+        {
+            const SheetLookupBatch batch;
+            const SheetLookupBatch nested;
+            LumoraStyleSheet::setRole(&before, QStringLiteral("PrimaryPushButton"));
+            LumoraStyleSheet::apply(&insideBatch, LumoraStyleSheetSource::Slider);
+            QVERIFY(!insideBatch.styleSheet().isEmpty());
+            ThemeManager::instance()->setAccentColor(QColor(Qt::blue));
+            LumoraStyleSheet::setRole(&afterAccent, QStringLiteral("PrimaryPushButton"));
+            LumoraConfig::instance()->setFontFamilies({QStringLiteral("DejaVu Serif")});
+            LumoraStyleSheet::setRole(&afterFonts, QStringLiteral("PrimaryPushButton"));
+        }
+        QPushButton fresh;
+        LumoraStyleSheet::setRole(&fresh, QStringLiteral("PrimaryPushButton"));
+        QVERIFY(before.styleSheet() != afterAccent.styleSheet());
+        QVERIFY(afterAccent.styleSheet() != afterFonts.styleSheet());
+        QCOMPARE(afterFonts.styleSheet(), fresh.styleSheet());
+
+        const SheetsWithdrawn withdrawn;
+        QLabel afterBatch;
+        LumoraStyleSheet::apply(&afterBatch, LumoraStyleSheetSource::Slider);
+        QCOMPARE(afterBatch.styleSheet(), QString());
+    }
+
     // A restyle renders each family's sheet once for all its widgets; whatever changes while one
     // widget is restyled (a new accent restyles everything again, a widget gets custom text, is
     // shown or moves in) must leave no widget in the former theme or accent.

@@ -841,6 +841,27 @@ private Q_SLOTS:
         QCOMPARE(button->hasMouseTracking(), twin->hasMouseTracking());
     }
 
+    // A new object name gives a shared button a sheet of its own only when its rules ask for it.
+    void sharedButtonTakesItsSheetOnlyForANameItsRulesAskFor()
+    {
+        QWidget window;
+        auto *button = new PushButton(QStringLiteral("Start"), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QWidget *standIn = LumoraStyleSheet::styledAs(button);
+        QVERIFY(standIn != button);
+        const QPalette palette = button->palette();
+        const QFont font = button->font();
+        button->setObjectName(QStringLiteral("startButton"));
+        QVERIFY(button->styleSheet().isEmpty());
+        QCOMPARE(LumoraStyleSheet::styledAs(button), standIn);
+        QCOMPARE(button->palette(), palette);
+        QCOMPARE(button->font(), font);
+        button->setObjectName(QStringLiteral("splitPushButton"));
+        QVERIFY(button->styleSheet().contains(QLatin1String("#splitPushButton")));
+        QCOMPARE(LumoraStyleSheet::styledAs(button), button);
+    }
+
     // A sheet above a shared button, a custom text or a sheet of other code give it its own sheet
     // again, so every rule ranks over it as before.
     void sharedButtonsTakeTheirSheetWhereOtherRulesApply_data()
