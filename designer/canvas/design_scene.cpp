@@ -240,7 +240,12 @@ std::atomic<quint64> lastRevision{0};
 QJsonArray DesignScene::widgetsJson(quint64 *revisionWithoutBindings) const
 {
     const QList<CanvasItem *> roots = topLevelItems();
-    if (m_widgetsRevision == 0 || roots != m_widgetRoots) {
+    // A paste or a new widget beside the canvas only adds roots after the standing ones, whose
+    // nodes are kept rather than made into a new array of thousands.
+    const qsizetype kept = m_widgetRoots.size();
+    const bool extended = m_widgetsRevision != 0 && roots.size() > kept
+                          && std::equal(m_widgetRoots.cbegin(), m_widgetRoots.cend(), roots.cbegin());
+    if (m_widgetsRevision == 0 || (!extended && roots != m_widgetRoots)) {
         QJsonArray widgets;
         QList<CanvasItem::JsonGenerations> generations;
         generations.reserve(roots.size());
@@ -255,17 +260,26 @@ QJsonArray DesignScene::widgetsJson(quint64 *revisionWithoutBindings) const
         m_treeRevision = ++lastRevision;
     } else {
         // Only the nodes that were rebuilt are replaced: one edited widget among hundreds.
-        bool bindingsOnly = true;
-        bool replaced = false;
-        for (qsizetype index = 0; index < roots.size(); ++index) {
+        bool bindingsOnly = !extended;
+        bool replaced = extended;
+        for (qsizetype index = 0; index < kept; ++index) {
             const CanvasItem::JsonGenerations generations = roots.at(index)->jsonGenerations();
-            CanvasItem::JsonGenerations &kept = m_widgetGenerations[index];
-            if (generations == kept)
+            CanvasItem::JsonGenerations &known = m_widgetGenerations[index];
+            if (generations == known)
                 continue;
-            bindingsOnly = bindingsOnly && generations.withoutBindings == kept.withoutBindings;
-            kept = generations;
+            bindingsOnly = bindingsOnly && generations.withoutBindings == known.withoutBindings;
+            known = generations;
             m_widgets.replace(index, roots.at(index)->toJson());
             replaced = true;
+        }
+        if (extended) {
+            m_widgetGenerations.reserve(roots.size());
+            for (qsizetype index = kept; index < roots.size(); ++index) {
+                const CanvasItem *item = roots.at(index);
+                m_widgetGenerations.append(item->jsonGenerations());
+                m_widgets.append(item->toJson());
+            }
+            m_widgetRoots = roots;
         }
         if (!bindingsOnly)
             m_widgetsRevision = ++lastRevision;

@@ -70,14 +70,16 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     sceneIds.reserve(all.size());
     for (const CanvasItem *item : all)
         sceneIds.insert(item->id);
-    // The ids of the pasted data beside those of the scene, which are not copied for it.
+    // The ids of the pasted data beside those of the scene, which are not copied for it, and the
+    // fresh ids handed out: room for both, so that neither set nor map is rehashed as it fills.
     QSet<QString> pastedIds;
-    pastedIds.reserve(widgets.size());
+    pastedIds.reserve(2 * widgets.size());
     // One reading of each node's id, type and children serves the passes below.
     const QList<PastedNodeHead> heads = collectPastedHeads(widgets, pastedIds);
     FreeIds reserved(sceneIds, std::move(pastedIds));
 
     WidgetIdMap idMap;
+    idMap.reserve(widgets.size());
     QSet<QString> kept;
     kept.reserve(widgets.size());
     QList<QJsonObject> nodes;

@@ -175,6 +175,38 @@ private Q_SLOTS:
         QCOMPARE(scene.widgetsJson().size(), 1);
     }
 
+    // Roots added after the standing ones (a paste, a new widget) join the tree, together with an
+    // edit of a standing root made meanwhile, as a fresh reading of every root gives them.
+    void treeFollowsRootsAddedAfterTheStandingOnes()
+    {
+        DesignScene scene;
+        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "g", "type": "GroupBox",
+                                                "children": [{"id": "c", "type": "Label"}]},
+                                               {"id": "a", "type": "PushButton"}])")));
+        quint64 before = 0;
+        const QJsonArray standing = scene.widgetsJson(&before);
+        const quint64 treeBefore = scene.widgetsRevision();
+        scene.findItem(QStringLiteral("c"))->properties.insert(QStringLiteral("text"), QStringLiteral("x"));
+        QCOMPARE(scene.paste(jsonArray(R"([{"id": "a", "type": "Label"}, {"id": "n", "type": "PushButton"}])"),
+                             nullptr, 1).size(),
+                 2);
+        quint64 after = 0;
+        const QJsonArray tree = scene.widgetsJson(&after);
+        QJsonArray fresh;
+        const QList<CanvasItem *> roots = scene.topLevelItems();
+        for (const CanvasItem *root : roots)
+            fresh.append(root->toJson());
+        QCOMPARE(tree, fresh);
+        QCOMPARE(tree.size(), 4);
+        QVERIFY(tree.at(0) != standing.at(0));
+        QCOMPARE(tree.at(1), standing.at(1));
+        QVERIFY(after != before);
+        QVERIFY(scene.widgetsRevision() != treeBefore);
+        const quint64 settled = scene.widgetsRevision();
+        QCOMPARE(scene.widgetsJson(), fresh);
+        QCOMPARE(scene.widgetsRevision(), settled);
+    }
+
     // The whole revision follows every change of the tree, bindings included, and an edit that
     // brings an object back to what it held leaves the tree as it was.
     void widgetsRevisionFollowsEveryChange_data()
