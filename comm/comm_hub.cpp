@@ -115,14 +115,19 @@ void CommHub::connectLink(Link *link)
     connect(link, &Link::recordsReceived, this, [this, link](RecordBatch &records, const DataSource &source) {
         relayRecords(link, records, source);
     });
-    connect(link, &Link::rawReceived, this, [this, link](const QByteArray &bytes, const DataSource &source) {
-        if (source.streamId != 0) {
-            if (m_rawReceivedListeners > 0 && isSignalConnected(signalMethod<&CommHub::rawReceived>()))
-                Q_EMIT rawReceived(bytes, source);
-        } else {
-            Q_EMIT rawReceived(bytes, link->dataSource());
-        }
-    });
+    const QMetaObject::Connection rawRelay =
+        connect(link, &Link::rawReceived, this, [this, link](const QByteArray &bytes, const DataSource &source) {
+            if (source.streamId != 0) {
+                if (m_rawReceivedListeners > 0 && isSignalConnected(signalMethod<&CommHub::rawReceived>()))
+                    Q_EMIT rawReceived(bytes, source);
+            } else {
+                Q_EMIT rawReceived(bytes, link->dataSource());
+            }
+        });
+    // A link publishes its units and records with their stream named, so while the hub's own
+    // rawReceived is unheard the link need not emit them for the hub: a Modbus poll would pay for
+    // one emission per reply that nobody hears.
+    link->setRawRelay(rawRelay, m_rawReceivedListeners > 0);
     const QMetaObject::Connection sentRelay =
         connect(link, &Link::bytesSent, this, [this, link](const QByteArray &bytes, const DataSource &source) {
             // Every Modbus request comes here with its stream named, often with nobody listening.
@@ -208,8 +213,8 @@ void CommHub::connectNotify(const QMetaMethod &signal)
 {
     m_recordListeners.note(signal, 1, signalMethod<&CommHub::messageReceived>(),
                            signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
-    if (signal == signalMethod<&CommHub::rawReceived>())
-        ++m_rawReceivedListeners;
+    if (signal == signalMethod<&CommHub::rawReceived>() && ++m_rawReceivedListeners == 1)
+        tellLinksRawIsHeard();
     if (signal == signalMethod<&CommHub::slaveLog>() && ++m_slaveLogListeners == 1)
         relaySlaveLogs(true);
     if (signal == signalMethod<&CommHub::bytesSent>() && ++m_bytesSentListeners == 1)
@@ -224,11 +229,13 @@ void CommHub::disconnectNotify(const QMetaMethod &signal)
     else
         m_recordListeners.note(signal, -1, signalMethod<&CommHub::messageReceived>(),
                                signalMethod<&CommHub::unitReceived>(), signalMethod<&CommHub::recordsReceived>());
-    if (!signal.isValid())
+    if (!signal.isValid()) {
         m_rawReceivedListeners =
             receivers(RecordListeners::signalCode(signalMethod<&CommHub::rawReceived>()).constData());
-    else if (signal == signalMethod<&CommHub::rawReceived>())
-        --m_rawReceivedListeners;
+        tellLinksRawIsHeard();
+    } else if (signal == signalMethod<&CommHub::rawReceived>() && --m_rawReceivedListeners == 0) {
+        tellLinksRawIsHeard();
+    }
     if (!signal.isValid()) {
         m_bytesSentListeners =
             receivers(RecordListeners::signalCode(signalMethod<&CommHub::bytesSent>()).constData());
@@ -309,6 +316,7 @@ void CommHub::removeLink(Link *link)
         return;
     disconnect(link, nullptr, this, nullptr);
     link->setSentRelay({}, true);
+    link->setRawRelay({}, true);
     m_links.removeAll(link);
     announceConnectionState();
     Q_EMIT linksChanged();
@@ -702,6 +710,14 @@ void CommHub::tellLinksSentIsHeard()
     for (const QPointer<Link> &link : std::as_const(m_links)) {
         if (link)
             link->setSentRelayHeard(m_bytesSentListeners > 0);
+    }
+}
+
+void CommHub::tellLinksRawIsHeard()
+{
+    for (const QPointer<Link> &link : std::as_const(m_links)) {
+        if (link)
+            link->setRawRelayHeard(m_rawReceivedListeners > 0);
     }
 }
 

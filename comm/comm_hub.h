@@ -207,6 +207,8 @@ private:
     void relaySlaveLogs(bool relay);
     // Tells every link whether anyone listens to the hub's bytesSent.
     void tellLinksSentIsHeard();
+    // The same for the hub's rawReceived.
+    void tellLinksRawIsHeard();
     void relaySlaveLog(ModbusSlave *slave);
     // Calls visit(link, endpoint, session) for every target of the command, in link order; a visit
     // that returns false ends the walk, and so does the result.

@@ -644,6 +644,12 @@ void Link::setSentRelay(const QMetaObject::Connection &relay, bool heard)
     m_sentRelayHeard = heard;
 }
 
+void Link::setRawRelay(const QMetaObject::Connection &relay, bool heard)
+{
+    m_rawRelay = relay;
+    m_rawRelayHeard = heard;
+}
+
 bool Link::onlyUnheardRelayListens() const
 {
     countListenersIfStale();
@@ -679,7 +685,8 @@ bool Link::hearsWire() const
 bool Link::hearsRaw() const
 {
     countListenersIfStale();
-    return m_rawListeners > 0;
+    // A connection still made counts among the listeners, so a count of one is the relay's.
+    return m_rawListeners > 0 && (m_rawRelayHeard || m_rawListeners != 1 || !m_rawRelay);
 }
 
 bool Link::hearsUnits() const

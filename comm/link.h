@@ -152,6 +152,10 @@ public:
     // and the relay has no listeners, send emits no bytesSent: nobody would hear it.
     void setSentRelay(const QMetaObject::Connection &relay, bool heard);
     void setSentRelayHeard(bool heard) { m_sentRelayHeard = heard; }
+    // The same for rawReceived: while the relay's connection is its only one and the relay has no
+    // listeners, a unit or record is published without rawReceived.
+    void setRawRelay(const QMetaObject::Connection &relay, bool heard);
+    void setRawRelayHeard(bool heard) { m_rawRelayHeard = heard; }
 
     // One round of a periodic send: Failed when canSendTo is false, Skipped (nothing written) while
     // an earlier write is pending, else Submitted when send succeeds and Failed when it does not.
@@ -247,6 +251,7 @@ private:
     // Whether anyone listens to the signal, told by the counts: emitting one nobody hears still
     // walks Qt's tables, four times for every record.
     bool hearsWire() const;
+    // Also false while the relay named by setRawRelay listens alone and passes nothing on.
     bool hearsRaw() const;
     bool hearsUnits() const;
     void reportFramingState(Parser *parser, const DataSource &source);
@@ -310,6 +315,8 @@ private:
     mutable bool m_listenerCountsStale = false;
     QMetaObject::Connection m_sentRelay;
     bool m_sentRelayHeard = true;
+    QMetaObject::Connection m_rawRelay;
+    bool m_rawRelayHeard = true;
 protected:
     // For the frames of the link's receive and send steps, which a slot may delete the link in.
     AliveGuards m_aliveGuards;

@@ -97,18 +97,26 @@ QString lastingKey(const QString &key)
     return lasting;
 }
 
-// "reg%1" and "coil%1" for every index a framed reply can carry, made once.
+// "reg%1" or "coil%1" for every index a framed reply can carry, each list made once when first
+// needed: a program that reads registers alone never holds the 2,000 coil keys, whose making took
+// as long as a hundred reads.
+QStringList makeIndexedKeys(const QString &prefix, int count)
+{
+    QStringList keys;
+    keys.reserve(count);
+    for (int i = 0; i < count; ++i)
+        keys.append(lastingKey(prefix + QString::number(i)));
+    return keys;
+}
+
 const QStringList &indexedKeys(bool coil)
 {
-    static const auto keys = [] {
-        std::array<QStringList, 2> lists;
-        for (int i = 0; i < 125; ++i)
-            lists[0].append(lastingKey(QStringLiteral("reg") + QString::number(i)));
-        for (int i = 0; i < 250 * 8; ++i)
-            lists[1].append(lastingKey(QStringLiteral("coil") + QString::number(i)));
-        return lists;
-    }();
-    return keys[coil ? 1 : 0];
+    if (coil) {
+        static const QStringList coils = makeIndexedKeys(QStringLiteral("coil"), 250 * 8);
+        return coils;
+    }
+    static const QStringList registers = makeIndexedKeys(QStringLiteral("reg"), 125);
+    return registers;
 }
 
 // Value j under its name, else its shared indexed key; callers that hand modbusResponse longer

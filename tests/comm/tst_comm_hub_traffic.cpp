@@ -179,31 +179,50 @@ private Q_SLOTS:
         QCOMPARE(heard, (QStringList{"a1", "b3"}));
     }
 
-    void sentFramesReachWhoeverListensNow_data()
+    void framesReachWhoeverListensNow_data()
     {
+        QTest::addColumn<QString>("signal");
         QTest::addColumn<QString>("history");
         QTest::addColumn<int>("heardAtHub");
         QTest::addColumn<int>("heardAtLink");
-        // The steps before one send: hub and link listeners join (+) or leave (-); the hub
-        // lets the link go, loses its listeners or ends; the link loses all of its listeners.
-        QTest::newRow("nobody") << "" << 0 << 0;
-        QTest::newRow("hub listener") << "+hub" << 1 << 0;
-        QTest::newRow("hub listener left") << "+hub,-hub" << 0 << 0;
-        QTest::newRow("hub listener back") << "+hub,-hub,+hub" << 1 << 0;
-        QTest::newRow("link listener beside an unheard hub") << "+link" << 0 << 1;
-        QTest::newRow("both") << "+link,+hub" << 1 << 1;
-        QTest::newRow("link listener after the hub's left") << "+hub,-hub,+link" << 0 << 1;
-        QTest::newRow("link listener of a removed link") << "remove,+link" << 0 << 1;
-        QTest::newRow("link listener after the hub ended") << "end,+link" << 0 << 1;
-        QTest::newRow("hub lost its listeners") << "+hub,hub-all" << 0 << 0;
-        QTest::newRow("hub lost its listeners, link listener") << "+hub,hub-all,+link" << 0 << 1;
-        QTest::newRow("hub lost its listeners, new one") << "+hub,hub-all,+hub" << 1 << 0;
-        QTest::newRow("link lost its listeners, new one") << "link-all,+link" << 0 << 1;
-        QTest::newRow("link listener left, hub listener") << "+link,-link,+hub" << 1 << 0;
+        // The steps before one send or receive: hub and link listeners join (+) or leave (-); the
+        // hub lets the link go, loses its listeners or ends; the link loses all of its listeners.
+        struct Row {
+            const char *name;
+            const char *history;
+            int heardAtHub;
+            int heardAtLink;
+        };
+        const Row rows[] = {
+            {"nobody", "", 0, 0},
+            {"hub listener", "+hub", 1, 0},
+            {"hub listener left", "+hub,-hub", 0, 0},
+            {"hub listener back", "+hub,-hub,+hub", 1, 0},
+            {"link listener beside an unheard hub", "+link", 0, 1},
+            {"both", "+link,+hub", 1, 1},
+            {"link listener after the hub's left", "+hub,-hub,+link", 0, 1},
+            {"link listener of a removed link", "remove,+link", 0, 1},
+            {"link listener after the hub ended", "end,+link", 0, 1},
+            {"hub lost its listeners", "+hub,hub-all", 0, 0},
+            {"hub lost its listeners, link listener", "+hub,hub-all,+link", 0, 1},
+            {"hub lost its listeners, new one", "+hub,hub-all,+hub", 1, 0},
+            {"link lost its listeners, new one", "link-all,+link", 0, 1},
+            {"link listener left, hub listener", "+link,-link,+hub", 1, 0},
+        };
+        // Sent frames and received units: the link skips both while the hub alone listens unheard.
+        for (const char *signal : {"sent", "raw"}) {
+            for (const Row &row : rows) {
+                QTest::addRow("%s: %s", signal, row.name)
+                    << QString::fromLatin1(signal) << QString::fromLatin1(row.history) << row.heardAtHub
+                    << row.heardAtLink;
+            }
+        }
     }
-    void sentFramesReachWhoeverListensNow()
+    void framesReachWhoeverListensNow()
     {
+        QFETCH(QString, signal);
         QFETCH(QString, history);
+        const bool sent = signal == u"sent";
         auto hub = std::make_unique<CommHub>();
         ScriptLink link;
         link.setConnected(true);
@@ -214,13 +233,21 @@ private Q_SLOTS:
         QObject linkListener;
         QMetaObject::Connection hubConnection;
         QMetaObject::Connection linkConnection;
+        const auto listenAtHub = [&] {
+            return sent ? connect(hub.get(), &CommHub::bytesSent, &hubListener, [&] { ++heardAtHub; })
+                        : connect(hub.get(), &CommHub::rawReceived, &hubListener, [&] { ++heardAtHub; });
+        };
+        const auto listenAtLink = [&] {
+            return sent ? connect(&link, &Link::bytesSent, &linkListener, [&] { ++heardAtLink; })
+                        : connect(&link, &Link::rawReceived, &linkListener, [&] { ++heardAtLink; });
+        };
         for (const QString &step : history.split(u',', Qt::SkipEmptyParts)) {
             if (step == u"+hub")
-                hubConnection = connect(hub.get(), &CommHub::bytesSent, &hubListener, [&] { ++heardAtHub; });
+                hubConnection = listenAtHub();
             else if (step == u"-hub")
                 QVERIFY(disconnect(hubConnection));
             else if (step == u"+link")
-                linkConnection = connect(&link, &Link::bytesSent, &linkListener, [&] { ++heardAtLink; });
+                linkConnection = listenAtLink();
             else if (step == u"-link")
                 QVERIFY(disconnect(linkConnection));
             else if (step == u"remove")
@@ -232,8 +259,12 @@ private Q_SLOTS:
             else if (step == u"link-all")
                 link.disconnect();
         }
-        QVERIFY(link.send("ab"));
-        QCOMPARE(link.written, QList<QByteArray>{"ab"});
+        if (sent) {
+            QVERIFY(link.send("ab"));
+            QCOMPARE(link.written, QList<QByteArray>{"ab"});
+        } else {
+            link.feed("ab\n");
+        }
         QTEST(heardAtHub, "heardAtHub");
         QTEST(heardAtLink, "heardAtLink");
     }
