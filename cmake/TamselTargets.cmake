@@ -14,9 +14,10 @@ function(tmsl_add_layer name)
   set(batch 8)
   if(TMSL_SANITIZE OR TMSL_FUZZ)
     # Most of an unoptimised unit's time goes to the inline code it instantiates, which a batch of
-    # sixteen compiles once: the layers build in about three quarters of the time. The optimised
-    # build, which the benchmarks measure, keeps its batches of eight.
-    set(batch 16)
+    # thirty-two compiles once: the layers build in about three fifths of their time in batches of
+    # eight (a fifth less than in batches of sixteen). The optimised build, which the benchmarks
+    # measure, keeps its batches of eight.
+    set(batch 32)
   endif()
   set_target_properties(tmsl_${name} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
 endfunction()
@@ -115,10 +116,12 @@ endfunction()
 # the code under test lives in the libraries, which keep the checks, and the program still runs
 # with the sanitizers' runtime (linked for every target), so a fault of the libraries a test drives
 # is found as before. Checking the inline Qt and kit code of the big test functions as well doubled
-# their compile time.
+# their compile time. Nor does it carry debug information (a tenth of its compile time): a
+# sanitizer's report still gives the file and line of each frame in the libraries, and the name of
+# each test function it passes through.
 function(tmsl_test_compile_options target)
   if(TMSL_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=all)
+    target_compile_options(${target} PRIVATE -O0 -g0 -fno-sanitize=all)
   endif()
   # Each test file includes its own moc output, so moc's unit of a test program is empty; loading
   # the precompiled header would be all its compile time.
