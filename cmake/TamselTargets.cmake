@@ -8,7 +8,18 @@ function(tmsl_add_layer name)
   add_library(tmsl_${name} ${TMSL_LAYER_TYPE} ${sources})
   target_include_directories(tmsl_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(tmsl_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-  target_precompile_headers(tmsl_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  # The Qt headers of cmake/pch.h compile once for all layers, in a target whose defines (those
+  # of Qt Core and the project's) every layer has as well, which is all the compiler asks of a
+  # header another target built: one header instead of one a layer.
+  if(NOT TARGET tmsl_layer_pch)
+    set(pch_src ${PROJECT_BINARY_DIR}/tmsl_layer_pch.cpp)
+    file(CONFIGURE OUTPUT ${pch_src} CONTENT "")
+    add_library(tmsl_layer_pch OBJECT ${pch_src})
+    set_target_properties(tmsl_layer_pch PROPERTIES AUTOMOC OFF)
+    target_link_libraries(tmsl_layer_pch PRIVATE Qt6::Core)
+    target_precompile_headers(tmsl_layer_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  endif()
+  target_precompile_headers(tmsl_${name} REUSE_FROM tmsl_layer_pch)
   # Unity batches cut the compile time of a layer by about half; every file must therefore keep its
   # helpers in an anonymous namespace under names no other file of the batch uses.
   set(batch 8)
