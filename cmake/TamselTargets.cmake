@@ -8,23 +8,35 @@ function(tmsl_add_layer name)
   add_library(tmsl_${name} ${TMSL_LAYER_TYPE} ${sources})
   target_include_directories(tmsl_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(tmsl_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-  target_precompile_headers(tmsl_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  # The Qt headers of cmake/pch.h compile once for all layers, in a target whose defines (those
+  # of Qt Core and the project's) every layer has as well, which is all the compiler asks of a
+  # header another target built: one header instead of one a layer.
+  if(NOT TARGET tmsl_layer_pch)
+    set(pch_src ${PROJECT_BINARY_DIR}/tmsl_layer_pch.cpp)
+    file(CONFIGURE OUTPUT ${pch_src} CONTENT "")
+    add_library(tmsl_layer_pch OBJECT ${pch_src})
+    set_target_properties(tmsl_layer_pch PROPERTIES AUTOMOC OFF)
+    target_link_libraries(tmsl_layer_pch PRIVATE Qt6::Core)
+    target_precompile_headers(tmsl_layer_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  endif()
+  target_precompile_headers(tmsl_${name} REUSE_FROM tmsl_layer_pch)
   # Unity batches cut the compile time of a layer by about half; every file must therefore keep its
   # helpers in an anonymous namespace under names no other file of the batch uses.
   set(batch 8)
   if(TMSL_SANITIZE OR TMSL_FUZZ)
     # Most of an unoptimised unit's time goes to the inline code it instantiates, which a batch of
-    # sixteen compiles once: the layers build in about three quarters of the time. The optimised
-    # build, which the benchmarks measure, keeps its batches of eight.
-    set(batch 16)
+    # thirty-two compiles once: the layers build in about three fifths of their time in batches of
+    # eight (a fifth less than in batches of sixteen). The optimised build, which the benchmarks
+    # measure, keeps its batches of eight.
+    set(batch 32)
   endif()
   set_target_properties(tmsl_${name} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
 endfunction()
 
 # The tests of tests/<layer>/[<folder>/]tst_<topic>.cpp, each a CTest test named <layer>_tst_<topic>
 # and labelled by layer (a topic named in SLOW gets the label "slow" as well). Files that register
-# their class with TMSL_TEST_MAIN share one executable per folder, which CTest starts with the class
-# name; a file with QTest's own main macro (or main()) stays a program of its own.
+# their class with TMSL_TEST_MAIN share one executable per layer, <layer>_tests, which CTest starts
+# with the class name; a file with QTest's own main macro (or main()) stays a program of its own.
 function(tmsl_add_tests layer)
   cmake_parse_arguments(ARG "" "" "LIBS;SLOW;UNITY_APART;UNITY_SKIP" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
@@ -38,21 +50,15 @@ function(tmsl_add_tests layer)
   target_precompile_headers(tmsl_test_pch_${layer} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h <QTest> <QSignalSpy> <QTemporaryDir>)
   tmsl_test_compile_options(tmsl_test_pch_${layer})
 
-  set(folders)
+  set(sources)
+  set(topics)
   foreach(src ${tests})
     get_filename_component(topic ${src} NAME_WE)
     file(STRINGS ${src} registration REGEX "^TMSL_TEST_(GUILESS_|APPLESS_)?MAIN\\([A-Za-z0-9_]+\\)")
     if(registration)
       string(REGEX REPLACE "^TMSL_TEST_(GUILESS_|APPLESS_)?MAIN\\(([A-Za-z0-9_]+)\\).*" "\\2" class "${registration}")
-      get_filename_component(dir ${src} DIRECTORY)
-      file(RELATIVE_PATH folder ${CMAKE_CURRENT_SOURCE_DIR} ${dir})
-      if(folder STREQUAL "")
-        set(folder root)
-      endif()
-      string(MAKE_C_IDENTIFIER ${folder} folder)
-      list(APPEND folders ${folder})
-      list(APPEND sources_${folder} ${src})
-      list(APPEND topics_${folder} ${topic})
+      list(APPEND sources ${src})
+      list(APPEND topics ${topic})
       set(class_${topic} ${class})
     else()
       set(target ${layer}_${topic})
@@ -63,60 +69,57 @@ function(tmsl_add_tests layer)
       tmsl_register_test(${layer} ${topic} ${target} "" "${ARG_SLOW}")
     endif()
   endforeach()
-  list(REMOVE_DUPLICATES folders)
-  foreach(folder ${folders})
-    if(folder STREQUAL "root")
-      set(target ${layer}_tests)
-    else()
-      set(target ${layer}_${folder}_tests)
-    endif()
-    add_executable(${target} ${sources_${folder}})
-    # Autogen's stamp rule knows only the files moc has seen, so a test file added to an existing
-    # folder would never reach moc: the stamp goes whenever the folder's list of files changes.
-    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
-    set(previous "")
-    if(EXISTS ${list_file})
-      file(READ ${list_file} previous)
-    endif()
-    if(NOT previous STREQUAL "${sources_${folder}}")
-      file(WRITE ${list_file} "${sources_${folder}}")
-      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
-    endif()
-    target_link_libraries(${target} PRIVATE Qt6::Test tmsl_test_support tmsl_test_main ${ARG_LIBS})
-    target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
-    tmsl_test_compile_options(${target})
-    # Most of a test file's compile time goes to the inline Qt and kit code it instantiates, which
-    # a batch of sixteen files compiles once: a file in a batch costs about half of what it costs
-    # alone, and a folder of sixteen about a tenth less than in two batches of eight. Each file
-    # keeps its own class and CTest name. A batch is fixed by the file's place in
-    # its folder, so leaving a file out changes no other batch: one whose helpers clash with a
-    # neighbour's goes into the folder's batches of files kept apart (UNITY_APART of its layer, in
-    # their order), or alone (UNITY_SKIP) when it clashes there too.
-    if(TMSL_UNITY)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-      # Included into a batch, a test file counts as a header to GCC, which then warns about each
-      # test class holding a helper type of the file's anonymous namespace.
-      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-      set(index 0)
-      set(apart 0)
-      foreach(src ${sources_${folder}})
-        get_filename_component(topic ${src} NAME_WE)
-        if(topic IN_LIST ARG_UNITY_SKIP)
-          set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-        elseif(topic IN_LIST ARG_UNITY_APART)
-          math(EXPR batch "${apart} / 16")
-          set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP apart${batch})
-          math(EXPR apart "${apart} + 1")
-        else()
-          math(EXPR batch "${index} / 16")
-          set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${batch})
-        endif()
-        math(EXPR index "${index} + 1")
-      endforeach()
-    endif()
-    foreach(topic ${topics_${folder}})
-      tmsl_register_test(${layer} ${topic} ${target} ${class_${topic}} "${ARG_SLOW}")
+  if(NOT sources)
+    return()
+  endif()
+  set(target ${layer}_tests)
+  add_executable(${target} ${sources})
+  # Autogen's stamp rule knows only the files moc has seen, so a test file added to an existing
+  # layer would never reach moc: the stamp goes whenever the layer's list of files changes.
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL "${sources}")
+    file(WRITE ${list_file} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+  target_link_libraries(${target} PRIVATE Qt6::Test tmsl_test_support tmsl_test_main ${ARG_LIBS})
+  target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
+  tmsl_test_compile_options(${target})
+  # Most of a test file's compile time goes to the headers it reads and the inline Qt and kit code
+  # it instantiates, which a batch of sixteen files does once: a file in a batch costs about half of
+  # what it costs alone. The batches run across the layer's folders, most of which hold only a few
+  # files (eight one-file folders of the kit's tests compile in a third of their time as one
+  # batch). Each file keeps its own class and CTest name. A batch is fixed by the file's place in
+  # its layer, so leaving a file out changes no other batch: one whose helpers clash with a
+  # neighbour's goes into the layer's batches of files kept apart (UNITY_APART, in their order), or
+  # alone (UNITY_SKIP) when it clashes there too.
+  if(TMSL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # Included into a batch, a test file counts as a header to GCC, which then warns about each
+    # test class holding a helper type of the file's anonymous namespace.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    set(index 0)
+    set(apart 0)
+    foreach(src ${sources})
+      get_filename_component(topic ${src} NAME_WE)
+      if(topic IN_LIST ARG_UNITY_SKIP)
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      elseif(topic IN_LIST ARG_UNITY_APART)
+        math(EXPR batch "${apart} / 16")
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP apart${batch})
+        math(EXPR apart "${apart} + 1")
+      else()
+        math(EXPR batch "${index} / 16")
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${batch})
+      endif()
+      math(EXPR index "${index} + 1")
     endforeach()
+  endif()
+  foreach(topic ${topics})
+    tmsl_register_test(${layer} ${topic} ${target} ${class_${topic}} "${ARG_SLOW}")
   endforeach()
 endfunction()
 
@@ -124,10 +127,12 @@ endfunction()
 # the code under test lives in the libraries, which keep the checks, and the program still runs
 # with the sanitizers' runtime (linked for every target), so a fault of the libraries a test drives
 # is found as before. Checking the inline Qt and kit code of the big test functions as well doubled
-# their compile time.
+# their compile time. Nor does it carry debug information (a tenth of its compile time): a
+# sanitizer's report still gives the file and line of each frame in the libraries, and the name of
+# each test function it passes through.
 function(tmsl_test_compile_options target)
   if(TMSL_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=all)
+    target_compile_options(${target} PRIVATE -O0 -g0 -fno-sanitize=all)
   endif()
   # Each test file includes its own moc output, so moc's unit of a test program is empty; loading
   # the precompiled header would be all its compile time.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The test programs of one folder share one executable, so the build links one program a folder
+// The test programs of one layer share one executable, so the build links one program a layer
 // instead of one a file. Each test file registers its class with TMSL_TEST_MAIN (or the GUILESS
 // and APPLESS forms, which make the application object QTest's own macros would make); CTest
 // passes the class to run as the first argument.
