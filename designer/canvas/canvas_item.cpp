@@ -332,6 +332,9 @@ struct CanvasItem::PendingWidget {
     // A link card whose height was known, and the size it was asked for.
     bool fitsContent = false;
     QSize request;
+    // Made ahead of its proxy (makeWidgets), with the size the item takes from it.
+    std::unique_ptr<HmiWidget> made;
+    QSizeF madeSize;
 };
 
 CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const QString &id,
@@ -392,33 +395,56 @@ CanvasItem::CanvasItem(const QString &type, const QJsonObject &properties, const
     }
 }
 
-void CanvasItem::buildWidget() const
+void CanvasItem::makeWidget() const
 {
-    // Building changes nothing a caller of a const member can see: the size and the stored data
-    // stay, the widget and its proxy (a child item) come into being.
-    auto *self = const_cast<CanvasItem *>(this);
-    const std::unique_ptr<PendingWidget> pending = std::move(m_pending);
+    PendingWidget &pending = *m_pending;
     HmiWidget *widget = nullptr;
     {
         std::optional<HmiWidgetTablesScope> tables;
-        if (pending->scopeTables)
-            tables.emplace(*pending->scopeTables);
-        widget = createHmiWidget(meta->type, pending->properties, nullptr, pending->assetBaseDir);
+        if (pending.scopeTables)
+            tables.emplace(*pending.scopeTables);
+        widget = createHmiWidget(meta->type, pending.properties, nullptr, pending.assetBaseDir);
         // A replaced factory may give nothing; the runtime's own always builds a registered type.
         if (!widget)
-            widget = createPlaceholderHmiWidget(meta->type, pending->properties, nullptr, pending->assetBaseDir);
+            widget = createPlaceholderHmiWidget(meta->type, pending.properties, nullptr, pending.assetBaseDir);
     }
-    m_hostedWidget = widget;
-    if (pending->sizeFromWidget) {
-        self->itemSize = widget->size();
+    pending.made.reset(widget);
+    pending.madeSize = itemSize;
+    if (pending.sizeFromWidget) {
+        pending.madeSize = widget->size();
         if (isVerticalSeparator())
-            self->itemSize.transpose();
+            pending.madeSize.transpose();
     }
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget->setAttribute(Qt::WA_TranslucentBackground);
 
     // Sized before it is embedded: embedding gives it a window, and from then on each new size
     // constraint is also handed to the platform window.
+    const QSizeF &size = pending.madeSize;
+    widget->setFixedSize(int(roundHalfAway(size.width())), int(roundHalfAway(size.height())));
+}
+
+void CanvasItem::makeWidgets()
+{
+    if (!m_hostedWidget && !m_pending->made)
+        makeWidget();
+    for (CanvasItem *child : std::as_const(canvasChildren))
+        child->makeWidgets();
+}
+
+void CanvasItem::buildWidget() const
+{
+    // Building changes nothing a caller of a const member can see: the size and the stored data
+    // stay, the widget and its proxy (a child item) come into being.
+    auto *self = const_cast<CanvasItem *>(this);
+    if (!m_pending->made)
+        makeWidget();
+    const std::unique_ptr<PendingWidget> pending = std::move(m_pending);
+    HmiWidget *widget = pending->made.release();
+    m_hostedWidget = widget;
+    if (pending->sizeFromWidget)
+        self->itemSize = pending->madeSize;
+    // The item's size may have changed since the widget was made.
     widget->setFixedSize(int(roundHalfAway(itemSize.width())), int(roundHalfAway(itemSize.height())));
     auto *proxy = new InertProxy(self);
     proxy->setWidget(widget);

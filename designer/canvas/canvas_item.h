@@ -130,6 +130,10 @@ public:
     // The same for many items at once, as a load, an undo or a paste brings them: one pass over the
     // thread's posted events for all of them instead of one for each part of each widget.
     static void settleWidgets(const QList<CanvasItem *> &items);
+    // Makes the widgets of this item and its descendants that are not built yet, without their
+    // proxies, which they get when first needed: a load makes them all and lets them polish in one
+    // pass before any is embedded.
+    void makeWidgets();
     // The scene's enumeration tables for the widget, now or when it is built; the widget draws
     // itself again only when the table it names changed (HmiWidget::refreshEnumTables).
     void setEnumTables(const QJsonObject &tables);
@@ -246,6 +250,8 @@ private:
     // Builds the widget from what the item started with and hands it what reached the item since,
     // so that it ends as a widget built at once would. Invisible to callers, hence const.
     void buildWidget() const;
+    // The first part of buildWidget: the widget, sized, not yet in its proxy.
+    void makeWidget() const;
     // Numbers truncated toward zero (saturating), strings as base-10 integers, anything else 0.
     static int integerOf(const QJsonValue &value);
     QPointF snapped(const QPointF &point) const;

@@ -10,6 +10,7 @@
 #include "widgets/charts/digital_timing_chart.h"
 #include "widgets/industrial/industrial_widget.h"
 
+#include <QCoreApplication>
 #include <QGraphicsView>
 #include <QHash>
 #include <QPainter>
@@ -215,6 +216,15 @@ bool DesignScene::loadWidgets(const QJsonArray &widgets, QString *error)
         built.append(item);
     }
     clearAll();
+    // A shown view has the widgets built as they are adopted. Made first and polished in one pass
+    // over the posted events, none has its polish still posted when it is embedded and shown: Qt
+    // walks the whole queue for each repaint it posts for a widget with an event posted, and a
+    // button polished after its window was laid out has the window laid out again.
+    if (shownInView(*this)) {
+        for (CanvasItem *item : std::as_const(built))
+            item->makeWidgets();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    }
     AdoptionBatch batch(*this);
     for (CanvasItem *item : std::as_const(built)) {
         addItem(item);

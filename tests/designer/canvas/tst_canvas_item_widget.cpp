@@ -416,6 +416,54 @@ private Q_SLOTS:
         QVERIFY(!anyWaiting(loaded.scene));
     }
 
+    // Loaded while a view shows the scene, every widget is made, polished and laid out before it is
+    // embedded, and ends as it would built at once: its parts in the same places, the canvas in the
+    // same pixels.
+    void aLoadIntoAShownViewLooksAsIfBuiltAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("widgets");
+        QTest::addColumn<QPointF>("far");
+        QTest::newRow("widgets") << farWidgets << QPointF(880, 580);
+        QTest::newRow("link cards") << farCards << QPointF(720, 440);
+    }
+    void aLoadIntoAShownViewLooksAsIfBuiltAtOnce()
+    {
+        QFETCH(QByteArray, widgets);
+        QFETCH(QPointF, far);
+        LoadedScene early(true, widgets);
+        DesignScene shown;
+        shown.setEnumTables(modeTables);
+        QGraphicsView shownView(&shown);
+        QGraphicsView earlyView(&early.scene);
+        for (QGraphicsView *view : {&shownView, &earlyView}) {
+            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->resize(360, 260);
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+        }
+        QVERIFY(shown.loadWidgets(jsonArray(widgets)));
+        QVERIFY(!anyWaiting(shown));
+        for (const CanvasItem *item : shown.allItems()) {
+            const CanvasItem *twin = early.scene.findItem(item->id);
+            QVERIFY(twin);
+            HmiWidget *widget = item->builtWidget();
+            QVERIFY(widget->testAttribute(Qt::WA_WState_Polished));
+            QCOMPARE(item->widgetProxy()->widget(), widget);
+            QCOMPARE(widget->size(), twin->builtWidget()->size());
+            const QList<QWidget *> parts = widget->findChildren<QWidget *>();
+            const QList<QWidget *> twinParts = twin->builtWidget()->findChildren<QWidget *>();
+            QCOMPARE(parts.size(), twinParts.size());
+            for (qsizetype index = 0; index < parts.size(); ++index) {
+                QVERIFY(parts.at(index)->testAttribute(Qt::WA_WState_Polished));
+                QCOMPARE(parts.at(index)->geometry(), twinParts.at(index)->geometry());
+                QCOMPARE(parts.at(index)->isVisible(), twinParts.at(index)->isVisible());
+            }
+        }
+        for (const QPointF &corner : {QPointF(0, 0), far})
+            QCOMPARE(pictureAt(shownView, corner), pictureAt(earlyView, corner));
+    }
+
     // Scrolled into view, a widget built late shows the pixels of one built at once, also after an
     // edit made while it waited; the first paint and the next one agree.
     void anItemScrolledIntoViewLooksAsIfBuiltAtOnce_data()

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -718,6 +719,77 @@ private Q_SLOTS:
         QCOMPARE(button->sizeHint(), hint);
         layout->activate();
         QCOMPARE(button->geometry(), placed);
+    }
+
+    // A button of a shared role measured after another of the same kind that differs in one thing
+    // measures as its twin that carries the sheet on itself, never as the one measured before.
+    void sharedButtonsMeasureAsAloneAfterAnother_data()
+    {
+        QTest::addColumn<QString>("difference");
+        for (const char *difference : {"none", "text", "font size", "right to left", "disabled", "checked", "primary",
+                                       "icon", "icon size", "menu"})
+            QTest::addRow("%s", difference) << QString::fromLatin1(difference);
+    }
+    void sharedButtonsMeasureAsAloneAfterAnother()
+    {
+        QFETCH(QString, difference);
+        const auto make = [&](QWidget *parent, bool differs) {
+            PushButton *button = differs && difference == QLatin1String("primary")
+                                     ? new PrimaryPushButton(QStringLiteral("温度 Start"), parent)
+                                     : new PushButton(QStringLiteral("温度 Start"), parent);
+            button->setCheckable(true);
+            if (differs) {
+                if (difference == QLatin1String("text"))
+                    button->setText(QStringLiteral("温度 Start and stop"));
+                else if (difference == QLatin1String("font size"))
+                    button->setFont([&] { QFont font = button->font(); font.setPixelSize(20); return font; }());
+                else if (difference == QLatin1String("right to left"))
+                    button->setLayoutDirection(Qt::RightToLeft);
+                else if (difference == QLatin1String("disabled"))
+                    button->setEnabled(false);
+                else if (difference == QLatin1String("checked"))
+                    button->setChecked(true);
+                else if (difference == QLatin1String("icon"))
+                    button->setIcon(buttonTestSquare(Qt::red));
+                else if (difference == QLatin1String("icon size"))
+                    button->setIconSize(QSize(28, 28));
+                else if (difference == QLatin1String("menu"))
+                    button->setMenu(new QMenu(button));
+            }
+            auto *layout = new QHBoxLayout(parent);
+            layout->addWidget(button);
+            layout->addStretch();
+            return button;
+        };
+        QWidget firstWindow;
+        PushButton *first = make(&firstWindow, false);
+        firstWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&firstWindow));
+        QVERIFY(LumoraStyleSheet::styledAs(first) != first);
+        const QSize firstHint = first->sizeHint();
+
+        QWidget window;
+        PushButton *button = make(&window, true);
+        // The twin's window carries a sheet that matches nothing, so the twin keeps its own.
+        QWidget twinWindow;
+        twinWindow.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        PushButton *twin = make(&twinWindow, true);
+        for (QWidget *each : {&window, &twinWindow}) {
+            each->show();
+            QVERIFY(QTest::qWaitForWindowExposed(each));
+        }
+        if (difference != QLatin1String("menu"))
+            QVERIFY(LumoraStyleSheet::styledAs(button) != button);
+        QVERIFY(LumoraStyleSheet::styledAs(twin) == twin);
+        QCOMPARE(button->sizeHint(), twin->sizeHint());
+        // These make the button larger, so a hint kept from the first would show.
+        const bool larger = difference == QLatin1String("text") || difference == QLatin1String("font size")
+                            || difference == QLatin1String("icon") || difference == QLatin1String("icon size");
+        if (larger)
+            QVERIFY(button->sizeHint() != firstHint);
+        else if (difference == QLatin1String("none"))
+            QCOMPARE(button->sizeHint(), firstHint);
+        QCOMPARE(first->sizeHint(), firstHint);
     }
 
     // Buttons of a shared role go without a sheet of their own where nothing but their role's
