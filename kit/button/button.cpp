@@ -111,62 +111,65 @@ bool sharesItsSheet(const QString &role)
     return roles.contains(role);
 }
 
-// A hint measured through a stand-in, with all it was measured from beyond what the button's own
+// Whether a hint measured from `kept` serves a button that would be measured from `measured`: the
+// states the hint depends on alike, and the rest the same.
+template <class Measured>
+bool measuresAlike(const Measured &kept, const Measured &measured)
+{
+    return kept.styled == measured.styled && ((kept.state ^ measured.state) & kept.stateMask) == 0
+           && kept.features == measured.features && kept.iconless == measured.iconless
+           && kept.iconSize == measured.iconSize && kept.text == measured.text && kept.font == measured.font
+           && kept.sheet == measured.sheet;
+}
+
+// A hint measured through a stand-in, with what it was measured from beyond what the button's own
 // kept hint holds: the screen's resolution and the layout direction, which a button keeps for its
 // life but two buttons need not share.
+template <class Measured>
 struct KeptButtonHint {
     QPointer<const QWidget> styled;
-    QString sheet;
-    QString text;
-    QFont font;
-    QSize iconSize;
-    int state = 0;
-    int stateMask = 0;
-    int features = 0;
-    bool iconless = true;
+    Measured measured;
     int dpiX = 0;
     int dpiY = 0;
     Qt::LayoutDirection direction = Qt::LeftToRight;
-    QSize hint;
 };
 
 // A panel holds hundreds of buttons of one kind and caption, and measuring one shapes its text twice
 // and asks its sheet for its box twice: the last few hints serve every button measured from the same.
+template <class Measured>
 class KeptButtonHints {
 public:
-    template <class Hint>
-    const KeptButtonHint *find(const Hint &measured, int dpiX, int dpiY, Qt::LayoutDirection direction) const
+    const KeptButtonHint<Measured> *find(const Measured &measured, int dpiX, int dpiY,
+                                         Qt::LayoutDirection direction) const
     {
-        for (const KeptButtonHint &kept : m_hints) {
-            if (kept.styled == measured.styled && ((kept.state ^ measured.state) & kept.stateMask) == 0
-                && kept.features == measured.features && kept.iconless == measured.iconless
-                && kept.iconSize == measured.iconSize && kept.dpiX == dpiX && kept.dpiY == dpiY
-                && kept.direction == direction && kept.text == measured.text && kept.font == measured.font
-                && kept.sheet == measured.sheet)
+        // A live guard: the stand-in measured is the one still at that address.
+        for (const KeptButtonHint<Measured> &kept : m_hints) {
+            if (kept.styled && kept.dpiX == dpiX && kept.dpiY == dpiY && kept.direction == direction
+                && measuresAlike(kept.measured, measured))
                 return &kept;
         }
         return nullptr;
     }
 
-    void keep(KeptButtonHint hint)
+    void keep(KeptButtonHint<Measured> hint)
     {
         // The hints of stand-ins gone go with them; a form shows a dozen kinds of button at most.
-        m_hints.removeIf([](const KeptButtonHint &kept) { return !kept.styled; });
+        m_hints.removeIf([](const KeptButtonHint<Measured> &kept) { return !kept.styled; });
         if (m_hints.size() >= kLimit)
             m_hints.removeFirst();
         m_hints.append(std::move(hint));
     }
 
+    static KeptButtonHints &instance()
+    {
+        static KeptButtonHints hints;
+        return hints;
+    }
+
 private:
     static constexpr qsizetype kLimit = 16;
-    QList<KeptButtonHint> m_hints;
+    QList<KeptButtonHint<Measured>> m_hints;
 };
-
-KeptButtonHints &keptButtonHints()
-{
-    static KeptButtonHints hints;
-    return hints;
-}
 
 } // namespace
 
@@ -260,20 +263,17 @@ QSize PushButton::sizeHint() const
                     m_icon.isNull(), QSize()};
         const SharedHint &last = m_sharedHint;
         const bool keepable = !menu() && !qobject_cast<QDialogButtonBox *>(parentWidget());
-        if (last.styled == measured.styled && ((last.state ^ measured.state) & last.stateMask) == 0
-            && last.features == measured.features
-            && last.iconless == measured.iconless && last.iconSize == measured.iconSize && last.text == measured.text
-            && last.font == measured.font && last.sheet == measured.sheet && keepable)
+        if (keepable && measuresAlike(last, measured))
             return last.hint;
         // Measuring polishes the button first; one not yet polished measures itself.
         if (keepable && QAbstractButton::icon().isNull() && testAttribute(Qt::WA_WState_Polished)) {
-            const KeptButtonHint *kept =
-                keptButtonHints().find(measured, logicalDpiX(), logicalDpiY(), layoutDirection());
+            const auto *kept = KeptButtonHints<SharedHint>::instance().find(measured, logicalDpiX(), logicalDpiY(),
+                                                                             layoutDirection());
             if (kept) {
-                measured.stateMask = kept->stateMask;
-                measured.hint = kept->hint;
+                measured.stateMask = kept->measured.stateMask;
+                measured.hint = kept->measured.hint;
                 m_sharedHint = measured;
-                return kept->hint;
+                return measured.hint;
             }
         }
     }
@@ -302,9 +302,8 @@ QSize PushButton::sizeHint() const
         measured.hint = hint;
         m_sharedHint = measured;
         if (shareable) {
-            keptButtonHints().keep({measured.styled, measured.sheet, measured.text, measured.font, measured.iconSize,
-                                    measured.state, measured.stateMask, measured.features, measured.iconless,
-                                    logicalDpiX(), logicalDpiY(), layoutDirection(), hint});
+            KeptButtonHints<SharedHint>::instance().keep(
+                {measured.styled, measured, logicalDpiX(), logicalDpiY(), layoutDirection()});
         }
     }
     return hint;

@@ -12,6 +12,7 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QGraphicsView>
+#include <QGraphicsProxyWidget>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
