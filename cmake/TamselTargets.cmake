@@ -1,13 +1,8 @@
 # Shared helpers for the layer libraries, tests, fuzz targets and benchmarks.
 
-# A layer library: every .cpp and .h in its folder and its topic folders, so adding a file needs
-# no edit here.
-function(tmsl_add_layer name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(tmsl_${name} ${TMSL_LAYER_TYPE} ${sources})
-  target_include_directories(tmsl_${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(tmsl_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+# How a layer's library compiles: with the layers' precompiled header and in unity batches. Also
+# for the libraries of the studio and the player, which gather their sources themselves.
+function(tmsl_layer_compile target)
   # The Qt headers of cmake/pch.h compile once for all layers, in a target whose defines (those
   # of Qt Core and the project's) every layer has as well, which is all the compiler asks of a
   # header another target built: one header instead of one a layer.
@@ -19,7 +14,7 @@ function(tmsl_add_layer name)
     target_link_libraries(tmsl_layer_pch PRIVATE Qt6::Core)
     target_precompile_headers(tmsl_layer_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
   endif()
-  target_precompile_headers(tmsl_${name} REUSE_FROM tmsl_layer_pch)
+  target_precompile_headers(${target} REUSE_FROM tmsl_layer_pch)
   # Unity batches cut the compile time of a layer by about half; every file must therefore keep its
   # helpers in an anonymous namespace under names no other file of the batch uses.
   set(batch 8)
@@ -30,7 +25,18 @@ function(tmsl_add_layer name)
     # measure, keeps its batches of eight.
     set(batch 32)
   endif()
-  set_target_properties(tmsl_${name} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
+endfunction()
+
+# A layer library: every .cpp and .h in its folder and its topic folders, so adding a file needs
+# no edit here.
+function(tmsl_add_layer name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(tmsl_${name} ${TMSL_LAYER_TYPE} ${sources})
+  target_include_directories(tmsl_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(tmsl_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  tmsl_layer_compile(tmsl_${name})
 endfunction()
 
 # The tests of tests/<layer>/[<folder>/]tst_<topic>.cpp, each a CTest test named <layer>_tst_<topic>
