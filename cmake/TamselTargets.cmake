@@ -39,6 +39,20 @@ function(tmsl_add_layer name)
   tmsl_layer_compile(tmsl_${name})
 endfunction()
 
+# Autogen's stamp rule knows only the files moc has seen, so a file added to an existing build
+# folder would never reach moc: the target's stamp goes whenever its list of files changes.
+function(tmsl_moc_sees_new_files target sources)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL "${sources}")
+    file(WRITE ${list_file} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # The tests of tests/<layer>/[<folder>/]tst_<topic>.cpp, each a CTest test named <layer>_tst_<topic>
 # and labelled by layer (a topic named in SLOW gets the label "slow" as well). Files that register
 # their class with TMSL_TEST_MAIN share one executable per layer, <layer>_tests, which CTest starts
@@ -80,17 +94,7 @@ function(tmsl_add_tests layer)
   endif()
   set(target ${layer}_tests)
   add_executable(${target} ${sources})
-  # Autogen's stamp rule knows only the files moc has seen, so a test file added to an existing
-  # layer would never reach moc: the stamp goes whenever the layer's list of files changes.
-  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
-  set(previous "")
-  if(EXISTS ${list_file})
-    file(READ ${list_file} previous)
-  endif()
-  if(NOT previous STREQUAL "${sources}")
-    file(WRITE ${list_file} "${sources}")
-    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
-  endif()
+  tmsl_moc_sees_new_files(${target} "${sources}")
   target_link_libraries(${target} PRIVATE Qt6::Test tmsl_test_support tmsl_test_main ${ARG_LIBS})
   target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
   tmsl_test_compile_options(${target})
