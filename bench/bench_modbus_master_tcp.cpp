@@ -1,7 +1,8 @@
 // Modbus TCP over loopback against the libmodbus server of the tests (hr 100, quantity 10).
 // RequestTime: our master on a TcpClientLink and a libmodbus client (modbus_read_registers, loaded
 // at run time) do the same reads against the same server, one connection after the other, in every
-// iteration; the ratio our/libmodbus is the figure to watch. Goal: at most 1.2.
+// iteration, both warmed by an untimed run and taking turns to go first; the ratio our/libmodbus is
+// the figure to watch. Goal: at most 1.2.
 // ConnectStall: the longest gap of a 1 ms timer on the GUI thread while a TcpClientLink attempt to
 // a listener that never accepts runs into its time-out. Goal: no gap over 16 ms (one frame at 60 Hz).
 #include "comm/links/tcp_client_link.h"
@@ -108,11 +109,21 @@ void RequestTime(benchmark::State &state)
         state.SkipWithError("libmodbus is not available");
         return;
     }
+    // An untimed run of each first, so that neither pays for first use alone (the peer's thread,
+    // the code, the first allocations); then the two take turns to go first.
+    if (libmodbusRun(client, port) < 0 || masterRun(port) < 0) {
+        state.SkipWithError("a request failed");
+        return;
+    }
     double ours = 0;
     double theirs = 0;
+    bool oursFirst = false;
     for (auto _ : state) {
-        const double reference = libmodbusRun(client, port);
-        const double measured = masterRun(port);
+        const double early = oursFirst ? masterRun(port) : libmodbusRun(client, port);
+        const double late = oursFirst ? libmodbusRun(client, port) : masterRun(port);
+        const double reference = oursFirst ? late : early;
+        const double measured = oursFirst ? early : late;
+        oursFirst = !oursFirst;
         if (reference < 0 || measured < 0) {
             state.SkipWithError("a request failed");
             return;

@@ -142,16 +142,26 @@ double libmodbusReads(test::LibModbus &client, quint16 port)
     modbus_t *context = client.connectTcp(port);
     if (!context)
         return -1;
-    const QList<PollItem> items = pollBenchItems();
+    // The area of every item is told apart before the clock starts: the poller, too, planned its
+    // blocks before its first exchange.
+    enum class Area { Coil, Holding, Input };
+    struct Read {
+        Area area;
+        int address;
+    };
+    QList<Read> items;
+    for (const PollItem &item : pollBenchItems()) {
+        const QByteArrayView area(item.area);
+        items.append({area == "co" ? Area::Coil : area == "hr" ? Area::Holding : Area::Input, item.address});
+    }
     uint8_t bit = 0;
     uint16_t word = 0;
     bool ok = true;
     const auto read = [&](int i) {
-        const PollItem &item = items.at(i % items.size());
-        const QByteArray area(item.area);
-        if (area == "co")
+        const Read &item = items.at(i % items.size());
+        if (item.area == Area::Coil)
             ok = client.readBits(context, item.address, 1, &bit) == 1;
-        else if (area == "hr")
+        else if (item.area == Area::Holding)
             ok = client.readRegisters(context, item.address, 1, &word) == 1;
         else
             ok = client.readInputRegisters(context, item.address, 1, &word) == 1;
