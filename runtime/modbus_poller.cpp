@@ -306,14 +306,25 @@ void ModbusPoller::poll()
 void ModbusPoller::issue(const std::shared_ptr<Channel> &channel, int index, qint64 now)
 {
     const ModbusBlock block = channel->blocks.at(index);
-    // The node moves to its new place in the due order without being made anew.
-    auto node = channel->dueOrder.extract({channel->dueTimes.at(index), index});
+    // Mostly the first of the due order; then due last of all, the read just made being the
+    // newest: both ends are tried before a search.
+    std::deque<std::pair<qint64, int>> &order = channel->dueOrder;
+    const std::pair<qint64, int> old{channel->dueTimes.at(index), index};
+    if (!order.empty() && order.front() == old) {
+        order.pop_front();
+    } else {
+        const auto at = std::lower_bound(order.begin(), order.end(), old);
+        if (at != order.end() && *at == old)
+            order.erase(at);
+    }
     // Counted from the request, not from the due time: a slow device delays its own blocks
     // without a burst of catch-up reads.
     channel->dueTimes[index] = now + block.periodMs;
-    node.value().first = channel->dueTimes.at(index);
-    // Mostly due last of all, the read just made being the newest: the end is tried first.
-    channel->dueOrder.insert(channel->dueOrder.end(), std::move(node));
+    const std::pair<qint64, int> due{channel->dueTimes.at(index), index};
+    if (order.empty() || order.back() < due)
+        order.push_back(due);
+    else
+        order.insert(std::lower_bound(order.begin(), order.end(), due), due);
     ModbusRequest request;
     request.slave = block.slave;
     request.function = block.function;
@@ -460,7 +471,8 @@ void ModbusPoller::replan(Channel &channel, const QList<ModbusNeed> &needs)
     channel.dueTimes = dueTimes;
     channel.dueOrder.clear();
     for (qsizetype i = 0; i < dueTimes.size(); ++i)
-        channel.dueOrder.emplace(dueTimes.at(i), int(i));
+        channel.dueOrder.emplace_back(dueTimes.at(i), int(i));
+    std::sort(channel.dueOrder.begin(), channel.dueOrder.end());
     channel.cycleResults = QList<Channel::CycleResult>(blocks.size(), Channel::CycleResult::Missing);
     channel.cycleFailures.clear();
     channel.cycleResultCount = 0;

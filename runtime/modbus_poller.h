@@ -12,10 +12,10 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <utility>
 
@@ -64,8 +64,9 @@ public:
         // Run-clock ms, one per block; 0 means now.
         QList<qint64> dueTimes;
         // The same times with their block indexes, in order: a cycle finds the block to read among
-        // the first entries instead of scanning every block.
-        std::set<std::pair<qint64, int>> dueOrder;
+        // the first entries instead of scanning every block. Sorted in a deque: the block read
+        // mostly leaves from the front and comes back at the back, which a tree rebalanced twice.
+        std::deque<std::pair<qint64, int>> dueOrder;
         // Results since the plan or the last completed cycle, one slot per block. A read that
         // succeeded keeps only its ok: the status needs nothing else of it. A failed block's first
         // failure of the cycle is kept whole in cycleFailures, under the block's index: a slot
