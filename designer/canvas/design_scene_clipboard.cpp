@@ -162,16 +162,27 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     std::optional<QList<CanvasItem *>> stack;
     if (!target && m_topLevelKnown)
         stack = m_topLevel;
-    QList<CanvasItem *> created;
-    created.reserve(nodes.size());
-    AdoptionBatch batch(*this);
+    QList<CanvasItem *> built;
+    QList<QPointF> positions;
+    built.reserve(nodes.size());
+    positions.reserve(nodes.size());
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         QStringList skippedTypes;
         CanvasItem::NodeReading &reading = readings[index];
         const QPointF position = reading.position + shift;
         reading.position = target ? target->mapToScene(position) : position;
-        CanvasItem *item = CanvasItem::fromJson(nodes.at(index), reading, ids.at(index), m_assetBaseDir, &skippedTypes);
+        built.append(CanvasItem::fromJson(nodes.at(index), reading, ids.at(index), m_assetBaseDir, &skippedTypes));
+        positions.append(position);
         dropped += int(skippedTypes.size());
+    }
+    // Built before any is adopted, as a load builds them.
+    makeWidgetsBeforeAdoption(built);
+    QList<CanvasItem *> created;
+    created.reserve(nodes.size());
+    AdoptionBatch batch(*this);
+    for (qsizetype index = 0; index < built.size(); ++index) {
+        CanvasItem *item = built.at(index);
+        const QPointF &position = positions.at(index);
         addItem(item);
         if (stack) {
             if (landsOnTop(item, *stack))
