@@ -52,6 +52,10 @@ void BM_Paste(benchmark::State &state)
     const QJsonArray widgets = bench::makeWidgets();
     const QJsonArray nodes = clipboardNodes();
     DesignScene scene;
+    // One untimed paste first: the first card of a kind is built to learn its height, which the
+    // timed pastes and loads after it then share; whichever of the two ran first would pay alone.
+    scene.loadWidgets(widgets);
+    scene.paste(nodes, nullptr, 1);
     for (auto _ : state) {
         state.PauseTiming();
         scene.loadWidgets(widgets);
@@ -66,6 +70,8 @@ void BM_LoadPasteNodes(benchmark::State &state)
     ensureClipboardFactory();
     const QJsonArray nodes = clipboardNodes();
     DesignScene scene;
+    // Untimed first, as the paste does: both start from what building the first card taught.
+    scene.loadWidgets(nodes);
     for (auto _ : state) {
         state.PauseTiming();
         scene.clearAll();

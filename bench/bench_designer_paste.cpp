@@ -5,7 +5,7 @@
 // beside it, which every paste runs as one of its steps, and at most 3 times the least plain Qt
 // needs for the same paste: the clipboard's bytes parsed by QJsonDocument and each node made as the
 // plain Qt class it stands for (QComboBox, QLabel, a QFrame for a card) in a QGraphicsProxyWidget of
-// a scene that holds the 1,000 widgets already.
+// a scene that holds the 1,000 widgets already, shown in a view until the event loop has settled.
 #include "core/document/project.h"
 #include "designer/canvas/design_scene.h"
 #include "designer/commands/clipboard_document.h"
@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -131,17 +132,25 @@ void BM_FromJsonPasted(benchmark::State &state)
 }
 BENCHMARK(BM_FromJsonPasted)->Unit(benchmark::kMillisecond);
 
-// The floor: the same bytes parsed and each node built as a plain Qt widget on a plain scene.
+// The floor: the same bytes parsed and each node built as a plain Qt widget on a plain scene, shown
+// in a view of the page's size until the event loop has settled, as the page paints what it pastes.
 void BM_PlainPasteFloor(benchmark::State &state)
 {
     const QByteArray bytes = QJsonDocument(pastedDocument()).toJson(QJsonDocument::Compact);
     const QString comboType = QStringLiteral("ComboBox");
     const QString labelType = QStringLiteral("Label");
+    QGraphicsView view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1440, 900);
+    view.show();
+    QApplication::processEvents();
     for (auto _ : state) {
         state.PauseTiming();
         auto scene = std::make_unique<QGraphicsScene>();
         for (int index = 0; index < 1000; ++index)
             scene->addWidget(new QLabel(QStringLiteral("w%1").arg(index)))->setPos(index % 40 * 30, index / 40 * 30);
+        view.setScene(scene.get());
+        QApplication::processEvents();
         state.ResumeTiming();
         const QJsonArray widgets = QJsonDocument::fromJson(bytes).object().value(QLatin1String("widgets")).toArray();
         for (const QJsonValue &value : widgets) {
@@ -163,8 +172,10 @@ void BM_PlainPasteFloor(benchmark::State &state)
             QGraphicsProxyWidget *proxy = scene->addWidget(widget);
             proxy->setPos(geometry.value(QLatin1String("x")).toInt(), geometry.value(QLatin1String("y")).toInt());
         }
+        QApplication::processEvents();
         benchmark::DoNotOptimize(scene->items().size());
         state.PauseTiming();
+        view.setScene(nullptr);
         scene.reset();
         state.ResumeTiming();
     }

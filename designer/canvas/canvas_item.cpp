@@ -570,17 +570,20 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &node, const NodeReading &rea
     std::optional<QSizeF> storedSize;
     if (width.isDouble() && height.isDouble())
         storedSize = QSizeF(boundedCoordinate(width, 0), boundedCoordinate(height, 0));
-    const QJsonValue properties = node.value(QLatin1String("properties"));
+    const QJsonValue properties = reading.valuesRead ? reading.properties : node.value(QLatin1String("properties"));
     // A node holding only the keys read so far (its type is registered, so it has one) has no
-    // binding, page or children to look up: most nodes of a canvas hold just these four.
+    // binding, page or children to look up: most nodes of a canvas hold just these four. A reading
+    // with its values tells whether anything besides the binding is left.
     const qsizetype keysRead = qsizetype(reading.hasGeometry) + qsizetype(!properties.isUndefined())
                                + qsizetype(reading.hasId) + 1;
     const bool moreKeys = node.size() > keysRead;
+    const bool pageOrChildren = moreKeys && (!reading.valuesRead || reading.hasOtherKeys);
     auto *item = new CanvasItem(reading.type, properties.toObject(), id, assetBaseDir, storedSize,
                                 WidgetBuild::WhenNeeded);
     if (moreKeys) {
-        item->binding = node.value(QLatin1String("binding")).toObject();
-        item->tabIndex = integerOf(node.value(QLatin1String("tabIndex")));
+        item->binding = (reading.valuesRead ? reading.binding : node.value(QLatin1String("binding"))).toObject();
+        if (pageOrChildren)
+            item->tabIndex = integerOf(node.value(QLatin1String("tabIndex")));
     }
     item->setPos(reading.position);
     // A missing side is the widget's own.
@@ -589,7 +592,7 @@ CanvasItem *CanvasItem::fromJson(const QJsonObject &node, const NodeReading &rea
                              boundedCoordinate(height, item->itemSize.height())),
                       false);
     }
-    const QJsonArray children = moreKeys ? node.value(QLatin1String("children")).toArray() : QJsonArray();
+    const QJsonArray children = pageOrChildren ? node.value(QLatin1String("children")).toArray() : QJsonArray();
     for (const QJsonValue &element : children) {
         const QJsonObject childNode = element.toObject();
         CanvasItem *child = fromJson(childNode, assetBaseDir, skippedTypes);

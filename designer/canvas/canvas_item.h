@@ -74,7 +74,9 @@ public:
     static CanvasItem *fromJson(const QJsonObject &node, const QString &assetBaseDir,
                                 QStringList *skippedTypes = nullptr);
     // What a caller has read of a node already: its type (registered), whether it holds "id" and
-    // "geometry", the stored width and height, and where the item goes.
+    // "geometry", the stored width and height, and where the item goes. With valuesRead, also the
+    // node's "properties" and "binding" (undefined when absent) and whether it holds any key besides
+    // these five; else fromJson looks those up itself.
     struct NodeReading {
         QString type;
         bool hasId = false;
@@ -82,6 +84,10 @@ public:
         QJsonValue width;
         QJsonValue height;
         QPointF position;
+        bool valuesRead = false;
+        QJsonValue properties;
+        QJsonValue binding;
+        bool hasOtherKeys = true;
     };
     // fromJson for a node read as `reading`: the item takes `id` and stands at the reading's position
     // instead of the node's own; everything else comes from the node as fromJson takes it.

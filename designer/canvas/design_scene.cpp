@@ -216,15 +216,7 @@ bool DesignScene::loadWidgets(const QJsonArray &widgets, QString *error)
         built.append(item);
     }
     clearAll();
-    // A shown view has the widgets built as they are adopted. Made first and polished in one pass
-    // over the posted events, none has its polish still posted when it is embedded and shown: Qt
-    // walks the whole queue for each repaint it posts for a widget with an event posted, and a
-    // button polished after its window was laid out has the window laid out again.
-    if (shownInView(*this)) {
-        for (CanvasItem *item : std::as_const(built))
-            item->makeWidgets();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
-    }
+    makeWidgetsBeforeAdoption(built);
     AdoptionBatch batch(*this);
     for (CanvasItem *item : std::as_const(built)) {
         addItem(item);
@@ -233,6 +225,19 @@ bool DesignScene::loadWidgets(const QJsonArray &widgets, QString *error)
     batch.settle();
     refreshSlaveTables();
     return true;
+}
+
+void DesignScene::makeWidgetsBeforeAdoption(const QList<CanvasItem *> &items) const
+{
+    // A shown view has the widgets built as they are adopted. Made first and polished in one pass
+    // over the posted events, none has its polish still posted when it is embedded and shown: Qt
+    // walks the whole queue for each repaint it posts for a widget with an event posted, and a
+    // button polished after its window was laid out has the window laid out again.
+    if (!shownInView(*this))
+        return;
+    for (CanvasItem *item : items)
+        item->makeWidgets();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
 }
 
 QJsonArray DesignScene::widgetsJson() const

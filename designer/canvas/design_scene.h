@@ -166,6 +166,9 @@ private:
     // first): the scene puts an item above those of a lower z and, at equal z, above the items
     // added before it.
     static bool landsOnTop(const CanvasItem *item, const QList<CanvasItem *> &stack);
+    // On a shown view, makes the widgets of items about to be adopted and lets them polish in one
+    // pass over the posted events; elsewhere they wait to be painted.
+    void makeWidgetsBeforeAdoption(const QList<CanvasItem *> &items) const;
     void itemGestureFinished(CanvasItem *item, bool resized);
     // The items adopted while one is open settle their widgets together (CanvasItem::settleWidgets)
     // when it settles or ends, still before control returns to the event loop. One opened while

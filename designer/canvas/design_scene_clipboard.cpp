@@ -75,7 +75,7 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     QSet<QString> pastedIds;
     pastedIds.reserve(2 * widgets.size());
     // One reading of each node's id, type and children serves the passes below.
-    const QList<PastedNodeHead> heads = collectPastedHeads(widgets, pastedIds);
+    QList<PastedNodeHead> heads = collectPastedHeads(widgets, pastedIds);
     FreeIds reserved(sceneIds, std::move(pastedIds));
 
     WidgetIdMap idMap;
@@ -97,13 +97,15 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
         const PastedNodeHead &head = heads.at(index);
         QJsonObject node = widgets.at(index).toObject();
         const QString id = takeFreeIdForHead(node, head, sceneIds, reserved, idMap, kept);
-        node.remove(QLatin1String("tabIndex"));
+        // Only a node holding more than the keys its head read can hold a page.
+        if (head.hasOtherKeys)
+            node.remove(QLatin1String("tabIndex"));
         const WidgetMeta *meta = WidgetRegistry::instance().find(head.type);
         if (!meta) {
             ++dropped;
             continue;
         }
-        const QJsonValue geometryValue = node.value(QLatin1String("geometry"));
+        const QJsonValue &geometryValue = head.geometry;
         const QJsonObject geometry = geometryValue.toObject();
         CanvasItem::NodeReading reading;
         reading.type = head.type;
@@ -127,8 +129,16 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
             *skipped = dropped;
         return {};
     }
-    for (qsizetype index = 0; index < nodes.size(); ++index)
-        nodes[index] = remapWidgetReferences(std::move(nodes[index]), heads.at(headIndexes.at(index)), idMap);
+    for (qsizetype index = 0; index < nodes.size(); ++index) {
+        PastedNodeHead &head = heads[headIndexes.at(index)];
+        nodes[index] = remapHeadReferences(std::move(nodes[index]), head, idMap);
+        // The item is made from what the rewrite left, without searching the node again.
+        CanvasItem::NodeReading &reading = readings[index];
+        reading.valuesRead = true;
+        reading.properties = head.properties;
+        reading.binding = head.binding;
+        reading.hasOtherKeys = head.hasOtherKeys;
+    }
 
     const double offset = double(m_gridSize) * pasteCount;
     QPointF corner;
@@ -152,16 +162,27 @@ QList<CanvasItem *> DesignScene::paste(const QJsonArray &widgets, CanvasItem *ta
     std::optional<QList<CanvasItem *>> stack;
     if (!target && m_topLevelKnown)
         stack = m_topLevel;
-    QList<CanvasItem *> created;
-    created.reserve(nodes.size());
-    AdoptionBatch batch(*this);
+    QList<CanvasItem *> built;
+    QList<QPointF> positions;
+    built.reserve(nodes.size());
+    positions.reserve(nodes.size());
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         QStringList skippedTypes;
         CanvasItem::NodeReading &reading = readings[index];
         const QPointF position = reading.position + shift;
         reading.position = target ? target->mapToScene(position) : position;
-        CanvasItem *item = CanvasItem::fromJson(nodes.at(index), reading, ids.at(index), m_assetBaseDir, &skippedTypes);
+        built.append(CanvasItem::fromJson(nodes.at(index), reading, ids.at(index), m_assetBaseDir, &skippedTypes));
+        positions.append(position);
         dropped += int(skippedTypes.size());
+    }
+    // Built before any is adopted, as a load builds them.
+    makeWidgetsBeforeAdoption(built);
+    QList<CanvasItem *> created;
+    created.reserve(nodes.size());
+    AdoptionBatch batch(*this);
+    for (qsizetype index = 0; index < built.size(); ++index) {
+        CanvasItem *item = built.at(index);
+        const QPointF &position = positions.at(index);
         addItem(item);
         if (stack) {
             if (landsOnTop(item, *stack))

@@ -40,12 +40,25 @@ QList<PastedNodeHead> collectPastedHeads(const QJsonArray &widgets, QSet<QString
         const QJsonValue id = node.value(QLatin1String("id"));
         head.id = id.toString();
         head.hasId = !id.isUndefined();
-        head.type = node.value(QLatin1String("type")).toString();
+        const QJsonValue type = node.value(QLatin1String("type"));
+        head.type = type.toString();
+        // Read here once for the passes after: each look-up of a key searches the node.
+        head.geometry = node.value(QLatin1String("geometry"));
+        head.properties = node.value(QLatin1String("properties"));
+        head.binding = node.value(QLatin1String("binding"));
+        head.valuesRead = true;
+        const qsizetype found = qsizetype(head.hasId) + qsizetype(!type.isUndefined())
+                                + qsizetype(!head.geometry.isUndefined()) + qsizetype(!head.properties.isUndefined())
+                                + qsizetype(!head.binding.isUndefined());
+        // Most nodes hold only these keys, and then no children.
+        head.hasOtherKeys = node.size() > found;
         ids.insert(head.id);
-        const QJsonValue children = node.value(QLatin1String("children"));
-        head.hasChildren = children.isArray();
-        if (head.hasChildren)
-            collectIds(children.toArray(), ids);
+        if (head.hasOtherKeys) {
+            const QJsonValue children = node.value(QLatin1String("children"));
+            head.hasChildren = children.isArray();
+            if (head.hasChildren)
+                collectIds(children.toArray(), ids);
+        }
         heads.append(std::move(head));
     }
     return heads;
@@ -223,17 +236,20 @@ bool mayChangeReferences(const QJsonObject &properties, const WidgetIdMap &idMap
     return holdsMappedText(properties, idMap, budget);
 }
 
-// The node's own references; its type is read only when it has properties.
+// The node's own references, given its "binding" and "properties" values, which follow the node
+// when they are rewritten; its type is read only when it has properties.
 template <typename TypeOf>
-void remapOwnReferences(QJsonObject &node, const TypeOf &typeOf, const WidgetIdMap &idMap)
+void remapOwnReferences(QJsonObject &node, QJsonValue &bindingValue, QJsonValue &propertiesValue,
+                        const TypeOf &typeOf, const WidgetIdMap &idMap)
 {
-    // Each look-up of a key searches the node; every node of a paste passes here.
-    if (const QJsonValue bindingValue = node.value(QLatin1String("binding")); !bindingValue.isUndefined()) {
+    if (!bindingValue.isUndefined()) {
         QJsonObject binding = bindingValue.toObject();
-        if (remapReferenceKey(binding, QStringLiteral("sourceCardId"), idMap))
+        if (remapReferenceKey(binding, QStringLiteral("sourceCardId"), idMap)) {
             node.insert(QLatin1String("binding"), binding);
+            bindingValue = binding;
+        }
     }
-    if (const QJsonValue propertiesValue = node.value(QLatin1String("properties")); propertiesValue.isObject()) {
+    if (propertiesValue.isObject()) {
         const QJsonObject original = propertiesValue.toObject();
         // Most pasted widgets name no widget of the map; a look at their values spares the many
         // look-ups of the keys that could.
@@ -254,8 +270,10 @@ void remapOwnReferences(QJsonObject &node, const TypeOf &typeOf, const WidgetIdM
             const auto found = idMap.constFind(widgetIdForInput(inputId));
             return found == idMap.constEnd() ? inputId : widgetInputId(*found);
         });
-        if (properties != original)
+        if (properties != original) {
             node.insert(QLatin1String("properties"), properties);
+            propertiesValue = properties;
+        }
     }
 }
 
@@ -277,15 +295,29 @@ QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap)
 {
     if (idMap.isEmpty())
         return node;
-    remapOwnReferences(node, typeReader(node), idMap);
+    QJsonValue binding = node.value(QLatin1String("binding"));
+    QJsonValue properties = node.value(QLatin1String("properties"));
+    remapOwnReferences(node, binding, properties, typeReader(node), idMap);
     return remapChildReferences(std::move(node), idMap);
 }
 
 QJsonObject remapWidgetReferences(QJsonObject node, const PastedNodeHead &head, const WidgetIdMap &idMap)
 {
+    PastedNodeHead rewritten = head;
+    return remapHeadReferences(std::move(node), rewritten, idMap);
+}
+
+QJsonObject remapHeadReferences(QJsonObject node, PastedNodeHead &head, const WidgetIdMap &idMap)
+{
     if (idMap.isEmpty())
         return node;
-    remapOwnReferences(node, [&head] { return head.type; }, idMap);
+    if (!head.valuesRead) {
+        head.geometry = node.value(QLatin1String("geometry"));
+        head.properties = node.value(QLatin1String("properties"));
+        head.binding = node.value(QLatin1String("binding"));
+        head.valuesRead = true;
+    }
+    remapOwnReferences(node, head.binding, head.properties, [&head] { return head.type; }, idMap);
     return head.hasChildren ? remapChildReferences(std::move(node), idMap) : node;
 }
 

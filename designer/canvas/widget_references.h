@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -47,9 +48,19 @@ struct PastedNodeHead {
     bool hasId = false;
     // True when "children" is an array (even an empty one).
     bool hasChildren = false;
+    // Whether the values below were read; a head made by hand reads them from its node.
+    bool valuesRead = false;
+    // The node's "geometry", "properties" and "binding", undefined when absent.
+    QJsonValue geometry;
+    QJsonValue properties;
+    QJsonValue binding;
+    // True when the node may hold keys besides "id", "type" and the three above ("children",
+    // "tabIndex", anything else): only then are those looked up.
+    bool hasOtherKeys = true;
 };
 
-// Adds the ids as collectIds does and returns the head of each top-level node, in order.
+// Adds the ids as collectIds does and returns the head of each top-level node, in order, with its
+// values read.
 QList<PastedNodeHead> collectPastedHeads(const QJsonArray &widgets, QSet<QString> &ids);
 
 // withFreeChildIds for the node read as `head`: the id it takes is returned. A node without
@@ -60,7 +71,10 @@ QString takeFreeIdForHead(QJsonObject &node, const PastedNodeHead &head, const Q
 // Rewrites the node's references to widgets of the map (card sources, command targets, chart curve
 // sources, command inputs naming a widget), then those of its children. Nothing else changes.
 QJsonObject remapWidgetReferences(QJsonObject node, const WidgetIdMap &idMap);
-// The same for a node read as `head`, without searching its type and children again.
+// The same for a node read as `head`, without searching its type, children, binding and
+// properties again; the head's values must be the node's.
 QJsonObject remapWidgetReferences(QJsonObject node, const PastedNodeHead &head, const WidgetIdMap &idMap);
+// The same, and the head's binding and properties follow the rewritten node's.
+QJsonObject remapHeadReferences(QJsonObject node, PastedNodeHead &head, const WidgetIdMap &idMap);
 
 } // namespace tmsl

@@ -342,6 +342,20 @@ private Q_SLOTS:
         QCOMPARE(read->itemSize, made->itemSize);
         QCOMPARE(read->editorPage, made->editorPage);
         QCOMPARE(read->canvasChildren.size(), made->canvasChildren.size());
+
+        // The same with the properties, the binding and whether anything else is there read too.
+        reading.valuesRead = true;
+        reading.properties = object.value(QLatin1String("properties"));
+        reading.binding = object.value(QLatin1String("binding"));
+        QStringList otherKeys = object.keys();
+        for (const char *key : {"id", "type", "geometry", "properties", "binding"})
+            otherKeys.removeAll(QLatin1String(key));
+        reading.hasOtherKeys = !otherKeys.isEmpty();
+        std::unique_ptr<CanvasItem> readWithValues(CanvasItem::fromJson(object, reading, id, QString()));
+        QVERIFY(readWithValues);
+        QCOMPARE(readWithValues->toJson(), made->toJson());
+        QCOMPARE(readWithValues->tabIndex, made->tabIndex);
+        QCOMPARE(readWithValues->canvasChildren.size(), made->canvasChildren.size());
     }
 
     void aTreeSurvivesARoundTrip()

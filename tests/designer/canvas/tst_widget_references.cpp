@@ -345,6 +345,10 @@ void TestWidgetReferences::pastedHeadsMatchTheSeparateWalks_data()
                {"id":"p","type":"PushButton","properties":{"commandInputs":[{"inputId":"in1"},
                {"inputId":"@widget:in1"},{"inputId":"@point:in1"},{"inputId":"other"}],"s7InputId":"in1",
                "mbInputId":"in1"}}])j";
+    QTest::newRow("pages, geometry and keys of no meaning")
+        << R"j([{"id":"card1","type":"SerialConfigCard","geometry":{"x":5,"y":6},"tabIndex":1},
+               {"id":"label1","type":"Label","geometry":{"x":1},"binding":{"sourceCardId":"card1"},"note":"x"},
+               {"id":"k","type":"Label","binding":7,"properties":[1]}])j";
     QTest::newRow("children that are not an array")
         << R"j([{"id":"label1","type":"GroupBox","children":5},{"id":"h","type":"GroupBox","children":[]},
                {"id":"i","type":"GroupBox","children":{"id":"label1"}}])j";
@@ -378,6 +382,14 @@ void TestWidgetReferences::pastedHeadsMatchTheSeparateWalks()
         QCOMPARE(head.id, node.value("id").toString());
         QCOMPARE(head.type, node.value("type").toString());
         QCOMPARE(head.hasChildren, node.value("children").isArray());
+        QVERIFY(head.valuesRead);
+        QCOMPARE(head.geometry, node.value("geometry"));
+        QCOMPARE(head.properties, node.value("properties"));
+        QCOMPARE(head.binding, node.value("binding"));
+        QStringList otherKeys = node.keys();
+        for (const char *read : {"id", "type", "geometry", "properties", "binding"})
+            otherKeys.removeAll(QLatin1String(read));
+        QCOMPARE(head.hasOtherKeys, !otherKeys.isEmpty());
         QString separateId;
         separateNodes.append(withFreeChildIds(node, scene, separateReserved, separateMap, separateKept, separateId));
         QJsonObject own = node;
@@ -389,8 +401,19 @@ void TestWidgetReferences::pastedHeadsMatchTheSeparateWalks()
     QCOMPARE(headKept, separateKept);
     QCOMPARE(headReserved.taken(), separateReserved.taken());
     for (qsizetype i = 0; i < nodes.size(); ++i) {
-        QCOMPARE(remapWidgetReferences(headNodes.at(i), heads.at(i), headMap),
-                 remapWidgetReferences(separateNodes.at(i), separateMap));
+        const QJsonObject separate = remapWidgetReferences(separateNodes.at(i), separateMap);
+        QCOMPARE(remapWidgetReferences(headNodes.at(i), heads.at(i), headMap), separate);
+        // The head keeps the values of the rewritten node, and one made by hand reads its own.
+        PastedNodeHead followed = heads.at(i);
+        QCOMPARE(remapHeadReferences(headNodes.at(i), followed, headMap), separate);
+        QCOMPARE(followed.binding, separate.value("binding"));
+        QCOMPARE(followed.properties, separate.value("properties"));
+        PastedNodeHead byHand;
+        byHand.type = heads.at(i).type;
+        byHand.hasChildren = heads.at(i).hasChildren;
+        QCOMPARE(remapHeadReferences(headNodes.at(i), byHand, headMap), separate);
+        if (!headMap.isEmpty())
+            QCOMPARE(byHand.properties, separate.value("properties"));
     }
     // The same with no id changed, as when nothing collides.
     for (qsizetype i = 0; i < nodes.size(); ++i)
