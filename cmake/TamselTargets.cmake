@@ -16,13 +16,16 @@ function(tmsl_layer_compile target)
   endif()
   target_precompile_headers(${target} REUSE_FROM tmsl_layer_pch)
   # Unity batches cut the compile time of a layer by about half; every file must therefore keep its
-  # helpers in an anonymous namespace under names no other file of the batch uses.
-  set(batch 8)
+  # helpers in an anonymous namespace under names no other file of the batch uses. Optimised, a
+  # batch of sixteen compiles the core and the designer in about nine tenths of the CPU time of
+  # batches of eight (the headers and inline code a unit instantiates come once instead of twice;
+  # the benchmarks run as fast); thirty-two gain nothing more and leave fewer units to run side by
+  # side.
+  set(batch 16)
   if(TMSL_SANITIZE OR TMSL_FUZZ)
     # Most of an unoptimised unit's time goes to the inline code it instantiates, which a batch of
     # thirty-two compiles once: the layers build in about three fifths of their time in batches of
-    # eight (a fifth less than in batches of sixteen). The optimised build, which the benchmarks
-    # measure, keeps its batches of eight.
+    # eight (a fifth less than in batches of sixteen).
     set(batch 32)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})

@@ -76,7 +76,9 @@ void DesignerPage::buildUi()
     outline->setScene(scene);
     propertyEditor = new PropertyEditor(this);
     propertyEditor->scene = scene;
-    propertyEditor->setProject(&project);
+    // Only the pointer: the load below builds the first form, so a form of the default project
+    // built here would be thrown away unseen.
+    propertyEditor->project = &project;
     propertyEditor->edits.snapshot = [this] { return snapshot(); };
     propertyEditor->edits.apply = [this](const std::function<void(Project &)> &edit, const QString &label) {
         applyProjectEdit(edit, label);

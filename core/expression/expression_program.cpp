@@ -212,17 +212,20 @@ private:
 
     std::optional<qint32> logicalChain(NodeKind kind, QLatin1StringView word, std::optional<qint32> (ProgramBuilder::*next)())
     {
-        QVarLengthArray<qint32, 4> operands;
         auto left = (this->*next)();
         if (!left)
             return std::nullopt;
+        // Most operands stand alone: no list for them.
+        if (!acceptWord(word))
+            return left;
+        QVarLengthArray<qint32, 4> operands;
         operands.append(*left);
-        while (acceptWord(word)) {
+        do {
             const auto right = (this->*next)();
             if (!right)
                 return std::nullopt;
             operands.append(*right);
-        }
+        } while (acceptWord(word));
         return chainNode(kind, operands);
     }
 
@@ -241,18 +244,19 @@ private:
         const auto first = bitOr();
         if (!first)
             return std::nullopt;
-        QVarLengthArray<qint32, 4> operands{*first};
-        QVarLengthArray<expression_internal::Comparison, 4> comparisons;
         expression_internal::Comparison op;
-        while (acceptComparison(&op)) {
+        if (!acceptComparison(&op))
+            return first;
+        QVarLengthArray<qint32, 4> operands;
+        operands.append(*first);
+        QVarLengthArray<expression_internal::Comparison, 4> comparisons;
+        do {
             const auto next = bitOr();
             if (!next)
                 return std::nullopt;
             operands.append(*next);
             comparisons.append(op);
-        }
-        if (operands.size() == 1)
-            return first;
+        } while (acceptComparison(&op));
         const qint32 node = chainNode(NodeKind::Comparison, operands);
         m_code->nodes[node].opStart = qint32(m_code->comparisons.size());
         appendAll(&m_code->comparisons, comparisons);
@@ -279,26 +283,28 @@ private:
         auto left = (this->*next)();
         if (!left)
             return std::nullopt;
-        QVarLengthArray<qint32, 4> operands{*left};
-        QVarLengthArray<Op, 4> ops;
-        for (;;) {
-            const OpToken *matched = nullptr;
+        const auto matchOperator = [this, &operators]() -> const OpToken * {
             for (const OpToken &candidate : operators) {
-                if (accept(candidate.token)) {
-                    matched = &candidate;
-                    break;
-                }
+                if (accept(candidate.token))
+                    return &candidate;
             }
-            if (!matched)
-                break;
+            return nullptr;
+        };
+        const OpToken *matched = matchOperator();
+        // Most operands stand alone: no lists for them.
+        if (!matched)
+            return left;
+        QVarLengthArray<qint32, 4> operands;
+        operands.append(*left);
+        QVarLengthArray<Op, 4> ops;
+        do {
             const auto right = (this->*next)();
             if (!right)
                 return std::nullopt;
             operands.append(*right);
             ops.append(matched->op);
-        }
-        if (operands.size() == 1)
-            return left;
+            matched = matchOperator();
+        } while (matched);
         const qint32 node = chainNode(NodeKind::Arithmetic, operands);
         m_code->nodes[node].opStart = qint32(m_code->ops.size());
         appendAll(&m_code->ops, ops);

@@ -102,7 +102,12 @@ PropertyEditor::~PropertyEditor()
     for (const QPointer<QWidget> &widget : std::as_const(retiredWidgets))
         delete widget.data();
     retiredWidgets.clear();
-    delete takeWidget();
+    // Deleted where it is: taking it out of the area first would restyle every row of a form
+    // about to die.
+    if (QWidget *shown = widget()) {
+        shown->hide();
+        delete shown;
+    }
     content = nullptr;
 }
 

@@ -51,15 +51,28 @@ void acrylicBlurLines(int lineCount, int length, int stride, LineStart first, co
             slot[1] = pixel[1];
             slot[2] = pixel[2];
         }
+        // The three channels side by side, each summed in the same order as alone: one weight
+        // read serves all three.
+        const double *weights = kernel.data();
         for (int index = 0; index < length; ++index) {
             uchar *pixel = start + qsizetype(index) * stride;
-            const double *centre = &buffer[size_t(index + radius) * 3];
-            for (int channel = 0; channel < 3; ++channel) {
-                double sum = kernel[0] * centre[channel];
-                for (int offset = 1; offset <= radius; ++offset)
-                    sum += kernel[size_t(offset)] * (centre[channel - 3 * offset] + centre[channel + 3 * offset]);
-                pixel[channel] = uchar(std::clamp(sum, 0.0, 255.0));
+            const double *centre = buffer.data() + size_t(index + radius) * 3;
+            double red = weights[0] * centre[0];
+            double green = weights[0] * centre[1];
+            double blue = weights[0] * centre[2];
+            const double *before = centre;
+            const double *after = centre;
+            for (int offset = 1; offset <= radius; ++offset) {
+                before -= 3;
+                after += 3;
+                const double weight = weights[offset];
+                red += weight * (before[0] + after[0]);
+                green += weight * (before[1] + after[1]);
+                blue += weight * (before[2] + after[2]);
             }
+            pixel[0] = uchar(std::clamp(red, 0.0, 255.0));
+            pixel[1] = uchar(std::clamp(green, 0.0, 255.0));
+            pixel[2] = uchar(std::clamp(blue, 0.0, 255.0));
         }
     }
 }

@@ -517,7 +517,9 @@ protected:
         fit.settle();
         openDialogsOf(panel, opened, restore);
         QStringList ids;
-        for (int index = 0; index < builtinWidgets().size(); ++index)
+        // The catalogue is assembled anew on each call.
+        const qsizetype types = builtinWidgets().size();
+        for (int index = 0; index < types; ++index)
             ids.append(QStringLiteral("w%1").arg(index));
         ids.append(QStringLiteral("bound"));
         for (const QString &id : std::as_const(ids)) {

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -339,8 +340,9 @@ private Q_SLOTS:
                     text += sign == 1 ? u'-' : u'+';
                 text += QString::number(random.bounded(random.bounded(2) ? 30 : 330));
             }
-            QCOMPARE(exactly(LineParser::autoNumber(text)), exactly(qtAutoNumber(text)));
-            QCOMPARE(exactlyFromBytes(text), exactly(qtAutoNumber(text)));
+            const QString wanted = exactly(qtAutoNumber(text));
+            QCOMPARE(exactly(LineParser::autoNumber(text)), wanted);
+            QCOMPARE(exactlyFromBytes(text), wanted);
         }
         // Every field of every seed the fuzz targets keep.
         const QString root = test::fuzzCorpusDir(__FILE__, QString());
@@ -351,13 +353,17 @@ private Q_SLOTS:
         while (files.hasNext()) {
             QFile file(files.next());
             QVERIFY(file.open(QIODevice::ReadOnly));
-            const QString text = QString::fromUtf8(file.read(1 << 20));
+            // The first mebibyte at most, asked for at its own size: a mebibyte buffer for each of
+            // the thousands of seeds costs the sanitizers' allocator more than the check itself.
+            const QString text = QString::fromUtf8(file.read(std::min<qint64>(file.size(), 1 << 20)));
             for (const QString &field : text.split(fieldSeparators)) {
-                QCOMPARE(exactly(LineParser::autoNumber(field)), exactly(qtAutoNumber(field)));
+                const QString wanted = exactly(qtAutoNumber(field));
+                QCOMPARE(exactly(LineParser::autoNumber(field)), wanted);
                 const QString trimmed = field.trimmed();
-                QCOMPARE(exactly(LineParser::autoNumber(trimmed)), exactly(qtAutoNumber(trimmed)));
-                QCOMPARE(exactlyFromBytes(field), exactly(qtAutoNumber(field)));
-                QCOMPARE(exactlyFromBytes(trimmed), exactly(qtAutoNumber(trimmed)));
+                const QString wantedTrimmed = exactly(qtAutoNumber(trimmed));
+                QCOMPARE(exactly(LineParser::autoNumber(trimmed)), wantedTrimmed);
+                QCOMPARE(exactlyFromBytes(field), wanted);
+                QCOMPARE(exactlyFromBytes(trimmed), wantedTrimmed);
                 ++fields;
             }
         }

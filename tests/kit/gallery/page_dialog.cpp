@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QThread>
 
 #include <functional>
 
@@ -35,8 +36,10 @@ QLabel *dialogGalleryPicture(QWidget *page, const QString &title, const QString 
     box->open();
     QElapsedTimer clock;
     clock.start();
-    while (box->graphicsEffect() && clock.elapsed() < 1000)
+    while (box->graphicsEffect() && clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     QCoreApplication::processEvents();
     auto *label = new QLabel(page);
     label->setPixmap(window.grab());
@@ -55,8 +58,10 @@ QLabel *maskedGalleryPicture(QWidget *page, const QSize &size, const std::functi
     dialog->open();
     QElapsedTimer clock;
     clock.start();
-    while (dialog->graphicsEffect() && clock.elapsed() < 1000)
+    while (dialog->graphicsEffect() && clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     QCoreApplication::processEvents();
     auto *label = new QLabel(page);
     label->setPixmap(window.grab());
@@ -74,8 +79,10 @@ QLabel *framelessGalleryPicture(QWidget *page)
     dialog->show();
     QElapsedTimer clock;
     clock.start();
-    while (dialog->windowOpacity() < 1.0 && clock.elapsed() < 1000)
+    while (dialog->windowOpacity() < 1.0 && clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     QImage image(dialog->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0x7a, 0xa6, 0xc2));
     dialog->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);

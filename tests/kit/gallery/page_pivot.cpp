@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
+#include <QThread>
 #include <QVariantAnimation>
 
 namespace LumoraQt::gallery {
@@ -20,8 +21,10 @@ void pivotPageSettle(int ms)
 {
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < ms)
+    while (settle.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
 }
 
 // A column of entries by hand: a nested tree with a collapsed parent carrying the mark of its

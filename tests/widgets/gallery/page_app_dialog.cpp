@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
 namespace tmsl::gallery {
 
@@ -45,8 +46,10 @@ QLabel *appDialogPicture(QWidget *page, const QSize &windowSize, const QString &
     dialog->open();
     QElapsedTimer clock;
     clock.start();
-    while (dialog->graphicsEffect() && clock.elapsed() < 1000)
+    while (dialog->graphicsEffect() && clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     if (refuse)
         dialog->yesButton()->click();
     QCoreApplication::processEvents();

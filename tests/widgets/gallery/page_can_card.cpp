@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 #include <QUuid>
 #include <QWidget>
 
@@ -30,8 +31,10 @@ QJsonObject canCardNode(const QString &id, int x, int y, const QJsonObject &prop
 void waitForCanCards(const std::function<bool()> &done)
 {
     const QDeadlineTimer deadline(3000);
-    while (!done() && !deadline.hasExpired())
+    while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QThread>
 #include <QUuid>
 
 #include <functional>
@@ -29,8 +30,10 @@ namespace {
 void waitUntil(const std::function<bool()> &done, int ms = 3000)
 {
     const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
+    while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
 }
 
 // A running three-channel card on the virtual bus behind its channels dialog: one channel

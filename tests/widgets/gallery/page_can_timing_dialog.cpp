@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QThread>
 
 namespace tmsl::gallery {
 
@@ -25,8 +26,10 @@ QWidget *canTimingDialogPage()
     dialog->open();
     QElapsedTimer clock;
     clock.start();
-    while (dialog->graphicsEffect() && clock.elapsed() < 1000)
+    while (dialog->graphicsEffect() && clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     QCoreApplication::processEvents();
 
     auto *page = new QWidget;

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QThread>
 
 namespace tmsl::gallery {
 
@@ -44,8 +45,10 @@ QLabel *fieldHelpPicture(QWidget *page, FieldHelpTopic topic, const QString &lan
     const auto *dialog = window.findChild<AppDialog *>(QStringLiteral("fieldHelpDialog"));
     QElapsedTimer clock;
     clock.start();
-    while (dialog && dialog->graphicsEffect() && clock.elapsed() < 1000)
+    while (dialog && dialog->graphicsEffect() && clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     QCoreApplication::processEvents();
     auto *picture = new QLabel(page);
     picture->setPixmap(window.grab());

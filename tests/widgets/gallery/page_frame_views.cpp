@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPalette>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -84,8 +85,10 @@ QLabel *sendDialogPicture(QWidget *page)
             return;
         QElapsedTimer clock;
         clock.start();
-        while (dialog->graphicsEffect() && clock.elapsed() < 1000)
+        while (dialog->graphicsEffect() && clock.elapsed() < 1000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
         // Typing a value highlights its bytes.
         const auto edits = dialog->findChildren<LumoraQt::LineEdit *>();
         if (edits.size() > 1)

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QLabel>
+#include <QThread>
 
 #include <functional>
 
@@ -38,8 +39,10 @@ QLabel *dialogPicture(QWidget *page, const std::function<void(QWidget *)> &open)
     AppDialog *dialog = window.findChild<AppDialog *>();
     QElapsedTimer clock;
     clock.start();
-    while (dialog && dialog->graphicsEffect() && clock.elapsed() < 1000)
+    while (dialog && dialog->graphicsEffect() && clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     QCoreApplication::processEvents();
     auto *picture = new QLabel(page);
     picture->setPixmap(window.grab());

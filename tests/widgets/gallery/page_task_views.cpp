@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -30,8 +31,10 @@ void processUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
+    while (!done() && clock.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
 }
 
 // Waits for the dialog's fade-in, then takes the picture of the window it covers.

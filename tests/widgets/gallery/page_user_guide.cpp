@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QTextBrowser>
+#include <QThread>
 
 namespace tmsl::gallery {
 
@@ -39,8 +40,10 @@ QLabel *userGuidePicture(QWidget *page, const QString &language, const QString &
     AppDialog *dialog = showUserGuide(&window, {});
     QElapsedTimer clock;
     clock.start();
-    while (dialog->graphicsEffect() && clock.elapsed() < 1000)
+    while (dialog->graphicsEffect() && clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     QCoreApplication::processEvents();
     if (!sectionLink.isEmpty()) {
         auto *browser = dialog->findChild<QTextBrowser *>(QStringLiteral("userGuideDocument"));

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace tmsl::test {
 
@@ -40,30 +41,40 @@ inline const QByteArray &captureHeaderLine()
 inline QStringList splitQuotedLine(const QByteArray &line, bool *wellFormed)
 {
     const QString text = QString::fromUtf8(line);
+    const QStringView view(text);
     QStringList fields;
+    fields.reserve(view.count(u',') + 1);
     qsizetype i = 0;
     while (i < text.size()) {
-        if (text.at(i) != u'"') {
+        if (view.at(i) != u'"') {
             *wellFormed = false;
             return fields;
         }
         QString field;
         ++i;
-        while (i < text.size()) {
-            if (text.at(i) == u'"') {
-                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
-                    field += u'"';
-                    i += 2;
-                    continue;
-                }
+        // Whole runs up to the next quote: a million-row capture is read back in the tests.
+        for (;;) {
+            const qsizetype quote = view.indexOf(u'"', i);
+            if (quote < 0) {
+                if (i < text.size())
+                    field += view.mid(i);
+                i = text.size();
                 break;
             }
-            field += text.at(i++);
+            if (quote > i)
+                field += view.mid(i, quote - i);
+            i = quote;
+            if (i + 1 < text.size() && view.at(i + 1) == u'"') {
+                field += u'"';
+                i += 2;
+                continue;
+            }
+            break;
         }
         ++i; // closing quote
-        fields.append(field);
+        fields.append(std::move(field));
         if (i < text.size()) {
-            if (text.at(i) != u',') {
+            if (view.at(i) != u',') {
                 *wellFormed = false;
                 return fields;
             }
