@@ -20,10 +20,10 @@ function(tmsl_layer_compile target)
   set(batch 8)
   if(TMSL_SANITIZE OR TMSL_FUZZ)
     # Most of an unoptimised unit's time goes to the inline code it instantiates, which a batch of
-    # thirty-two compiles once: the layers build in about three fifths of their time in batches of
-    # eight (a fifth less than in batches of sixteen). The optimised build, which the benchmarks
-    # measure, keeps its batches of eight.
-    set(batch 32)
+    # sixty-four compiles once: two batches of thirty-two of the core layer take a fifth more than
+    # the one batch of their files, at 1.7 GB for the unit under the sanitizers. The optimised
+    # build, which the benchmarks measure, keeps its batches of eight.
+    set(batch 64)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
 endfunction()
