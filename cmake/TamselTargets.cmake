@@ -24,9 +24,9 @@ function(tmsl_layer_compile target)
   set(batch 16)
   if(TMSL_SANITIZE OR TMSL_FUZZ)
     # Most of an unoptimised unit's time goes to the inline code it instantiates, which a batch of
-    # thirty-two compiles once: the layers build in about three fifths of their time in batches of
-    # eight (a fifth less than in batches of sixteen).
-    set(batch 32)
+    # sixty-four compiles once: two batches of thirty-two of the core layer take a fifth more than
+    # the one batch of their files, at 1.7 GB for the unit under the sanitizers.
+    set(batch 64)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
 endfunction()
@@ -102,9 +102,13 @@ function(tmsl_add_tests layer)
   target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
   tmsl_test_compile_options(${target})
   # Most of a test file's compile time goes to the headers it reads and the inline Qt and kit code
-  # it instantiates, which a batch of sixteen files does once: a file in a batch costs about half of
-  # what it costs alone. The batches run across the layer's folders, most of which hold only a few
-  # files (eight one-file folders of the kit's tests compile in a third of their time as one
+  # it instantiates, which a batch of thirty-two files does once: a file in a batch costs about half
+  # of what it costs alone, and the layers' tests compile in about a tenth less time than in batches
+  # of sixteen (most of a batch's time is code generation, which shares the inline code the files
+  # have in common; the rest is parsing). A helper named like another file's in the same batch is an
+  # overload, which a call with converting arguments may pick silently: such a file goes apart even
+  # when the batch compiles. The batches run across the layer's folders, most of which hold only a
+  # few files (eight one-file folders of the kit's tests compile in a third of their time as one
   # batch). Each file keeps its own class and CTest name. A batch is fixed by the file's place in
   # its layer, so leaving a file out changes no other batch: one whose helpers clash with a
   # neighbour's goes into the layer's batches of files kept apart (UNITY_APART, in their order), or
@@ -114,6 +118,7 @@ function(tmsl_add_tests layer)
     # Included into a batch, a test file counts as a header to GCC, which then warns about each
     # test class holding a helper type of the file's anonymous namespace.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    set(per_batch 32)
     set(index 0)
     set(apart 0)
     foreach(src ${sources})
@@ -121,11 +126,11 @@ function(tmsl_add_tests layer)
       if(topic IN_LIST ARG_UNITY_SKIP)
         set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       elseif(topic IN_LIST ARG_UNITY_APART)
-        math(EXPR batch "${apart} / 16")
+        math(EXPR batch "${apart} / ${per_batch}")
         set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP apart${batch})
         math(EXPR apart "${apart} + 1")
       else()
-        math(EXPR batch "${index} / 16")
+        math(EXPR batch "${index} / ${per_batch}")
         set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${batch})
       endif()
       math(EXPR index "${index} + 1")

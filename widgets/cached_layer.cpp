@@ -24,7 +24,7 @@ QCache<QByteArray, QImage> &layerImages()
     return images;
 }
 
-bool isWhole(double value)
+bool isWholePixel(double value)
 {
     return std::floor(value) == value;
 }
@@ -35,7 +35,7 @@ bool paintsLikeCache(const QPainter &painter)
     const QPaintEngine *engine = painter.paintEngine();
     const QTransform device = painter.deviceTransform();
     return engine && engine->type() == QPaintEngine::Raster && device.type() <= QTransform::TxTranslate
-           && isWhole(device.dx()) && isWhole(device.dy()) && painter.opacity() == 1.0
+           && isWholePixel(device.dx()) && isWholePixel(device.dy()) && painter.opacity() == 1.0
            && painter.compositionMode() == QPainter::CompositionMode_SourceOver && !painter.hasClipping()
            && painter.brushOrigin() == QPointF();
 }

@@ -43,7 +43,7 @@ namespace tmsl {
 
 namespace {
 
-constexpr int ColumnCount = 7;
+constexpr int kColumnCount = 7;
 constexpr int SourceColumn = 4;
 constexpr int QualityColumn = 3;
 constexpr int GroupColumn = 6;
@@ -174,7 +174,7 @@ struct Monitor {
             return;
         RowMeta &meta = rows[row];
         const DataPointSample sample = data->sample(meta.name);
-        const QString texts[ColumnCount] = {
+        const QString texts[kColumnCount] = {
             meta.name,
             sample.value.isValid() ? displayString(sample.value) : QString(),
             meta.unit,
@@ -185,7 +185,7 @@ struct Monitor {
         };
         const QTableWidgetItem *sourceItem = table->item(row, SourceColumn);
         const bool sourceChanged = !sourceItem || sourceItem->text() != texts[SourceColumn];
-        for (int column = 0; column < ColumnCount; ++column) {
+        for (int column = 0; column < kColumnCount; ++column) {
             QTableWidgetItem *item = table->item(row, column);
             if (item && item->text() != texts[column])
                 item->setText(texts[column]);
@@ -403,7 +403,7 @@ void openProjectDataMonitor(const QJsonObject &logic, ProjectData *data, QWidget
     configureTablePanel(table, 36);
     enableHorizontalWheelScroll(table);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setColumnCount(ColumnCount);
+    table->setColumnCount(kColumnCount);
     table->setHorizontalHeaderLabels({translated("数据点"), translated("最近有效值"), translated("单位"),
                                       translated("数据质量"), translated("来源"), translated("最近采样"),
                                       translated("分类")});
@@ -452,7 +452,7 @@ void openProjectDataMonitor(const QJsonObject &logic, ProjectData *data, QWidget
         someUngrouped = someUngrouped || meta.group.isEmpty();
         monitor->rowIndex.insert(meta.name, row);
         monitor->rows.append(std::move(meta));
-        for (int column = 0; column < ColumnCount; ++column)
+        for (int column = 0; column < kColumnCount; ++column)
             table->setItem(row, column, new QTableWidgetItem);
     }
 

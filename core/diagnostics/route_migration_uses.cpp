@@ -51,7 +51,7 @@ void appendReadingUse(QList<Use> &uses, RouteUseKind kind, const QString &owner,
     uses.append(use);
 }
 
-QString textMember(const QJsonObject &object, QLatin1String key)
+QString memberText(const QJsonObject &object, QLatin1String key)
 {
     return object.value(key).toString();
 }
@@ -61,8 +61,8 @@ QString textMember(const QJsonObject &object, QLatin1String key)
 DataRoute readRoute(const QJsonObject &object, bool command)
 {
     if (command)
-        return DataRoute{textMember(object, QLatin1String("commandTargetId")), textMember(object, QLatin1String("commandEndpoint"))};
-    return DataRoute{textMember(object, QLatin1String("sourceCardId")), textMember(object, QLatin1String("sourceEndpoint"))};
+        return DataRoute{memberText(object, QLatin1String("commandTargetId")), memberText(object, QLatin1String("commandEndpoint"))};
+    return DataRoute{memberText(object, QLatin1String("sourceCardId")), memberText(object, QLatin1String("sourceEndpoint"))};
 }
 
 QList<Use> routeUses(const Project &project)
@@ -72,13 +72,13 @@ QList<Use> routeUses(const Project &project)
         const QJsonObject point = value.toObject();
         if (!isDeviceDataPoint(point))
             continue;
-        appendReadingUse(uses, RouteUseKind::DevicePoint, textMember(point, QLatin1String("name")),
+        appendReadingUse(uses, RouteUseKind::DevicePoint, memberText(point, QLatin1String("name")),
                          point.value(QLatin1String("binding")).toObject(), -1);
     }
     const WidgetRegistry &registry = WidgetRegistry::instance();
     visitWidgets(project.widgets, [&](const QJsonObject &node) {
-        const QString type = textMember(node, QLatin1String("type"));
-        const QString id = textMember(node, QLatin1String("id"));
+        const QString type = memberText(node, QLatin1String("type"));
+        const QString id = memberText(node, QLatin1String("id"));
         const QJsonObject properties = node.value(QLatin1String("properties")).toObject();
         const bool timingChannels = type == WidgetType::DigitalTimingChart && TimingSource::usesChannels(properties);
         if (node.contains(QLatin1String("binding")) && !timingChannels)
@@ -124,8 +124,8 @@ RouteLookup::RouteLookup(const Project &project)
     : m_parserType(project.parserType())
 {
     visitWidgets(project.widgets, [this](const QJsonObject &node) {
-        if (isConnectionCard(textMember(node, QLatin1String("type")))) {
-            m_cardIds.insert(textMember(node, QLatin1String("id")));
+        if (isConnectionCard(memberText(node, QLatin1String("type")))) {
+            m_cardIds.insert(memberText(node, QLatin1String("id")));
             QJsonObject card = node;
             card.remove(QLatin1String("children"));
             m_cards.append(card);
