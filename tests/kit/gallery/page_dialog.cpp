@@ -7,11 +7,9 @@
 #include "kit/dialog/message_dialog.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
-#include <QThread>
 
 #include <functional>
 
@@ -34,12 +32,7 @@ QLabel *dialogGalleryPicture(QWidget *page, const QString &title, const QString 
     if (hideCancel)
         box->hideCancelButton();
     box->open();
-    QElapsedTimer clock;
-    clock.start();
-    while (box->graphicsEffect() && clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    test::processEventsUntil([&] { return !box->graphicsEffect(); }, 1000);
     QCoreApplication::processEvents();
     auto *label = new QLabel(page);
     label->setPixmap(window.grab());
@@ -56,12 +49,7 @@ QLabel *maskedGalleryPicture(QWidget *page, const QSize &size, const std::functi
     window.show();
     MaskDialogBase *dialog = make(&window);
     dialog->open();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog->graphicsEffect() && clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    test::processEventsUntil([&] { return !dialog->graphicsEffect(); }, 1000);
     QCoreApplication::processEvents();
     auto *label = new QLabel(page);
     label->setPixmap(window.grab());
@@ -77,12 +65,7 @@ QLabel *framelessGalleryPicture(QWidget *page)
                               nullptr);
     dialog->setAttribute(Qt::WA_DontShowOnScreen);
     dialog->show();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog->windowOpacity() < 1.0 && clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    test::processEventsUntil([&] { return dialog->windowOpacity() >= 1.0; }, 1000);
     QImage image(dialog->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0x7a, 0xa6, 0xc2));
     dialog->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);

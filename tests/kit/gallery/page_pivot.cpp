@@ -7,10 +7,8 @@
 #include "kit/tab/tab_view.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
-#include <QThread>
 #include <QVariantAnimation>
 
 namespace LumoraQt::gallery {
@@ -19,12 +17,7 @@ namespace {
 
 void pivotPageSettle(int ms)
 {
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    test::processEventsUntil([] { return false; }, ms);
 }
 
 // A column of entries by hand: a nested tree with a collapsed parent carrying the mark of its

@@ -8,12 +8,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QThread>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -335,6 +337,15 @@ int showGalleryWindow(const QList<GalleryPage> &pages)
     window.resize(1320, 900);
     window.show();
     return QApplication::exec();
+}
+
+void processEventsUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
 }
 
 } // namespace LumoraQt::test

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 #include "kit/theme.h"
 
 class QAbstractButton;
@@ -137,5 +139,8 @@ int writeGalleryPictures(const char *program, const QString &folder, const QList
                          const QStringList &knownProblems = {});
 // The pages in one window of tabs with a switch for the dark theme; returns when it closes.
 int showGalleryWindow(const QList<GalleryPage> &pages);
+// Handles events until `done` answers true or `timeoutMs` have passed, sleeping a few
+// milliseconds between rounds instead of spinning: for a gallery waiting on a fade or a device.
+void processEventsUntil(const std::function<bool()> &done, int timeoutMs);
 
 } // namespace LumoraQt::test

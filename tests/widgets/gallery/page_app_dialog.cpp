@@ -5,11 +5,9 @@
 #include "runtime/app_dialog.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 
 namespace tmsl::gallery {
 
@@ -44,12 +42,7 @@ QLabel *appDialogPicture(QWidget *page, const QSize &windowSize, const QString &
         return false;
     });
     dialog->open();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog->graphicsEffect() && clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    LumoraQt::test::processEventsUntil([&] { return !dialog->graphicsEffect(); }, 1000);
     if (refuse)
         dialog->yesButton()->click();
     QCoreApplication::processEvents();

@@ -6,15 +6,12 @@
 #include "widgets/widget_factory.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThread>
 #include <QUuid>
 #include <QWidget>
 
 #include <algorithm>
-#include <functional>
 
 namespace tmsl::gallery {
 
@@ -26,15 +23,6 @@ QJsonObject canCardNode(const QString &id, int x, int y, const QJsonObject &prop
                        {"type", "CanConfigCard"},
                        {"geometry", QJsonObject{{"x", x}, {"y", y}, {"w", 380}, {"h", 270}}},
                        {"properties", properties}};
-}
-
-void waitForCanCards(const std::function<bool()> &done)
-{
-    const QDeadlineTimer deadline(3000);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
 }
 
 } // namespace
@@ -94,7 +82,7 @@ QWidget *canCardPage()
             card->toggleConnection();
         }
     }
-    waitForCanCards([&cards] {
+    LumoraQt::test::processEventsUntil([&cards] {
         for (CanConfigCardWidget *card : cards) {
             const bool ready = card->isMultiChannel() ? card->channelState(0) == 2 && card->channelState(1) == 2
                                                       : card->isConnectedUi();
@@ -102,7 +90,7 @@ QWidget *canCardPage()
                 return false;
         }
         return true;
-    });
+    }, 3000);
     surface->move(10, 670);
     return page;
 }

@@ -13,28 +13,15 @@
 #include "core/can/can_signal.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
-#include <QThread>
 #include <QUuid>
-
-#include <functional>
 
 namespace tmsl::gallery {
 
 namespace {
-
-void waitUntil(const std::function<bool()> &done, int ms = 3000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
 
 // A running three-channel card on the virtual bus behind its channels dialog: one channel
 // connected, one idle with a name, one idle on loopback; with editing, the parameter dialog that
@@ -66,7 +53,7 @@ QLabel *channelsPicture(QWidget *page, bool editing)
     if (!card)
         return picture;
     card->connectChannel(0);
-    waitUntil([card] { return card->channelState(0) == 2; });
+    LumoraQt::test::processEventsUntil([card] { return card->channelState(0) == 2; }, 3000);
     card->manageChannelsButton()->click();
     auto *dialog = qobject_cast<CanChannelsDialog *>(card->channelManager());
     if (dialog && editing) {
@@ -74,11 +61,11 @@ QLabel *channelsPicture(QWidget *page, bool editing)
         dialog->editChannel();
         if (AppDialog *editor = dialog->parameterDialog()) {
             card->connectChannel(1);
-            waitUntil([card] { return card->channelState(1) == 2; });
+            LumoraQt::test::processEventsUntil([card] { return card->channelState(1) == 2; }, 3000);
             editor->yesButton()->click();
         }
     }
-    waitUntil([] { return false; }, 600);
+    LumoraQt::test::processEventsUntil([] { return false; }, 600);
     picture->setPixmap(window.grab());
     return picture;
 }

@@ -3,10 +3,8 @@
 #include "widgets/can_timing_dialog.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QThread>
 
 namespace tmsl::gallery {
 
@@ -24,12 +22,7 @@ QWidget *canTimingDialogPage()
     settings.zlgModel = QStringLiteral("USBCAN-II");
     auto *dialog = new CanTimingDialog(settings, &window);
     dialog->open();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog->graphicsEffect() && clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    LumoraQt::test::processEventsUntil([&] { return !dialog->graphicsEffect(); }, 1000);
     QCoreApplication::processEvents();
 
     auto *page = new QWidget;

@@ -8,12 +8,10 @@
 #include "widgets/field_help.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
-#include <QThread>
 
 namespace tmsl::gallery {
 
@@ -43,12 +41,7 @@ QLabel *fieldHelpPicture(QWidget *page, FieldHelpTopic topic, const QString &lan
     window.show();
     button->click();
     const auto *dialog = window.findChild<AppDialog *>(QStringLiteral("fieldHelpDialog"));
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog && dialog->graphicsEffect() && clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    LumoraQt::test::processEventsUntil([&] { return !(dialog && dialog->graphicsEffect()); }, 1000);
     QCoreApplication::processEvents();
     auto *picture = new QLabel(page);
     picture->setPixmap(window.grab());

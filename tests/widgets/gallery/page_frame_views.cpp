@@ -8,12 +8,10 @@
 #include "widgets/frames/send_frame_fields.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPalette>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,12 +81,7 @@ QLabel *sendDialogPicture(QWidget *page)
         auto *dialog = window.findChild<AppDialog *>(QStringLiteral("manualSendFieldsDialog"));
         if (!dialog)
             return;
-        QElapsedTimer clock;
-        clock.start();
-        while (dialog->graphicsEffect() && clock.elapsed() < 1000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
+        LumoraQt::test::processEventsUntil([&] { return !dialog->graphicsEffect(); }, 1000);
         // Typing a value highlights its bytes.
         const auto edits = dialog->findChildren<LumoraQt::LineEdit *>();
         if (edits.size() > 1)

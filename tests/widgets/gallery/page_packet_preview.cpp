@@ -8,11 +8,9 @@
 #include "widgets/frames/receive_preview_dialogs.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QLabel>
-#include <QThread>
 
 #include <functional>
 
@@ -37,12 +35,7 @@ QLabel *dialogPicture(QWidget *page, const std::function<void(QWidget *)> &open)
     window.show();
     open(&window);
     AppDialog *dialog = window.findChild<AppDialog *>();
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog && dialog->graphicsEffect() && clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    LumoraQt::test::processEventsUntil([&] { return !(dialog && dialog->graphicsEffect()); }, 1000);
     QCoreApplication::processEvents();
     auto *picture = new QLabel(page);
     picture->setPixmap(window.grab());

@@ -12,35 +12,22 @@
 #include "widgets/views/tcp_connections_view.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTcpServer>
-#include <QThread>
 #include <QVBoxLayout>
 
-#include <functional>
 
 namespace tmsl::gallery {
 
 namespace {
 
-void processUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
 // Waits for the dialog's fade-in, then takes the picture of the window it covers.
 QPixmap pictureOf(QWidget &window, QWidget *dialog)
 {
-    processUntil([dialog] { return !dialog->graphicsEffect(); }, 1000);
+    LumoraQt::test::processEventsUntil([dialog] { return !dialog->graphicsEffect(); }, 1000);
     QCoreApplication::processEvents();
     return window.grab();
 }
@@ -77,7 +64,7 @@ QPixmap periodicTasksPicture()
     plcOnly.target = {QStringLiteral("PLC"), QString()};
     sender.start(QStringLiteral("poll"), QStringLiteral("轮询状态字"), plcOnly, QStringLiteral("文本"),
                  hub.sendTargets(plcOnly), 250, {}, &error, {});
-    processUntil([&sender] { return sender.tasks().size() == 3 && sender.tasks().at(1).skipped > 2; }, 2000);
+    LumoraQt::test::processEventsUntil([&sender] { return sender.tasks().size() == 3 && sender.tasks().at(1).skipped > 2; }, 2000);
 
     QWidget window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -142,7 +129,7 @@ QPixmap tcpConnectionsPicture()
     card->connectEndpoint(0);
     card->connectEndpoint(1);
     card->connectEndpoint(2);
-    processUntil([card] { return card->connectionState(0) == 2 && card->connectionState(1) == 3; }, 3000);
+    LumoraQt::test::processEventsUntil([card] { return card->connectionState(0) == 2 && card->connectionState(1) == 3; }, 3000);
     auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tcpConnectionRows"));
     table->selectRow(3);
     const QPixmap picture = pictureOf(window, dialog);

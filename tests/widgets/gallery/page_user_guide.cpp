@@ -6,12 +6,10 @@
 #include "widgets/user_guide.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QTextBrowser>
-#include <QThread>
 
 namespace tmsl::gallery {
 
@@ -38,12 +36,7 @@ QLabel *userGuidePicture(QWidget *page, const QString &language, const QString &
     window.setAutoFillBackground(true);
     window.show();
     AppDialog *dialog = showUserGuide(&window, {});
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog->graphicsEffect() && clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    LumoraQt::test::processEventsUntil([&] { return !dialog->graphicsEffect(); }, 1000);
     QCoreApplication::processEvents();
     if (!sectionLink.isEmpty()) {
         auto *browser = dialog->findChild<QTextBrowser *>(QStringLiteral("userGuideDocument"));
