@@ -78,9 +78,8 @@ QString numberDifference(const ExpressionProgram &program, double sample)
     return {};
 }
 
-QString numberDifference(const QString &text)
+QString numberDifference(const ExpressionProgram &program)
 {
-    const ExpressionProgram program(text);
     for (const double sample : numberSamples()) {
         const QString problem = numberDifference(program, sample);
         if (!problem.isEmpty())
@@ -133,9 +132,8 @@ QString variantDifference(const QVariant &actual, const QVariant &expected)
 
 // Empty when a text that takes integers as reals gives every integral sample what evaluate gives
 // it, through evaluateNumber on its real, and what evaluate gives that real.
-QString integralDifference(const QString &text)
+QString integralDifference(const ExpressionProgram &program)
 {
-    const ExpressionProgram program(text);
     if (!program.takesIntegersAsReals())
         return {};
     if (!program.isNumeric())
@@ -206,9 +204,8 @@ QString pointNumberDifference(const ExpressionProgram &program, const QList<doub
 }
 
 // Against every pairing of the samples.
-QString pointNumberDifference(const QString &text)
+QString pointNumberDifference(const ExpressionProgram &program)
 {
-    const ExpressionProgram program(text);
     const qsizetype count = program.references().size();
     if (count == 0) {
         double result = 0.0;
@@ -259,9 +256,8 @@ QString pointTruthDifference(const ExpressionProgram &program, const QList<doubl
 }
 
 // Against every pairing of the samples.
-QString pointTruthDifference(const QString &text)
+QString pointTruthDifference(const ExpressionProgram &program)
 {
-    const ExpressionProgram program(text);
     const qsizetype count = program.references().size();
     if (count == 0) {
         bool result = false;
@@ -394,7 +390,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, expression);
         QVERIFY(ExpressionProgram(expression).isNumeric());
-        const QString problem = numberDifference(expression);
+        const QString problem = numberDifference(ExpressionProgram(expression));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
@@ -464,7 +460,7 @@ private Q_SLOTS:
         QFETCH(QString, expression);
         QFETCH(bool, takes);
         QCOMPARE(ExpressionProgram(expression).takesIntegersAsReals(), takes);
-        const QString problem = integralDifference(expression);
+        const QString problem = integralDifference(ExpressionProgram(expression));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
@@ -509,8 +505,9 @@ private Q_SLOTS:
             texts.append(generator.text());
         int taken = 0;
         for (const QString &text : std::as_const(texts)) {
-            taken += ExpressionProgram(text).takesIntegersAsReals() ? 1 : 0;
-            const QString problem = integralDifference(text);
+            const ExpressionProgram program(text);
+            taken += program.takesIntegersAsReals() ? 1 : 0;
+            const QString problem = integralDifference(program);
             QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
         }
         // Otherwise the comparison above would check almost nothing.
@@ -520,7 +517,7 @@ private Q_SLOTS:
     void agreesWithEvaluateOnCaseTexts()
     {
         for (const QString &text : caseTexts()) {
-            const QString problem = numberDifference(text);
+            const QString problem = numberDifference(ExpressionProgram(text));
             QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
         }
     }
@@ -530,7 +527,7 @@ private Q_SLOTS:
         const auto seeds = test::fuzzCorpus(__FILE__, QStringLiteral("expression"));
         QVERIFY2(!seeds.isEmpty(), "fuzz/corpus/expression not found");
         for (const auto &[name, bytes] : seeds) {
-            const QString problem = numberDifference(QString::fromUtf8(bytes));
+            const QString problem = numberDifference(ExpressionProgram(QString::fromUtf8(bytes)));
             QVERIFY2(problem.isEmpty(), qPrintable(name + QStringLiteral(": ") + problem));
         }
     }
@@ -542,8 +539,9 @@ private Q_SLOTS:
         constexpr int kTexts = 20000;
         for (int i = 0; i < kTexts; ++i) {
             const QString text = generator.text();
-            numeric += ExpressionProgram(text).isNumeric() ? 1 : 0;
-            const QString problem = numberDifference(text);
+            const ExpressionProgram program(text);
+            numeric += program.isNumeric() ? 1 : 0;
+            const QString problem = numberDifference(program);
             QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
         }
         // Otherwise the comparison above would mostly check refusals.
@@ -591,7 +589,7 @@ private Q_SLOTS:
         QFETCH(QString, expression);
         QFETCH(bool, numeric);
         QCOMPARE(ExpressionProgram(expression).readsPointsAsNumbers(), numeric);
-        const QString problem = pointNumberDifference(expression);
+        const QString problem = pointNumberDifference(ExpressionProgram(expression));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
@@ -600,7 +598,7 @@ private Q_SLOTS:
         const QStringList texts = caseAndCorpusTexts();
         QVERIFY2(texts.size() > caseTexts().size(), "fuzz/corpus/expression not found");
         for (const QString &text : texts) {
-            const QString problem = pointNumberDifference(text);
+            const QString problem = pointNumberDifference(ExpressionProgram(text));
             QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
         }
     }
@@ -616,7 +614,7 @@ private Q_SLOTS:
             const ExpressionProgram program(text);
             numeric += program.readsPointsAsNumbers() ? 1 : 0;
             readingPoints += program.references().isEmpty() ? 0 : 1;
-            const QString problem = pointNumberDifference(text);
+            const QString problem = pointNumberDifference(program);
             QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
         }
         // Otherwise the comparison above would mostly check refusals.
@@ -651,7 +649,7 @@ private Q_SLOTS:
         QFETCH(QString, expression);
         QFETCH(bool, truth);
         QCOMPARE(ExpressionProgram(expression).readsPointsAsTruth(), truth);
-        const QString problem = pointTruthDifference(expression);
+        const QString problem = pointTruthDifference(ExpressionProgram(expression));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
@@ -660,7 +658,7 @@ private Q_SLOTS:
         const QStringList texts = caseAndCorpusTexts();
         QVERIFY2(texts.size() > caseTexts().size(), "fuzz/corpus/expression not found");
         for (const QString &text : texts) {
-            const QString problem = pointTruthDifference(text);
+            const QString problem = pointTruthDifference(ExpressionProgram(text));
             QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
         }
     }
@@ -670,7 +668,7 @@ private Q_SLOTS:
         TextGenerator generator(20261221, TextGenerator::Reads::Points);
         for (int i = 0; i < 20000; ++i) {
             const QString text = generator.text();
-            const QString problem = pointTruthDifference(text);
+            const QString problem = pointTruthDifference(ExpressionProgram(text));
             QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
         }
     }
@@ -703,8 +701,10 @@ private Q_SLOTS:
                 text.replace(QLatin1Char('K'), factor).replace(QLatin1Char('C'), offset);
                 QString overPoint = text;
                 overPoint.replace(QStringLiteral("value"), QStringLiteral("T['a']"));
-                for (const QString &problem : {numberDifference(text), integralDifference(text),
-                                               pointNumberDifference(overPoint), pointTruthDifference(overPoint)})
+                const ExpressionProgram program(text);
+                const ExpressionProgram overPointProgram(overPoint);
+                for (const QString &problem : {numberDifference(program), integralDifference(program),
+                                               pointNumberDifference(overPointProgram), pointTruthDifference(overPointProgram)})
                     QVERIFY2(problem.isEmpty(), qPrintable(text + QStringLiteral(": ") + problem));
             }
         }
