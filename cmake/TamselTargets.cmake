@@ -29,10 +29,11 @@ function(tmsl_layer_compile target)
     set(batch 64)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${TMSL_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
-  if(TMSL_SANITIZE)
+  if(TMSL_SANITIZE AND NOT TMSL_FUZZ)
     # moc's glue (meta-calls and property tables) checked by the sanitizers cost the kit's moc unit
     # 30 s instead of 18, and the code it calls, ours, keeps its checks in its own units. The
-    # layers' precompiled header has the sanitizers' defines, so GCC would refuse it here.
+    # layers' precompiled header has the sanitizers' defines, so GCC would refuse it here. A fuzz
+    # campaign keeps its coverage hooks in every unit.
     get_target_property(binary_dir ${target} BINARY_DIR)
     set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
       TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -fno-sanitize=all SKIP_PRECOMPILE_HEADERS ON)
