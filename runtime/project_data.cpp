@@ -572,8 +572,19 @@ void ProjectData::takeNextText(Point &point, const QVariant::Private &given)
 
 void ProjectData::readBatchClocks()
 {
-    m_batch->time = utcNow();
-    m_batch->receivedAt = m_batch->steadyGiven && m_clockRoundsDown ? m_batch->steadyReceivedAt : m_clock();
+    const bool steadyGiven = m_batch->steadyGiven && m_clockRoundsDown;
+    // A unit that began in the millisecond of the last one began after that one read the wall
+    // clock, so its reading is less than a millisecond old; a stream's units come far faster.
+    if (steadyGiven && m_batch->steadyReceivedAt == m_unitWallSteadyMs) {
+        m_batch->time = m_unitWallTime;
+    } else {
+        m_batch->time = utcNow();
+        if (steadyGiven) {
+            m_unitWallTime = m_batch->time;
+            m_unitWallSteadyMs = m_batch->steadyReceivedAt;
+        }
+    }
+    m_batch->receivedAt = steadyGiven ? m_batch->steadyReceivedAt : m_clock();
     m_batch->timed = true;
 }
 

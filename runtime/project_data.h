@@ -495,6 +495,10 @@ private:
     QDateTime m_utcNow;
     qint64 m_utcNowMs = 0;
     bool m_utcNowMade = false;
+    // The wall time the first unit of a steady millisecond read, and that millisecond: the units
+    // after it in the same millisecond take it instead of reading the wall clock again.
+    QDateTime m_unitWallTime;
+    qint64 m_unitWallSteadyMs = -1;
     // The clocks of the innermost live SampleBatch; null outside one.
     SampleBatch::Clocks *m_batch = nullptr;
     // The time of a sample given without one, told by its bytes.

@@ -727,6 +727,33 @@ private Q_SLOTS:
         QVERIFY(data.sample(QStringLiteral("p")).time > before);
     }
 
+    // Units read on the steady clock: those of one millisecond take the wall time the first of them
+    // read, the next millisecond reads it again. A clock of the data's own reads it every unit.
+    void unitsOfOneSteadyMillisecondShareTheWallTime()
+    {
+        ProjectData data;
+        data.configure(logicFrom(R"({"points": [{"name": "p"}, {"name": "q"}]})"), QString());
+        const quint64 stream = nextDataStream();
+        const auto unit = [&](ProjectData &into, qint64 steadyMs, const QString &name, int value) {
+            const ProjectData::SampleBatch batch(&into, steadyMs);
+            into.setSample(name, value, source(kTcp, stream, kFirst), DataQuality::Valid);
+            return into.sample(name).time;
+        };
+        const QDateTime first = unit(data, 5000, QStringLiteral("p"), 1);
+        QTest::qSleep(3);
+        QCOMPARE(unit(data, 5000, QStringLiteral("q"), 2), first);
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const QDateTime next = unit(data, 5001, QStringLiteral("p"), 3);
+        QVERIFY2(next >= before && next > first, qPrintable(next.toString(Qt::ISODateWithMs)));
+
+        ProjectData own;
+        own.configure(logicFrom(R"({"points": [{"name": "p"}]})"), QString());
+        own.setMonotonicClock([] { return qint64(7000); });
+        const QDateTime ownFirst = unit(own, 5000, QStringLiteral("p"), 1);
+        QTest::qSleep(3);
+        QVERIFY(unit(own, 5000, QStringLiteral("p"), 2) > ownFirst);
+    }
+
     void publishingKeepsLastValueAndTime()
     {
         ProjectData data;
