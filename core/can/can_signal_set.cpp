@@ -619,7 +619,8 @@ void decodeValues(const FramePlan &plan, const CanFrame &frame, FrameValues &out
                 if (found != rawsEnd && *found == qint64(raw))
                     text = &plan.tableValues.at(decode.textBegin + (found - raws));
             } else {
-                text = tableText(signalPlan.tableTexts.cbegin(), signalPlan.tableTexts.cend(), raw);
+                text = tableText(signalPlan.tableTexts.constData(),
+                                 signalPlan.tableTexts.constData() + signalPlan.tableTexts.size(), raw);
             }
             if (text)
                 out.textValues[i] = *text;

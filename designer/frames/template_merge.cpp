@@ -37,7 +37,7 @@ bool sameWithoutMergeName(const QJsonObject &a, const QJsonObject &b)
         if (it.key() == kMergeName)
             continue;
         const auto found = b.constFind(it.key());
-        if (found == b.constEnd() || found.value() != it.value())
+        if (found == b.constEnd() || QJsonValue(found.value()) != QJsonValue(it.value()))
             return false;
     }
     return true;

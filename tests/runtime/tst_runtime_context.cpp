@@ -26,11 +26,6 @@ QJsonObject objectFrom(const char *json)
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
-QJsonArray arrayFrom(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).array();
-}
-
 QJsonObject card(const QString &id, const QString &type, const QJsonArray &children = {})
 {
     return QJsonObject{{"id", id}, {"type", type}, {"properties", QJsonObject()}, {"children", children}};

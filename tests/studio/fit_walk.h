@@ -469,8 +469,9 @@ protected:
             // click() rather than a mouse click: the form may rebuild under the button while its
             // dialog runs.
             button->click();
-            QTest::qWaitFor([&] { return watcher.seen() > before; }, 400);
-            QTest::qWaitFor([outer] { return activeModalDialog() == outer; }, 3000);
+            // Not every opener opens a dialog, so either wait may run out; the looks count what did.
+            (void)QTest::qWaitFor([&] { return watcher.seen() > before; }, 400);
+            (void)QTest::qWaitFor([outer] { return activeModalDialog() == outer; }, 3000);
             if (!root)
                 return;
             if (!root->isVisible() && restore)
@@ -495,8 +496,8 @@ protected:
             watcher.chooseInNextMenu(index);
             open();
             // Chosen, and whatever it opened answered; a menu without openers is closed unchosen.
-            QTest::qWaitFor([&] { return watcher.chosen() > before && !activeModalDialog(); }, 5000);
-            QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 1000);
+            (void)QTest::qWaitFor([&] { return watcher.chosen() > before && !activeModalDialog(); }, 5000);
+            (void)QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 1000);
             if (index + 1 >= watcher.menuOpeners())
                 break;
         }

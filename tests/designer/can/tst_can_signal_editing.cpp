@@ -77,7 +77,7 @@ struct ShownEditor {
                                                    DataRoute(), selected, true, nullptr);
         dialog->resize(1200, 800);
         dialog->show();
-        QTest::qWaitForWindowExposed(dialog.get());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     }
 };
 

@@ -316,7 +316,7 @@ private Q_SLOTS:
         QFETCH(QString, row);
         FormFixture fixture;
         fixture.load(cardProject(), QStringLiteral("temp"));
-        for (const QString &field : {"parseMode", "sourceCardId", "canStartBit", "key"})
+        for (const char *field : {"parseMode", "sourceCardId", "canStartBit", "key"})
             fixture.addBindingRow(field);
         fixture.form.focusBinding(key);
         QVERIFY(QApplication::focusWidget());

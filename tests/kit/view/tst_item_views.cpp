@@ -772,7 +772,7 @@ private Q_SLOTS:
             auto *widget = new ListWidget;
             for (int row = 0; row < 60; ++row) {
                 auto *item = new QListWidgetItem(viewsSampleText(row, row % 3), widget);
-                item->setTextAlignment(alignment);
+                item->setTextAlignment(Qt::Alignment(alignment));
             }
             widget->setWordWrap(wordWrap);
             view.reset(widget);
@@ -784,7 +784,7 @@ private Q_SLOTS:
             for (int row = 0; row < 60; ++row) {
                 for (int column = 0; column < 5; ++column) {
                     auto *item = new QTableWidgetItem(viewsSampleText(row, column));
-                    item->setTextAlignment(alignment);
+                    item->setTextAlignment(Qt::Alignment(alignment));
                     table->setItem(row, column, item);
                 }
             }

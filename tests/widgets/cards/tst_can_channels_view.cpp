@@ -33,6 +33,13 @@ Q_DECLARE_METATYPE(tmsl::CanChannelTarget)
 
 namespace {
 
+CanChannelTarget channelTarget(const QString &id)
+{
+    CanChannelTarget target;
+    target.id = id;
+    return target;
+}
+
 CanSettings adapterSettings(const QString &adapter, const QString &zlgModel = {})
 {
     CanSettings settings;
@@ -109,7 +116,7 @@ private Q_SLOTS:
         QFETCH(QString, adapter);
         QFETCH(CanChannelEditMode, mode);
         QFETCH(QStringList, names);
-        Form form(adapterSettings(adapter), CanChannelTarget{"CAN0"}, mode);
+        Form form(adapterSettings(adapter), channelTarget("CAN0"), mode);
         QCOMPARE(form.names(), names);
         auto *label = qobject_cast<QLabel *>(form.layout->itemAt(names.indexOf("canEditFd"), QFormLayout::LabelRole)->widget());
         QCOMPARE(label->text(), QStringLiteral("CAN FD"));
@@ -139,7 +146,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, model);
         QFETCH(int, enabledDigits);
-        Form form(adapterSettings("ZLG", model), CanChannelTarget{"CAN0"}, CanChannelEditMode::Runtime);
+        Form form(adapterSettings("ZLG", model), channelTarget("CAN0"), CanChannelEditMode::Runtime);
         auto *combo = form.find<LumoraQt::ComboBox>("canEditZlgChannel");
         QCOMPARE(combo->count(), 9);
         QCOMPARE(combo->itemText(0), QStringLiteral("按通道顺序"));
@@ -157,38 +164,38 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inheritAll");
         QTest::addColumn<CanChannelTarget>("expected");
         const auto runtime = CanChannelEditMode::Runtime;
-        CanChannelTarget odd{"CAN1"};
+        CanChannelTarget odd = channelTarget("CAN1");
         odd.bitrate = QStringLiteral("83.333k");
         QTest::newRow("rate outside the presets") << "SocketCAN" << runtime << odd << QString() << false << odd;
-        CanChannelTarget loop{"CAN0"};
+        CanChannelTarget loop = channelTarget("CAN0");
         loop.channel = QStringLiteral("LOOPBACK");
-        CanChannelTarget noChannel{"CAN0"};
+        CanChannelTarget noChannel = channelTarget("CAN0");
         QTest::newRow("loopback in capitals") << "虚拟 CAN" << runtime << loop << QString() << false << noChannel;
-        CanChannelTarget vcan9{"CAN0"};
+        CanChannelTarget vcan9 = channelTarget("CAN0");
         vcan9.channel = QStringLiteral("vcan9");
         QTest::newRow("typed virtual bus") << "虚拟 CAN" << runtime << noChannel << "vcan9" << false << vcan9;
-        CanChannelTarget usb{"CAN0"};
+        CanChannelTarget usb = channelTarget("CAN0");
         usb.channel = QStringLiteral("PCAN_USBBUS1");
         QTest::newRow("adapter channel text") << "PCAN" << runtime << noChannel << "PCAN USB 1" << false << usb;
-        CanChannelTarget typed{"CAN0"};
+        CanChannelTarget typed = channelTarget("CAN0");
         typed.channel = QStringLiteral("can7");
         QTest::newRow("other text trimmed") << "SocketCAN" << runtime << noChannel << "  can7 " << false << typed;
         QTest::newRow("stored adapter channel") << "PCAN" << runtime << usb << QString() << false << usb;
-        CanChannelTarget overridden{"CAN2"};
+        CanChannelTarget overridden = channelTarget("CAN2");
         overridden.bitrate = QStringLiteral("250k");
         overridden.canFd = false;
         overridden.dataBitrate = QStringLiteral("2M");
         QTest::newRow("overrides kept") << "SocketCAN" << runtime << overridden << QString() << false << overridden;
         QTest::newRow("inherit from card") << "SocketCAN" << runtime << overridden << QString() << true
-                                           << CanChannelTarget{"CAN2"};
-        CanChannelTarget zlg{"CAN0"};
+                                           << channelTarget("CAN2");
+        CanChannelTarget zlg = channelTarget("CAN0");
         zlg.zlgChannel = 3;
         QTest::newRow("ZLG channel") << "ZLG" << runtime << zlg << QString() << false << zlg;
-        CanChannelTarget zlgOutside{"CAN0"};
+        CanChannelTarget zlgOutside = channelTarget("CAN0");
         zlgOutside.zlgChannel = 9;
         QTest::newRow("ZLG channel outside 0 to 7") << "ZLG" << runtime << zlgOutside << QString() << false
-                                                    << CanChannelTarget{"CAN0"};
-        CanChannelTarget designed{"CAN3"};
+                                                    << channelTarget("CAN0");
+        CanChannelTarget designed = channelTarget("CAN3");
         designed.name = QStringLiteral(" Motor ");
         designed.dbcFile = QStringLiteral("dbc/motor.dbc");
         designed.canTransport = QStringLiteral("J1939");
@@ -224,7 +231,7 @@ private Q_SLOTS:
 
     void shownTextsOfStoredValues()
     {
-        CanChannelTarget entry{"CAN1"};
+        CanChannelTarget entry = channelTarget("CAN1");
         entry.bitrate = QStringLiteral("83.333k");
         entry.channel = QStringLiteral("loopback");
         entry.canFd = true;
@@ -262,7 +269,7 @@ private Q_SLOTS:
             filter = filters;
             return QStringLiteral("/data/project/dbc/motor.dbc");
         };
-        CanChannelTarget entry{"CAN0"};
+        CanChannelTarget entry = channelTarget("CAN0");
         entry.dbcFile = QStringLiteral("/data/project/old.dbc");
         auto host = std::make_unique<QWidget>();
         auto *layout = new QFormLayout(host.get());

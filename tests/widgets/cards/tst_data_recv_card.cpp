@@ -709,7 +709,10 @@ void TstDataRecvCard::modbusResponsesShowOnceAndRequestsCarryRequestSamples()
     RecvRun recv(QJsonObject{{"sourceCardId", "tcp1"}}, tcpCard(port, "modbus_tcp"));
     DataRecvCardWidget *card = recv.card;
     QVERIFY(connectTcpCard(recv));
-    QVERIFY(recv.run.hub()->sendModbus(ModbusRequest{1, 3, ModbusPeer::kRegisterStart, 2}, nullptr, DataRoute{"tcp1", {}}) > 0);
+    ModbusRequest read;
+    read.address = ModbusPeer::kRegisterStart;
+    read.value = 2;
+    QVERIFY(recv.run.hub()->sendModbus(read, nullptr, DataRoute{"tcp1", {}}) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(card->receivedTotal(), 1, 5000);
     QTest::qWait(100);
     drain(card);

@@ -74,7 +74,7 @@ QWidget *netCardsPage()
         netCardNode("targets", "TcpConfigCard", 370, 220, {{"title", "运行中 · 多设备"}, {"tcpTargets", galleryTargets()}}),
     };
     surface->build(project, true);
-    for (const QString id : {QStringLiteral("server"), QStringLiteral("client"), QStringLiteral("udp")}) {
+    for (const QString &id : {QStringLiteral("server"), QStringLiteral("client"), QStringLiteral("udp")}) {
         for (HmiWidget *widget : surface->widgets()) {
             if (widget->property("tmslWidgetId").toString() == id) {
                 if (auto *card = qobject_cast<LinkCardBase *>(widget))

@@ -76,10 +76,11 @@ QWidget *periodicSurface(QWidget *page)
     }
     if (tcp && send) {
         tcp->connectButtonWidget()->click();
-        QTest::qWaitFor([tcp] { return tcp->isConnectedUi(); }, 3000);
+        // The picture shows the state reached; the card tests check the connection itself.
+        (void)QTest::qWaitFor([tcp] { return tcp->isConnectedUi(); }, 3000);
         send->inputLine()->setText(QStringLiteral("PING"));
         send->sendButtonWidget()->click();
-        QTest::qWaitFor([send] { return send->sendButtonWidget()->text() == QStringLiteral("停止周期发送"); }, 3000);
+        (void)QTest::qWaitFor([send] { return send->sendButtonWidget()->text() == QStringLiteral("停止周期发送"); }, 3000);
     }
     return surface;
 }
