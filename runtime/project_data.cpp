@@ -573,8 +573,9 @@ void ProjectData::takeNextText(Point &point, const QVariant::Private &given)
 void ProjectData::readBatchClocks()
 {
     const bool steadyGiven = m_batch->steadyGiven && m_clockRoundsDown;
-    // A unit that began in the millisecond of the last one began after that one read the wall
-    // clock, so its reading is less than a millisecond old; a stream's units come far faster.
+    // A reading kept for a steady millisecond was made after a unit of that millisecond began, so
+    // for a unit that began in it the reading lies between a millisecond before its start and now;
+    // a stream's units come far faster than one a millisecond.
     if (steadyGiven && m_batch->steadyReceivedAt == m_unitWallSteadyMs) {
         m_batch->time = m_unitWallTime;
     } else {
