@@ -11,10 +11,17 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+// The settings folder of the process, removed when the process ends normally.
+inline QTemporaryDir &temporarySettingsFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
 // Points the settings of the application name at a temporary folder, once.
 inline void useTemporarySettings(const QString &application)
 {
-    static QTemporaryDir folder;
+    QTemporaryDir &folder = temporarySettingsFolder();
     static const bool ready = [&] {
         QCoreApplication::setOrganizationName(QStringLiteral("Tamsel"));
         QCoreApplication::setApplicationName(application);

@@ -105,9 +105,11 @@ void saveEveryChoice(const RuntimeSurface &surface)
 
 // Runs at exit before the statics the first input made are torn down, and ends the process there:
 // the running widgets and their windows, torn down later by the application object, would reach
-// thread storage and registries that are already gone.
+// thread storage and registries that are already gone. The settings folder would stay behind in
+// the temporary folder, so it goes first.
 void endBeforeTeardown()
 {
+    temporarySettingsFolder().remove();
     std::fflush(nullptr);
     std::_Exit(0);
 }
