@@ -72,15 +72,28 @@ endfunction()
 function(tmsl_add_tests layer)
   cmake_parse_arguments(ARG "" "" "LIBS;SLOW;UNITY_APART;UNITY_SKIP" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
-  # One precompiled header per layer, reused by all its tests (same flags, same libraries).
-  set(pch_src ${CMAKE_CURRENT_BINARY_DIR}/pch_${layer}.cpp)
-  # Written only when missing: a new time stamp at every configure would rebuild the header's unit.
-  file(CONFIGURE OUTPUT ${pch_src} CONTENT "")
-  add_library(tmsl_test_pch_${layer} OBJECT ${pch_src})
-  set_target_properties(tmsl_test_pch_${layer} PROPERTIES AUTOMOC OFF)
-  target_link_libraries(tmsl_test_pch_${layer} PRIVATE Qt6::Test tmsl_test_support ${ARG_LIBS})
-  target_precompile_headers(tmsl_test_pch_${layer} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h <QTest> <QSignalSpy> <QTemporaryDir>)
-  tmsl_test_compile_options(tmsl_test_pch_${layer})
+  # One precompiled header for the tests of every layer that shows widgets, and one each for the
+  # core's and comm's, which lack Qt Widgets (or Qt Gui): Qt Test's headers include their widget
+  # and network parts by the modules' defines, so those must be the header's; a define the header
+  # never reads (Qt Serial Port's) may differ.
+  if(layer MATCHES "^(core|comm)$")
+    set(pch tmsl_test_pch_${layer})
+    set(pch_libs ${ARG_LIBS})
+  else()
+    set(pch tmsl_test_pch_gui)
+    set(pch_libs Qt6::Widgets Qt6::Svg)
+  endif()
+  if(NOT TARGET ${pch})
+    set(pch_src ${PROJECT_BINARY_DIR}/tests/${pch}.cpp)
+    # Written only when missing: a new time stamp at every configure would rebuild the header's unit.
+    file(CONFIGURE OUTPUT ${pch_src} CONTENT "")
+    add_library(${pch} OBJECT ${pch_src})
+    set_target_properties(${pch} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${pch} PRIVATE Qt6::Test tmsl_test_support ${pch_libs})
+    target_precompile_headers(${pch} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h <QTest> <QSignalSpy> <QTemporaryDir>)
+    tmsl_test_compile_options(${pch})
+    tmsl_test_folder_defines(${pch} ${pch})
+  endif()
 
   set(sources)
   set(topics)
@@ -96,7 +109,7 @@ function(tmsl_add_tests layer)
       set(target ${layer}_${topic})
       add_executable(${target} ${src})
       target_link_libraries(${target} PRIVATE Qt6::Test tmsl_test_support ${ARG_LIBS})
-      target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
+      tmsl_reuse_test_pch(${target} ${pch})
       tmsl_test_compile_options(${target})
       tmsl_register_test(${layer} ${topic} ${target} "" "${ARG_SLOW}")
     endif()
@@ -108,7 +121,7 @@ function(tmsl_add_tests layer)
   add_executable(${target} ${sources})
   tmsl_moc_sees_new_files(${target} "${sources}")
   target_link_libraries(${target} PRIVATE Qt6::Test tmsl_test_support tmsl_test_main ${ARG_LIBS})
-  target_precompile_headers(${target} REUSE_FROM tmsl_test_pch_${layer})
+  tmsl_reuse_test_pch(${target} ${pch})
   tmsl_test_compile_options(${target})
   # Most of a test file's compile time goes to the headers it reads and the inline Qt and kit code
   # it instantiates, which a batch of thirty-two files does once: a file in a batch costs about half
@@ -165,6 +178,22 @@ function(tmsl_test_compile_options target)
   # the precompiled header would be all its compile time.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
     TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# Qt Test names each test's folders in two defines, which differ per folder and would keep the
+# layers' tests from sharing a precompiled header. Only QFINDTESTDATA reads them, which no test
+# that shares the header uses (they find their data through TMSL_TEST_DATA), so those tests go
+# without them; the options come after the defines on the command line.
+function(tmsl_test_folder_defines target pch)
+  if(pch STREQUAL tmsl_test_pch_gui)
+    target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  endif()
+endfunction()
+
+# A test program of a layer (or a gallery) on the precompiled header of its layer's tests.
+function(tmsl_reuse_test_pch target pch)
+  tmsl_test_folder_defines(${target} ${pch})
+  target_precompile_headers(${target} REUSE_FROM ${pch})
 endfunction()
 
 function(tmsl_register_test layer topic target class slow)
