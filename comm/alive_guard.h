@@ -25,7 +25,15 @@ class AliveGuard {
 public:
     explicit AliveGuard(AliveGuards &guards) : m_guards(&guards), m_outer(guards.m_innermost)
     {
+        // GCC cannot see that the destructor takes the guard's address out again.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
         guards.m_innermost = this;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
     ~AliveGuard()
     {

@@ -26,6 +26,12 @@ constexpr int kMaxFdLength = 64;
 constexpr int kMaxJ1939Length = 1785;
 constexpr int kClassicLength = 8;
 
+} // namespace
+
+// The plan's types have a name outside the anonymous namespace because CanSignalSet::Plans holds
+// them; only this file uses them.
+namespace can_signal_plan {
+
 // One signal of a defined identifier with the keys it is published under.
 // One value-table entry with a text, as a decoded message holds it.
 struct TableText {
@@ -63,6 +69,77 @@ struct SignalDecode {
     bool wholeScale = false;
     bool hasText = false; // it publishes ".text" keys
 };
+
+// Indexed signals (base_1, base_2, …) gathered into one list.
+struct GroupPlan {
+    QString base;
+    QString prefixedKey;
+    bool publishBase = false;
+    bool publishPrefixed = false;
+    // (index, signal position), by index; equal indexes keep signal order so the later wins.
+    QList<QPair<quint64, int>> members;
+};
+
+// Where one signal's values land in the full message; -1 for a key it does not publish.
+struct SignalPlaces {
+    qsizetype key = -1;
+    qsizetype name = -1;
+    qsizetype textKey = -1;
+    qsizetype nameTextKey = -1;
+};
+
+struct GroupPlaces {
+    qsizetype base = -1;
+    qsizetype prefixed = -1;
+};
+
+// What the full message holds at one place: the last value decode writes there.
+struct PlaceSource {
+    enum Kind : quint8 { Null, Value, Text, List };
+    Kind kind = Null;
+    // No later place takes the same value, so it can be moved into this one.
+    bool lastUse = false;
+    qint32 index = 0;
+};
+
+// A place of the full message: its key beside its source, in one array that a frame reads in
+// order (the full message's pairs are more than twice as wide).
+struct Place {
+    QString key;
+    PlaceSource source;
+};
+
+// What every frame reads comes first, so it shares the plan's first lines.
+struct FramePlan {
+    // One a signal plan.
+    QList<SignalDecode> decodes;
+    // The signals' value tables one after the other, as their decodes place them: the raw
+    // values, which a search reads, apart from the texts, of which a frame reads one a table.
+    QList<qint64> tableRaws;
+    QList<QVariant> tableValues;
+    // One a place of full: a complete frame's message is built pair by pair from these.
+    QList<Place> places;
+    // Memory every decoded frame reads or writes but that lies apart from the plan: the shared
+    // headers of full's keys and of the value texts (their reference counts are written), and the
+    // flat value tables.
+    QList<const void *> coldLines;
+    QList<SignalPlan> signalPlans;
+    QList<GroupPlan> groups;
+    // The message of a frame in which every signal has a value and every value-table signal a
+    // text, with null values: copying it and filling the values in place costs no key lookups.
+    Message full;
+    QList<SignalPlaces> signalPlaces;
+    QList<GroupPlaces> groupPlaces;
+    // No key is published twice: every insert of decode has a place of its own, so any frame's
+    // message is full without the keys the frame lacks.
+    bool distinctKeys = false;
+};
+
+} // namespace can_signal_plan
+
+using namespace can_signal_plan;
+
+namespace {
 
 quint64 lowBits(int length)
 {
@@ -129,71 +206,6 @@ const QVariant *tableText(const TableText *begin, const TableText *end, quint64 
                                               [](const TableText &entry, qint64 value) { return entry.raw < value; });
     return found != end && found->raw == qint64(raw) ? &found->text : nullptr;
 }
-
-// Indexed signals (base_1, base_2, …) gathered into one list.
-struct GroupPlan {
-    QString base;
-    QString prefixedKey;
-    bool publishBase = false;
-    bool publishPrefixed = false;
-    // (index, signal position), by index; equal indexes keep signal order so the later wins.
-    QList<QPair<quint64, int>> members;
-};
-
-// Where one signal's values land in the full message; -1 for a key it does not publish.
-struct SignalPlaces {
-    qsizetype key = -1;
-    qsizetype name = -1;
-    qsizetype textKey = -1;
-    qsizetype nameTextKey = -1;
-};
-
-struct GroupPlaces {
-    qsizetype base = -1;
-    qsizetype prefixed = -1;
-};
-
-// What the full message holds at one place: the last value decode writes there.
-struct PlaceSource {
-    enum Kind : quint8 { Null, Value, Text, List };
-    Kind kind = Null;
-    // No later place takes the same value, so it can be moved into this one.
-    bool lastUse = false;
-    qint32 index = 0;
-};
-
-// A place of the full message: its key beside its source, in one array that a frame reads in
-// order (the full message's pairs are more than twice as wide).
-struct Place {
-    QString key;
-    PlaceSource source;
-};
-
-// What every frame reads comes first, so it shares the plan's first lines.
-struct FramePlan {
-    // One a signal plan.
-    QList<SignalDecode> decodes;
-    // The signals' value tables one after the other, as their decodes place them: the raw
-    // values, which a search reads, apart from the texts, of which a frame reads one a table.
-    QList<qint64> tableRaws;
-    QList<QVariant> tableValues;
-    // One a place of full: a complete frame's message is built pair by pair from these.
-    QList<Place> places;
-    // Memory every decoded frame reads or writes but that lies apart from the plan: the shared
-    // headers of full's keys and of the value texts (their reference counts are written), and the
-    // flat value tables.
-    QList<const void *> coldLines;
-    QList<SignalPlan> signalPlans;
-    QList<GroupPlan> groups;
-    // The message of a frame in which every signal has a value and every value-table signal a
-    // text, with null values: copying it and filling the values in place costs no key lookups.
-    Message full;
-    QList<SignalPlaces> signalPlaces;
-    QList<GroupPlaces> groupPlaces;
-    // No key is published twice: every insert of decode has a place of its own, so any frame's
-    // message is full without the keys the frame lacks.
-    bool distinctKeys = false;
-};
 
 // What decode works out of one frame before the message is built.
 struct FrameValues {

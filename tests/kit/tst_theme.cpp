@@ -20,6 +20,21 @@ ThemeManager *manager()
     return ThemeManager::instance();
 }
 
+// Counts the palette changes the application announces (the event that replaced Qt 5's signal).
+class PaletteChangeCounter : public QObject {
+public:
+    PaletteChangeCounter() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TstTheme : public QObject {
@@ -160,13 +175,14 @@ private Q_SLOTS:
     void accentChangeReappliesOnlyWhenNew()
     {
         QSignalSpy spy(manager(), &ThemeManager::accentColorChanged);
-        QSignalSpy palette(qApp, &QGuiApplication::paletteChanged);
+        PaletteChangeCounter palette;
         manager()->setAccentColor(QColor());
         manager()->setAccentColor(QColor(QStringLiteral("\u0023009faa")));
         QCOMPARE(spy.count(), 0);
-        QCOMPARE(palette.count(), 0);
+        QCOMPARE(palette.count, 0);
         manager()->setAccentColor(QColor(Qt::red));
         QCOMPARE(spy.count(), 1);
+        QVERIFY(palette.count > 0);
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(Qt::red));
         QCOMPARE(manager()->accentColor(), QColor(Qt::red));
     }
