@@ -37,14 +37,14 @@ public:
     QHash<QString, quint64> sessions;
 };
 
-std::unique_ptr<ScriptLink> connectedLink(bool can = false)
+std::unique_ptr<ScriptLink> connectedScriptLink(bool can = false)
 {
     std::unique_ptr<ScriptLink> link = can ? std::make_unique<CanScriptLink>() : std::make_unique<ScriptLink>();
     link->setConnected(true);
     return link;
 }
 
-EncodedCommand command(EncodedCommand::Kind kind, const QString &linkId = {}, const QString &endpoint = {})
+EncodedCommand encodedCommand(EncodedCommand::Kind kind, const QString &linkId = {}, const QString &endpoint = {})
 {
     EncodedCommand made;
     made.kind = kind;
@@ -56,7 +56,7 @@ EncodedCommand command(EncodedCommand::Kind kind, const QString &linkId = {}, co
     return made;
 }
 
-QStringList ids(const QList<Link *> &links)
+QStringList linkIds(const QList<Link *> &links)
 {
     QStringList names;
     for (const Link *link : links)
@@ -65,7 +65,7 @@ QStringList ids(const QList<Link *> &links)
 }
 
 // "<id>/<endpoint>" per target, in order.
-QStringList describe(const QList<SendTarget> &targets)
+QStringList targetNames(const QList<SendTarget> &targets)
 {
     QStringList names;
     for (const SendTarget &target : targets)
@@ -103,9 +103,9 @@ private Q_SLOTS:
         QFETCH(QStringList, connected);
 
         CommHub hub;
-        auto first = connectedLink();
-        auto second = connectedLink();
-        auto can = connectedLink(true);
+        auto first = connectedScriptLink();
+        auto second = connectedScriptLink();
+        auto can = connectedScriptLink(true);
         can->endpoints = {QStringLiteral("can0")};
         auto closed = std::make_unique<ScriptLink>();
         hub.addLink(first.get(), QStringLiteral("card1"));
@@ -114,19 +114,19 @@ private Q_SLOTS:
         hub.addLink(closed.get(), QStringLiteral("card1"));
 
         const DataRoute route{linkId, endpoint};
-        QCOMPARE(ids(hub.connectedLinks(route)), connected);
+        QCOMPARE(linkIds(hub.connectedLinks(route)), connected);
         QVERIFY(hub.isConnected());
         // Written into a list that held other links: the same links, and nothing of before.
         QList<Link *> kept(5, closed.get());
         hub.connectedLinks(route, kept);
-        QCOMPARE(ids(kept), connected);
+        QCOMPARE(linkIds(kept), connected);
     }
 
     void aLinkIsConnectedExactlyWhenConnectedLinksListsIt()
     {
         CommHub hub;
-        auto registered = connectedLink();
-        auto unregistered = connectedLink();
+        auto registered = connectedScriptLink();
+        auto unregistered = connectedScriptLink();
         auto closed = std::make_unique<ScriptLink>();
         hub.addLink(registered.get(), QStringLiteral("card1"));
         hub.addLink(closed.get(), QStringLiteral("card2"));
@@ -169,10 +169,10 @@ private Q_SLOTS:
         QFETCH(QStringList, targets);
 
         CommHub hub;
-        auto plain = connectedLink();
-        auto can = connectedLink(true);
+        auto plain = connectedScriptLink();
+        auto can = connectedScriptLink(true);
         can->endpoints = {QStringLiteral("can0")};
-        auto slave = connectedLink();
+        auto slave = connectedScriptLink();
         ModbusSlave slaveObject(ModbusSlave::Settings{}, ModbusSlaveStore());
         slave->setModbusSlave(&slaveObject);
         QVERIFY(slave->setParser(QStringLiteral("modbus"), {}));
@@ -181,9 +181,9 @@ private Q_SLOTS:
         hub.addLink(can.get(), QStringLiteral("can"));
         hub.addLink(slave.get(), QStringLiteral("slave"));
 
-        const EncodedCommand sent = command(EncodedCommand::Kind(kind), linkId, endpoint);
+        const EncodedCommand sent = encodedCommand(EncodedCommand::Kind(kind), linkId, endpoint);
         const QList<SendTarget> resolved = hub.sendTargets(sent);
-        QCOMPARE(describe(resolved), targets);
+        QCOMPARE(targetNames(resolved), targets);
         for (const SendTarget &target : resolved)
             QVERIFY(target.isCurrent());
     }
@@ -191,9 +191,9 @@ private Q_SLOTS:
     void kindZeroSendsNothing()
     {
         CommHub hub;
-        auto link = connectedLink();
+        auto link = connectedScriptLink();
         hub.addLink(link.get(), QStringLiteral("plain"));
-        const EncodedCommand s7 = command(EncodedCommand::S7Write);
+        const EncodedCommand s7 = encodedCommand(EncodedCommand::S7Write);
         const SendTarget target{link.get(), QString(), link->sendSession({})};
         QList<QByteArray> frames;
         QString error = QStringLiteral("unchanged");
@@ -234,7 +234,7 @@ private Q_SLOTS:
         hub.addLink(&link, QStringLiteral("tcp"));
 
         QStringList resolved;
-        for (const SendTarget &target : hub.sendTargets(command(EncodedCommand::Bytes)))
+        for (const SendTarget &target : hub.sendTargets(encodedCommand(EncodedCommand::Bytes)))
             resolved.append(target.endpoint);
         QCOMPARE(resolved, order);
     }
@@ -265,11 +265,11 @@ private Q_SLOTS:
         a.setConnected(true);
         a.endpoints = {QStringLiteral("x"), QStringLiteral("y")};
         a.sessions = {{QStringLiteral("x"), 4}, {QStringLiteral("y"), 6}};
-        auto b = connectedLink();
-        auto joining = connectedLink();
+        auto b = connectedScriptLink();
+        auto joining = connectedScriptLink();
         hub.addLink(&a, QStringLiteral("card"));
         hub.addLink(b.get(), QStringLiteral("card"));
-        const EncodedCommand bytes = command(EncodedCommand::Bytes, QStringLiteral("card"));
+        const EncodedCommand bytes = encodedCommand(EncodedCommand::Bytes, QStringLiteral("card"));
         const QList<SendTarget> previous = hub.sendTargets(bytes);
         QCOMPARE(previous.size(), 3);
 
@@ -305,7 +305,7 @@ private Q_SLOTS:
 
     void labelsNameCardAndEndpoint()
     {
-        auto link = connectedLink();
+        auto link = connectedScriptLink();
         link->setId(QStringLiteral("card1"));
         QCOMPARE((SendTarget{link.get(), QStringLiteral("10.0.0.2:502"), 1}.label()),
                  QStringLiteral("card1 \u00B7 10.0.0.2:502"));
@@ -315,8 +315,8 @@ private Q_SLOTS:
     void bytesReachEveryTargetInOrder()
     {
         CommHub hub;
-        auto a = connectedLink();
-        auto b = connectedLink();
+        auto a = connectedScriptLink();
+        auto b = connectedScriptLink();
         hub.addLink(a.get(), QStringLiteral("card"));
         hub.addLink(b.get(), QStringLiteral("card"));
         QList<QByteArray> frames;
@@ -351,10 +351,10 @@ private Q_SLOTS:
         QFETCH(QString, error);
 
         CommHub hub;
-        std::unique_ptr<ScriptLink> links[3] = {connectedLink(), connectedLink(), connectedLink()};
+        std::unique_ptr<ScriptLink> links[3] = {connectedScriptLink(), connectedScriptLink(), connectedScriptLink()};
         for (auto &link : links)
             hub.addLink(link.get(), QStringLiteral("card"));
-        const EncodedCommand bytes = command(EncodedCommand::Bytes, QStringLiteral("card"));
+        const EncodedCommand bytes = encodedCommand(EncodedCommand::Bytes, QStringLiteral("card"));
         const QList<SendTarget> targets = hub.sendTargets(bytes);
         QCOMPARE(targets.size(), 3);
         ScriptLink *first = static_cast<ScriptLink *>(targets.at(0).link.data());
@@ -390,14 +390,14 @@ private Q_SLOTS:
     {
         CommHub hub;
         QString text = QStringLiteral("kept");
-        QCOMPARE(hub.send(command(EncodedCommand::Bytes), {}, nullptr, &text), 0);
+        QCOMPARE(hub.send(encodedCommand(EncodedCommand::Bytes), {}, nullptr, &text), 0);
         QCOMPARE(text, QStringLiteral("kept"));
     }
 
     void modbusWithoutModbusParserWritesAnRtuFrame()
     {
         CommHub hub;
-        auto link = connectedLink();
+        auto link = connectedScriptLink();
         hub.addLink(link.get(), QStringLiteral("rtu"));
         HubRecorder recorder(&hub);
 
@@ -429,9 +429,9 @@ private Q_SLOTS:
     void canCommandsAreNotSentWithoutACanLink()
     {
         CommHub hub;
-        auto can = connectedLink(true);
+        auto can = connectedScriptLink(true);
         hub.addLink(can.get(), QStringLiteral("can"));
-        const EncodedCommand frame = command(EncodedCommand::RawCanFrame);
+        const EncodedCommand frame = encodedCommand(EncodedCommand::RawCanFrame);
         const QList<SendTarget> targets = hub.sendTargets(frame);
         QCOMPARE(targets.size(), 1);
         QString text = QStringLiteral("kept");

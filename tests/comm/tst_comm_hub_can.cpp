@@ -46,7 +46,7 @@ public:
     bool isCan() const override { return true; }
 };
 
-QStringList ids(const QList<CanLink *> &links)
+QStringList linkEndpoints(const QList<CanLink *> &links)
 {
     QStringList list;
     for (const CanLink *link : links)
@@ -80,7 +80,7 @@ private Q_SLOTS:
         hub.addLink(first.get(), QStringLiteral("can"));
         hub.addLink(second.get(), QStringLiteral("can"));
         hub.addLink(&pretender, QStringLiteral("can"));
-        QCOMPARE(ids(hub.connectedCanLinks(DataRoute{QStringLiteral("can"), endpoint})), reached);
+        QCOMPARE(linkEndpoints(hub.connectedCanLinks(DataRoute{QStringLiteral("can"), endpoint})), reached);
         QCOMPARE(hub.connectedLinks(DataRoute{QStringLiteral("can"), endpoint}).size(), 3);
     }
 

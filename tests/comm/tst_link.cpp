@@ -3,15 +3,17 @@
 #include "core/protocol/parser.h"
 #include "core/text/hex_text.h"
 #include "tests/comm/support/link_recorder.h"
+#include "tests/comm/support/modbus_crc.h"
 #include "tests/comm/support/script_link.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -20,19 +22,8 @@ using Boundary = Link::Boundary;
 // HEX frames "AA", length (whole frame), payload, additive checksum.
 const char *const kSumByLength = R"J({"header":"AA","footer":"","lengthOffset":1,"lengthCovers":"整帧","checksum":"和校验"})J";
 
-QByteArray withCrc(const char *hex)
-{
-    const QByteArray body = QByteArray::fromHex(hex);
-    return body + modbusCrc(body);
-}
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 // A connected link in the parser mode.
-std::unique_ptr<ScriptLink> connectedLink(const QString &mode = QStringLiteral("line"),
+std::unique_ptr<ScriptLink> connectedParserLink(const QString &mode = QStringLiteral("line"),
                                           const QJsonObject &config = {{QStringLiteral("separator"), QStringLiteral(",")}})
 {
     auto link = std::make_unique<ScriptLink>();
@@ -74,7 +65,7 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(QByteArray, chunk);
         QFETCH(QStringList, expected);
-        auto link = connectedLink(mode);
+        auto link = connectedParserLink(mode);
         LinkRecorder recorder(link.get());
         link->feed(chunk);
         QCOMPARE(recorder.events, expected);
@@ -102,7 +93,7 @@ private Q_SLOTS:
 
     void slotThatClosesTheLinkEndsTheDelivery()
     {
-        auto link = connectedLink();
+        auto link = connectedParserLink();
         LinkRecorder recorder(link.get());
         connect(link.get(), &Link::messageReceived, link.get(), [&] { link->close(); }, Qt::SingleShotConnection);
         link->feed("a=1\nb=2\n");
@@ -125,7 +116,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, mode);
         QFETCH(QByteArray, chunk);
-        auto link = connectedLink(mode);
+        auto link = connectedParserLink(mode);
         Link *target = link.get();
         QByteArray lastRaw;
         QList<QByteArray> lent;
@@ -177,7 +168,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, chunk);
         QFETCH(QString, signal);
         QFETCH(QStringList, expected);
-        auto link = connectedLink(mode);
+        auto link = connectedParserLink(mode);
         LinkRecorder recorder(link.get());
         ScriptLink *target = link.get();
         const auto endStream = [target, mode] { target->setParser(mode, {}); };
@@ -202,7 +193,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3000; ++i)
             read += "n=" + QByteArray::number(i) + ",t=" + QByteArray(i % 50, 'x') + "\n";
         read += "n=";
-        auto link = connectedLink();
+        auto link = connectedParserLink();
         QByteArray wire;
         QByteArray units;
         QList<qint64> numbers;
@@ -217,7 +208,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < numbers.size(); ++i)
             QCOMPARE(numbers.at(i), i);
 
-        auto closing = connectedLink();
+        auto closing = connectedParserLink();
         int messages = 0;
         connect(closing.get(), &Link::messageReceived, closing.get(), [&] {
             if (++messages == 2000)
@@ -226,7 +217,7 @@ private Q_SLOTS:
         closing->feed(read);
         QCOMPARE(messages, 2000);
 
-        QPointer<ScriptLink> deleted = connectedLink().release();
+        QPointer<ScriptLink> deleted = connectedParserLink().release();
         connect(deleted.data(), &Link::messageReceived, deleted.data(), [&] { delete deleted.data(); });
         deleted->feed(read);
         QVERIFY(deleted.isNull());
@@ -245,7 +236,7 @@ private Q_SLOTS:
     void slotThatDeletesTheLinkEndsTheDelivery()
     {
         QFETCH(QString, signal);
-        QPointer<ScriptLink> link = connectedLink().release();
+        QPointer<ScriptLink> link = connectedParserLink().release();
         std::unique_ptr<Parser> peer = link->createStreamParser(QStringLiteral("a"));
         link->registerStream(peer.get(), QStringLiteral("a"));
         link->dataSource();
@@ -280,7 +271,7 @@ private Q_SLOTS:
     void slotThatDeletesTheLinkDuringAnIdleFlush()
     {
         QPointer<ScriptLink> link =
-            connectedLink(QStringLiteral("hex"), json(R"({"header":"AA55","footer":"","idleTimeout":20})")).release();
+            connectedParserLink(QStringLiteral("hex"), objectFromJson(R"({"header":"AA55","footer":"","idleTimeout":20})")).release();
         connect(link.data(), &Link::rawReceived, [&] { delete link.data(); });
         link->feed(QByteArray::fromHex("AA5501"));
         QTRY_VERIFY(link.isNull());
@@ -299,7 +290,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, datagram);
         QFETCH(QString, terminator);
-        auto link = connectedLink(QStringLiteral("line"), {{QStringLiteral("terminator"), terminator}});
+        auto link = connectedParserLink(QStringLiteral("line"), {{QStringLiteral("terminator"), terminator}});
         LinkRecorder recorder(link.get());
         link->feed(datagram, Boundary::Packet);
         link->feed(datagram, Boundary::Packet);
@@ -311,7 +302,7 @@ private Q_SLOTS:
 
     void streamChunkWithoutLineEndWaitsForMore()
     {
-        auto link = connectedLink();
+        auto link = connectedParserLink();
         LinkRecorder recorder(link.get());
         link->feed("temp=25", Boundary::Chunk);
         QVERIFY(recorder.only("message:").isEmpty());
@@ -321,7 +312,7 @@ private Q_SLOTS:
 
     void idleTimeoutFlushesAnIncompleteFrame()
     {
-        auto link = connectedLink(QStringLiteral("hex"), json(R"({"header":"AA55","footer":"","idleTimeout":50})"));
+        auto link = connectedParserLink(QStringLiteral("hex"), objectFromJson(R"({"header":"AA55","footer":"","idleTimeout":50})"));
         LinkRecorder recorder(link.get());
         QElapsedTimer clock;
         clock.start();
@@ -335,7 +326,7 @@ private Q_SLOTS:
 
     void chunkBeforeExpiryRestartsTheIdleTimeout()
     {
-        auto link = connectedLink(QStringLiteral("hex"), json(R"({"header":"AA55","footer":"","idleTimeout":50})"));
+        auto link = connectedParserLink(QStringLiteral("hex"), objectFromJson(R"({"header":"AA55","footer":"","idleTimeout":50})"));
         LinkRecorder recorder(link.get());
         link->feed(QByteArray::fromHex("AA5501"));
         QTest::qWait(30);
@@ -349,7 +340,7 @@ private Q_SLOTS:
 
     void refusedParserChangesNothing()
     {
-        auto link = connectedLink(QStringLiteral("line"), {{QStringLiteral("encoding"), QStringLiteral("GBK")}});
+        auto link = connectedParserLink(QStringLiteral("line"), {{QStringLiteral("encoding"), QStringLiteral("GBK")}});
         LinkRecorder recorder(link.get());
         link->feed("a=");
         const quint64 stream = link->dataSource().streamId;
@@ -369,7 +360,7 @@ private Q_SLOTS:
 
     void acceptedParserEndsTheDefaultStream()
     {
-        auto link = connectedLink();
+        auto link = connectedParserLink();
         LinkRecorder recorder(link.get());
         const quint64 before = link->dataSource().streamId;
         QVERIFY(link->setParser(QStringLiteral("modbus"), {}));
@@ -382,7 +373,7 @@ private Q_SLOTS:
 
     void frameNoticesArePassedOn()
     {
-        auto link = connectedLink(QStringLiteral("hex"), json(kSumByLength));
+        auto link = connectedParserLink(QStringLiteral("hex"), objectFromJson(kSumByLength));
         LinkRecorder recorder(link.get());
         link->feed(QByteArray::fromHex("AA040500AA0405B3"));
         QCOMPARE(recorder.events, (QStringList{"wire:AA 04 05 00 AA 04 05 B3", "rejected:2:AA 04 05 00", "raw:AA 04 05 B3",
@@ -393,7 +384,7 @@ private Q_SLOTS:
 
     void emptyChunkMakesNoStreamAndNoSignal()
     {
-        auto link = connectedLink();
+        auto link = connectedParserLink();
         LinkRecorder recorder(link.get());
         link->feed(QByteArray());
         link->feed(QByteArray(), Boundary::Packet);
@@ -403,7 +394,7 @@ private Q_SLOTS:
 
     void registeringAgainStartsAFreshStream()
     {
-        auto link = connectedLink();
+        auto link = connectedParserLink();
         LinkRecorder recorder(link.get());
         std::unique_ptr<Parser> peer = link->createStreamParser(QStringLiteral("10.0.0.2:502"));
         QVERIFY(peer);
@@ -427,7 +418,7 @@ private Q_SLOTS:
 
     void disconnectionAnnouncesEveryStreamOnce()
     {
-        auto link = connectedLink();
+        auto link = connectedParserLink();
         LinkRecorder recorder(link.get());
         link->feed("a=1\n");
         const quint64 defaultStream = recorder.sources.constFirst().streamId;
@@ -456,7 +447,7 @@ private Q_SLOTS:
 
     void eventSourceNeverCarriesAStream()
     {
-        auto link = connectedLink(QStringLiteral("line"), {{QStringLiteral("encoding"), QStringLiteral("GBK")}});
+        auto link = connectedParserLink(QStringLiteral("line"), {{QStringLiteral("encoding"), QStringLiteral("GBK")}});
         link->setId(QStringLiteral("card1"));
         link->setId(QString());
         link->feed("a=1\n");
@@ -506,7 +497,7 @@ private Q_SLOTS:
         QFETCH(QString, defaultEndpoint);
         QFETCH(QString, changedField);
         QFETCH(bool, names);
-        auto link = connectedLink();
+        auto link = connectedParserLink();
         link->setId(QStringLiteral("card1"));
         std::unique_ptr<Parser> peer = link->createStreamParser(QStringLiteral("p"));
         link->registerStream(peer.get(), QStringLiteral("p"), QStringLiteral("id-p"));
@@ -542,14 +533,14 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(QByteArray, config);
         QFETCH(QString, encoding);
-        auto link = connectedLink(mode, json(config.constData()));
+        auto link = connectedParserLink(mode, objectFromJson(config.constData()));
         QCOMPARE(link->textEncoding(), encoding);
         QCOMPARE(link->dataSource().encoding, encoding);
     }
 
     void frameProgressFollowsTheStreamParser()
     {
-        auto link = connectedLink(QStringLiteral("hex"), json(kSumByLength));
+        auto link = connectedParserLink(QStringLiteral("hex"), objectFromJson(kSumByLength));
         link->feed(QByteArray::fromHex("AA0405"));
         const quint64 stream = link->dataSource().streamId;
         QCOMPARE(link->frameProgress(stream), (FrameProgress{3, 4}));

@@ -5,6 +5,7 @@
 #include "core/protocol/parser.h"
 #include "core/text/hex_text.h"
 #include "tests/comm/support/link_recorder.h"
+#include "tests/comm/support/modbus_crc.h"
 #include "tests/comm/support/script_link.h"
 #include "tests/support/test_main.h"
 
@@ -12,14 +13,9 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QByteArray withCrc(const char *hex)
-{
-    const QByteArray body = QByteArray::fromHex(hex);
-    return body + modbusCrc(body);
-}
 
 void flushDeferredDeletes()
 {

@@ -1,5 +1,6 @@
 #include "kit/config.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_main.h"
 
@@ -17,14 +18,9 @@
 #include <cstring>
 
 using namespace LumoraQt;
+using tmsl::test::writeBytes;
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QJsonObject readObject(const QString &path)
 {
@@ -213,7 +209,7 @@ private Q_SLOTS:
     void saveFailureLeavesNothing()
     {
         const QString blocker = path(QStringLiteral("blocker"));
-        QVERIFY(writeFile(blocker, "not a folder"));
+        QVERIFY(writeBytes(blocker, "not a folder"));
         QSignalSpy saved(config(), &LumoraConfig::configSaved);
         QVERIFY(!config()->save(blocker + QStringLiteral("/lumora.json")));
         QCOMPARE(saved.count(), 0);
@@ -244,7 +240,7 @@ private Q_SLOTS:
     void loadPrefersTheKitGroup()
     {
         const QString file = path(QStringLiteral("own.json"));
-        QVERIFY(writeFile(file, R"({
+        QVERIFY(writeBytes(file, R"({
             "LumoraQtWidgets": {"ThemeColor": 5, "ThemeMode": "dark", "DpiScale": 1.25, "AcrylicBlurRadius": 7.5,
                                 "LocaleName": "en_US", "AutoUpdateEnabled": true},
             "QLumoraWidgets": {"ThemeColor": "red", "ThemeMode": "Light"},
@@ -264,7 +260,7 @@ private Q_SLOTS:
     void loadFallsBackToCompatibilityGroups()
     {
         const QString file = path(QStringLiteral("legacy.json"));
-        QVERIFY(writeFile(file, R"({
+        QVERIFY(writeBytes(file, R"({
             "QLumoraWidgets": {"ThemeMode": "dark", "ThemeColor": "\u0023ff0078d7", "FontFamilies": ["Ubuntu"]},
             "MainWindow": {"DpiScale": "150%", "MicaEnabled": true},
             "Folders": {"Download": "/srv/files"},
@@ -286,7 +282,7 @@ private Q_SLOTS:
     void loadCorrectsOddValues()
     {
         const QString file = path(QStringLiteral("odd.json"));
-        QVERIFY(writeFile(file, R"({
+        QVERIFY(writeBytes(file, R"({
             "LumoraQtWidgets": {"ThemeMode": "Purple", "ThemeColor": "not a colour", "LocaleName": 3,
                                 "DownloadFolder": 12, "FontFamilies": [" A ", "A", "", 4, "B"],
                                 "AutoUpdateEnabled": "yes", "DpiScale": null}
@@ -309,7 +305,7 @@ private Q_SLOTS:
     void emptyFontListKeepsFamilies()
     {
         const QString file = path(QStringLiteral("fonts.json"));
-        QVERIFY(writeFile(file, R"({"LumoraQtWidgets": {"FontFamilies": ["  "]}, "QLumoraWidgets": {"FontFamilies": ["X"]}})"));
+        QVERIFY(writeBytes(file, R"({"LumoraQtWidgets": {"FontFamilies": ["  "]}, "QLumoraWidgets": {"FontFamilies": ["X"]}})"));
         const QList<QString> before = config()->fontFamilies();
         QVERIFY(config()->load(file));
         QCOMPARE(config()->fontFamilies(), before);
@@ -327,7 +323,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         const QString file = path(QStringLiteral("refused.json"));
-        QVERIFY(writeFile(file, bytes));
+        QVERIFY(writeBytes(file, bytes));
         config()->setFileName(path(QStringLiteral("other.json")));
         QSignalSpy loaded(config(), &LumoraConfig::configLoaded);
         QSignalSpy mode(config(), &LumoraConfig::themeModeChanged);

@@ -3,6 +3,7 @@
 // a plain reference over long random operation sequences.
 #include "kit/color.h"
 #include "kit/realtime_plot_widget.h"
+#include "tests/kit/plot/probe_plot.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -16,43 +17,12 @@
 #include <random>
 
 using namespace LumoraQt;
+using LumoraQt::test::largest;
+using LumoraQt::test::noValue;
+using LumoraQt::test::ProbePlot;
+using LumoraQt::test::recordPlot;
 
 namespace {
-
-// Opens the storage to the tests, as the chart viewport and the timing plot see it.
-class ProbePlot : public RealtimePlotWidget {
-public:
-    using RealtimePlotWidget::accumulatePhysicalYRange;
-    using RealtimePlotWidget::isPhysicalIndexValid;
-    using RealtimePlotWidget::m_legendHitAreas;
-    using RealtimePlotWidget::m_series;
-    using RealtimePlotWidget::pointAt;
-    using RealtimePlotWidget::rebuildYRangeBlock;
-    using RealtimePlotWidget::seriesYRange;
-
-    const PlotSeries &series(int index) const { return m_series.at(index); }
-    // Widened from the empty range, as the automatic y range starts.
-    std::pair<double, double> yRange(int index, int first, int last) const
-    {
-        double minimum = std::numeric_limits<double>::max();
-        double maximum = -std::numeric_limits<double>::max();
-        seriesYRange(index, first, last, &minimum, &maximum);
-        return {minimum, maximum};
-    }
-};
-
-constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
-constexpr double largest = std::numeric_limits<double>::max();
-
-// Only the plot's own eight signals, so QWidget's never blur the sequence.
-void recordPlot(test::SignalRecorder *recorder, const RealtimePlotWidget *plot)
-{
-    const QMetaObject *meta = &RealtimePlotWidget::staticMetaObject;
-    for (int index = meta->methodOffset(); index < meta->methodCount(); ++index) {
-        if (meta->method(index).methodType() == QMetaMethod::Signal)
-            recorder->record(plot, meta->method(index));
-    }
-}
 
 QList<double> xsOf(const QList<QPointF> &points)
 {

@@ -45,7 +45,7 @@ struct SheetsWithdrawn {
     SheetsWithdrawn &operator=(const SheetsWithdrawn &) = delete;
 };
 
-StyleSheetManager *manager()
+StyleSheetManager *sheetManager()
 {
     return StyleSheetManager::instance();
 }
@@ -76,7 +76,7 @@ private:
 };
 
 // Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject {
+class WidgetPaintCounter : public QObject {
 public:
     void watch(QWidget *widget)
     {
@@ -174,21 +174,21 @@ private Q_SLOTS:
         QLabel label;
         LumoraStyleSheet::setRole(&label, QStringLiteral("NoSuchRole"));
         QCOMPARE(label.property("lqw").toString(), QStringLiteral("NoSuchRole"));
-        QCOMPARE(manager()->sourceForWidget(&label), LumoraStyleSheetSource::Global);
+        QCOMPARE(sheetManager()->sourceForWidget(&label), LumoraStyleSheetSource::Global);
         QCOMPARE(label.styleSheet(), LumoraStyleSheet::load(Theme::Light));
         QCOMPARE(label.property("lqwTheme").toString(), QStringLiteral("light"));
     }
 
     void secondRoleSwitchesTheSheetOnce()
     {
-        const int before = manager()->registeredWidgetCount();
+        const int before = sheetManager()->registeredWidgetCount();
         QLabel label;
         LumoraStyleSheet::setRole(&label, QStringLiteral("BodyLabel"));
         QVERIFY(label.styleSheet().contains(QLatin1String("QLabel[lqw=\"BodyLabel\"]")));
         LumoraStyleSheet::setRole(&label, QStringLiteral("InfoBar"));
         QVERIFY(label.styleSheet().contains(QLatin1String("QFrame[lqw=\"InfoBar\"]")));
-        QCOMPARE(manager()->registeredWidgetCount(), before + 1);
-        QVERIFY(manager()->isRegistered(&label));
+        QCOMPARE(sheetManager()->registeredWidgetCount(), before + 1);
+        QVERIFY(sheetManager()->isRegistered(&label));
     }
 
     // Each widget parses only the rules its role can use: the family's rules for its other roles
@@ -234,10 +234,10 @@ private Q_SLOTS:
         QLabel label;
         LumoraStyleSheet::setCustomStyleSheet(&label, QStringLiteral("QLabel{color:--ThemeColorDark1}"),
                                               QStringLiteral("QLabel{color:white}"));
-        QVERIFY(manager()->isRegistered(&label));
-        QCOMPARE(manager()->sourceForWidget(&label), LumoraStyleSheetSource::Global);
+        QVERIFY(sheetManager()->isRegistered(&label));
+        QCOMPARE(sheetManager()->sourceForWidget(&label), LumoraStyleSheetSource::Global);
         QCOMPARE(label.styleSheet(), LumoraStyleSheet::load(Theme::Light) + QStringLiteral("\nQLabel{color:\043bf0000}"));
-        QCOMPARE(manager()->customStyleSheet(&label, Theme::Dark), QStringLiteral("QLabel{color:white}"));
+        QCOMPARE(sheetManager()->customStyleSheet(&label, Theme::Dark), QStringLiteral("QLabel{color:white}"));
 
         // The same texts again change nothing, not even the theme mark.
         label.setProperty("lqwTheme", QStringLiteral("untouched"));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         LumoraStyleSheet::apply(&bare, LumoraStyleSheetSource::Slider);
         LumoraStyleSheet::setCustomStyleSheet(&bare, QStringLiteral("QLabel{margin:1px}"), QString());
         QCOMPARE(bare.styleSheet(), QStringLiteral("QLabel{margin:1px}"));
-        QCOMPARE(manager()->sourceForWidget(&bare), LumoraStyleSheetSource::Slider);
+        QCOMPARE(sheetManager()->sourceForWidget(&bare), LumoraStyleSheetSource::Slider);
     }
 
     // Composing reuses the family's rendered text; it must still follow every input of rendering.
@@ -358,7 +358,7 @@ private Q_SLOTS:
             QVERIFY(widget->isVisible());
             QCOMPARE(widget->property("lqwTheme").toString(), QStringLiteral("dark"));
             QVERIFY(!widget->property("lqw-dirty-qss").toBool());
-            QCOMPARE(widget->styleSheet(), LumoraStyleSheet::compose(widget, manager()->sourceForWidget(widget), Theme::Dark));
+            QCOMPARE(widget->styleSheet(), LumoraStyleSheet::compose(widget, sheetManager()->sourceForWidget(widget), Theme::Dark));
             if (widget != middle)
                 QVERIFY(widget->styleSheet().contains(primary));
         }
@@ -457,7 +457,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
 
-        PaintCounter counter;
+        WidgetPaintCounter counter;
         for (QWidget *widget : std::as_const(widgets))
             counter.watch(widget);
         if (change == QLatin1String("theme"))
@@ -465,7 +465,7 @@ private Q_SLOTS:
         else if (change == QLatin1String("accent"))
             ThemeManager::instance()->setAccentColor(QColor(0, 120, 212));
         else
-            manager()->updateAll(Theme::Dark, false);
+            sheetManager()->updateAll(Theme::Dark, false);
         QCoreApplication::processEvents();
         for (QWidget *widget : std::as_const(widgets))
             QCOMPARE(counter.paints(widget), 1);
@@ -493,7 +493,7 @@ private Q_SLOTS:
         LumoraStyleSheet::setRole(child, QStringLiteral("BodyLabel"));
         LumoraStyleSheet::updateAll(Theme::Dark, true);
         QVERIFY(child->property("lqw-dirty-qss").toBool());
-        manager()->ensureUpdated(&parent);
+        sheetManager()->ensureUpdated(&parent);
         QVERIFY(!parent.property("lqw-dirty-qss").toBool());
         QVERIFY(!child->property("lqw-dirty-qss").toBool());
         QCOMPARE(child->property("lqwTheme").toString(), QStringLiteral("light"));
@@ -569,26 +569,26 @@ private Q_SLOTS:
 
     void destroyedWidgetsDropOut()
     {
-        const int before = manager()->registeredWidgetCount();
+        const int before = sheetManager()->registeredWidgetCount();
         auto label = std::make_unique<QLabel>();
         QWidget *address = label.get();
         LumoraStyleSheet::setRole(label.get(), QStringLiteral("BodyLabel"));
-        QCOMPARE(manager()->registeredWidgetCount(), before + 1);
+        QCOMPARE(sheetManager()->registeredWidgetCount(), before + 1);
         label.reset();
-        QCOMPARE(manager()->registeredWidgetCount(), before);
-        QVERIFY(!manager()->isRegistered(address));
-        QVERIFY(!manager()->isRegistered(nullptr));
-        QCOMPARE(manager()->sourceForWidget(nullptr), LumoraStyleSheetSource::Global);
-        QCOMPARE(manager()->customStyleSheet(nullptr, Theme::Dark), QString());
+        QCOMPARE(sheetManager()->registeredWidgetCount(), before);
+        QVERIFY(!sheetManager()->isRegistered(address));
+        QVERIFY(!sheetManager()->isRegistered(nullptr));
+        QCOMPARE(sheetManager()->sourceForWidget(nullptr), LumoraStyleSheetSource::Global);
+        QCOMPARE(sheetManager()->customStyleSheet(nullptr, Theme::Dark), QString());
         LumoraStyleSheet::setRole(nullptr, QStringLiteral("BodyLabel"));
         LumoraStyleSheet::polish(nullptr);
-        manager()->updateWidget(nullptr);
+        sheetManager()->updateWidget(nullptr);
     }
 
     // Dead entries are compacted in batches; counts and restyling must not notice.
     void manyDestructionsKeepTheRegisterExact()
     {
-        const int before = manager()->registeredWidgetCount();
+        const int before = sheetManager()->registeredWidgetCount();
         QLabel survivor;
         LumoraStyleSheet::setRole(&survivor, QStringLiteral("BodyLabel"));
         {
@@ -597,14 +597,14 @@ private Q_SLOTS:
                 labels.push_back(std::make_unique<QLabel>());
                 LumoraStyleSheet::setRole(labels.back().get(), QStringLiteral("BodyLabel"));
             }
-            QCOMPARE(manager()->registeredWidgetCount(), before + 301);
+            QCOMPARE(sheetManager()->registeredWidgetCount(), before + 301);
             labels.erase(labels.begin(), labels.begin() + 150);
-            QCOMPARE(manager()->registeredWidgetCount(), before + 151);
+            QCOMPARE(sheetManager()->registeredWidgetCount(), before + 151);
         }
-        QCOMPARE(manager()->registeredWidgetCount(), before + 1);
+        QCOMPARE(sheetManager()->registeredWidgetCount(), before + 1);
         LumoraStyleSheet::updateAll(Theme::Dark, false);
         QCOMPARE(survivor.property("lqwTheme").toString(), QStringLiteral("dark"));
-        QVERIFY(manager()->isRegistered(&survivor));
+        QVERIFY(sheetManager()->isRegistered(&survivor));
     }
 
     void deregisteredWidgetKeepsItsSheet()
@@ -612,8 +612,8 @@ private Q_SLOTS:
         QLabel label;
         LumoraStyleSheet::setRole(&label, QStringLiteral("BodyLabel"));
         const QString sheet = label.styleSheet();
-        manager()->deregisterWidget(&label);
-        QVERIFY(!manager()->isRegistered(&label));
+        sheetManager()->deregisterWidget(&label);
+        QVERIFY(!sheetManager()->isRegistered(&label));
         LumoraStyleSheet::updateAll(Theme::Dark, false);
         QCOMPARE(label.styleSheet(), sheet);
         QCOMPARE(label.property("lqw").toString(), QStringLiteral("BodyLabel"));
@@ -906,9 +906,9 @@ private Q_SLOTS:
         LumoraStyleSheet::setRole(early, QStringLiteral("PushButton"));
         QVERIFY(early->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
         early->show();
-        manager()->updateWidget(early, Theme::Light);
+        sheetManager()->updateWidget(early, Theme::Light);
         QVERIFY(early->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
-        manager()->updateWidget(early, Theme::Dark);
+        sheetManager()->updateWidget(early, Theme::Dark);
         QVERIFY(!early->styleSheet().contains(QLatin1String("#primarySplitToolButton")));
         QCOMPARE(early->styleSheet(), LumoraStyleSheet::compose(early, LumoraStyleSheetSource::Button, Theme::Dark));
 

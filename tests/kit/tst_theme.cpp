@@ -15,7 +15,7 @@ using namespace LumoraQt;
 
 namespace {
 
-ThemeManager *manager()
+ThemeManager *themeManager()
 {
     return ThemeManager::instance();
 }
@@ -49,24 +49,24 @@ private Q_SLOTS:
 
         // The manager's listener is made before the first palette goes in; once the kit's palette
         // is installed, its window colour says nothing about the platform.
-        manager()->setTheme(platformDark ? Theme::Light : Theme::Dark);
+        themeManager()->setTheme(platformDark ? Theme::Light : Theme::Dark);
         QCOMPARE(QGuiApplication::palette().color(QPalette::Window).lightness() <= 127, !platformDark);
-        QCOMPARE(manager()->systemThemeListener()->detectSystemTheme(), before.systemTheme());
-        manager()->setTheme(Theme::Light);
+        QCOMPARE(themeManager()->systemThemeListener()->detectSystemTheme(), before.systemTheme());
+        themeManager()->setTheme(Theme::Light);
     }
 
     void init()
     {
         test::resetKit();
-        manager()->setTheme(Theme::Light);
-        manager()->setAccentColor(QColor(QStringLiteral("\u0023009faa")));
+        themeManager()->setTheme(Theme::Light);
+        themeManager()->setAccentColor(QColor(QStringLiteral("\u0023009faa")));
     }
 
     void managerStartsListening()
     {
-        QVERIFY(manager()->systemThemeListener());
-        QVERIFY(manager()->systemThemeListener()->isRunning());
-        QCOMPARE(manager()->systemThemeListener()->parent(), manager());
+        QVERIFY(themeManager()->systemThemeListener());
+        QVERIFY(themeManager()->systemThemeListener()->isRunning());
+        QCOMPARE(themeManager()->systemThemeListener()->parent(), themeManager());
         QVERIFY(!isMicaEffectAvailable());
     }
 
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QFETCH(Theme, theme);
         QFETCH(int, role);
         QFETCH(QString, color);
-        manager()->setTheme(theme);
+        themeManager()->setTheme(theme);
         const QPalette palette = QApplication::palette();
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             QCOMPARE(palette.color(group, QPalette::ColorRole(role)).name(), color);
@@ -105,18 +105,18 @@ private Q_SLOTS:
     void applicationFontTakesTheKitFamilies()
     {
         LumoraConfig::instance()->setFontFamilies({QStringLiteral("No Such Family"), QStringLiteral("DejaVu Sans")});
-        manager()->setTheme(Theme::Dark);
+        themeManager()->setTheme(Theme::Dark);
         QCOMPARE(QApplication::font().families(), Private::resolvedFontFamilies(LumoraConfig::instance()->fontFamilies()));
         LumoraConfig::instance()->reset();
     }
 
     void repeatedThemeOnlyFinishes()
     {
-        manager()->setTheme(Theme::Dark);
-        QSignalSpy changed(manager(), &ThemeManager::themeChanged);
-        QSignalSpy effective(manager(), &ThemeManager::effectiveThemeChanged);
-        QSignalSpy finished(manager(), &ThemeManager::themeChangedFinished);
-        manager()->setTheme(Theme::Dark);
+        themeManager()->setTheme(Theme::Dark);
+        QSignalSpy changed(themeManager(), &ThemeManager::themeChanged);
+        QSignalSpy effective(themeManager(), &ThemeManager::effectiveThemeChanged);
+        QSignalSpy finished(themeManager(), &ThemeManager::themeChangedFinished);
+        themeManager()->setTheme(Theme::Dark);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(effective.count(), 0);
         QCOMPARE(finished.count(), 1);
@@ -137,14 +137,14 @@ private Q_SLOTS:
             events.append(name);
         };
         QList<QMetaObject::Connection> connections = {
-            connect(manager(), &ThemeManager::themeChanged, this,
+            connect(themeManager(), &ThemeManager::themeChanged, this,
                     [&](Theme theme) { record(QStringLiteral("theme %1").arg(int(theme))); }),
-            connect(manager(), &ThemeManager::effectiveThemeChanged, this,
+            connect(themeManager(), &ThemeManager::effectiveThemeChanged, this,
                     [&](Theme theme) { record(QStringLiteral("effective %1").arg(int(theme))); }),
-            connect(manager(), &ThemeManager::themeChangedFinished, this,
+            connect(themeManager(), &ThemeManager::themeChangedFinished, this,
                     [&] { record(QStringLiteral("finished")); }),
         };
-        manager()->setTheme(Theme::Dark);
+        themeManager()->setTheme(Theme::Dark);
         for (const QMetaObject::Connection &connection : connections)
             disconnect(connection);
         QCOMPARE(events, QStringList({QStringLiteral("theme 1"), QStringLiteral("effective 1"), QStringLiteral("finished")}));
@@ -152,12 +152,12 @@ private Q_SLOTS:
 
     void autoToSameEffectiveThemeKeepsEffective()
     {
-        manager()->setTheme(Theme::Auto);
-        const Theme platform = manager()->effectiveTheme();
-        QCOMPARE(platform, manager()->systemThemeListener()->systemTheme());
-        QSignalSpy changed(manager(), &ThemeManager::themeChanged);
-        QSignalSpy effective(manager(), &ThemeManager::effectiveThemeChanged);
-        manager()->setTheme(platform);
+        themeManager()->setTheme(Theme::Auto);
+        const Theme platform = themeManager()->effectiveTheme();
+        QCOMPARE(platform, themeManager()->systemThemeListener()->systemTheme());
+        QSignalSpy changed(themeManager(), &ThemeManager::themeChanged);
+        QSignalSpy effective(themeManager(), &ThemeManager::effectiveThemeChanged);
+        themeManager()->setTheme(platform);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().first().value<Theme>(), platform);
         QCOMPARE(effective.count(), 0);
@@ -165,26 +165,26 @@ private Q_SLOTS:
 
     void explicitThemeSuspendsDetection()
     {
-        SystemThemeListener *listener = manager()->systemThemeListener();
-        manager()->setTheme(Theme::Dark);
+        SystemThemeListener *listener = themeManager()->systemThemeListener();
+        themeManager()->setTheme(Theme::Dark);
         QVERIFY(listener->isColorSchemeRequested());
-        manager()->setTheme(Theme::Auto);
+        themeManager()->setTheme(Theme::Auto);
         QVERIFY(!listener->isColorSchemeRequested());
     }
 
     void accentChangeReappliesOnlyWhenNew()
     {
-        QSignalSpy spy(manager(), &ThemeManager::accentColorChanged);
+        QSignalSpy spy(themeManager(), &ThemeManager::accentColorChanged);
         PaletteChangeCounter palette;
-        manager()->setAccentColor(QColor());
-        manager()->setAccentColor(QColor(QStringLiteral("\u0023009faa")));
+        themeManager()->setAccentColor(QColor());
+        themeManager()->setAccentColor(QColor(QStringLiteral("\u0023009faa")));
         QCOMPARE(spy.count(), 0);
         QCOMPARE(palette.count, 0);
-        manager()->setAccentColor(QColor(Qt::red));
+        themeManager()->setAccentColor(QColor(Qt::red));
         QCOMPARE(spy.count(), 1);
         QVERIFY(palette.count > 0);
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(Qt::red));
-        QCOMPARE(manager()->accentColor(), QColor(Qt::red));
+        QCOMPARE(themeManager()->accentColor(), QColor(Qt::red));
     }
 
     void listenerStartsAndStopsOnce()
@@ -206,7 +206,7 @@ private Q_SLOTS:
     {
         QCOMPARE(QVariant::fromValue(Theme::Dark).toString(), QStringLiteral("Dark"));
         QCOMPARE(QVariant::fromValue(Theme::Auto).toString(), QStringLiteral("Auto"));
-        QCOMPARE(manager()->property("theme").value<Theme>(), Theme::Light);
+        QCOMPARE(themeManager()->property("theme").value<Theme>(), Theme::Light);
     }
 };
 

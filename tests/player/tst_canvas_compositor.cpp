@@ -7,6 +7,7 @@
 #include "player/player_window.h"
 
 #include "runtime/runtime_surface.h"
+#include "tests/player/player_widgets.h"
 #include "tests/runtime/runtime_harness.h"
 #include "tests/support/screen_pixels.h"
 #include "tests/support/test_main.h"
@@ -65,15 +66,6 @@ CanvasCompositor *compositorOf(const PlayerWindow &window)
     return nullptr;
 }
 
-HmiWidget *widgetById(const PlayerWindow &window, const QString &id)
-{
-    for (HmiWidget *widget : window.surface()->widgets()) {
-        if (widget->property("tmslWidgetId").toString() == id)
-            return widget;
-    }
-    return nullptr;
-}
-
 // The canvas rendered whole, as the view's cache would hold it, in the compositor's pixels.
 QImage freshRender(const PlayerWindow &window, const CanvasCompositor &compositor)
 {
@@ -89,7 +81,7 @@ QImage freshRender(const PlayerWindow &window, const CanvasCompositor &composito
 }
 
 // Lets the view paint every change asked for.
-void settle()
+void waitForRepaint()
 {
     QTest::qWait(40);
 }
@@ -117,7 +109,7 @@ private Q_SLOTS:
         window.show();
         window.resize(int(kCanvasWidth * scale), window.titleBar()->height() + int(kCanvasHeight * scale));
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        settle();
+        waitForRepaint();
         QCOMPARE(window.canvasView()->transform().m11(), scale);
         CanvasCompositor *compositor = compositorOf(window);
         QVERIFY(compositor);
@@ -125,11 +117,11 @@ private Q_SLOTS:
         QList<HmiWidget *> displays;
         for (int i = 0; i < 24; ++i) {
             if (i % 3 == 2)
-                displays.append(widgetById(window, QStringLiteral("under%1").arg(i)));
+                displays.append(playerWidget(window, QStringLiteral("under%1").arg(i)));
         }
         for (int i = 0; i < 6; ++i)
-            displays.append(widgetById(window, QStringLiteral("top%1").arg(i)));
-        HmiWidget *covered = widgetById(window, "covered");
+            displays.append(playerWidget(window, QStringLiteral("top%1").arg(i)));
+        HmiWidget *covered = playerWidget(window, "covered");
         displays.append(covered);
         QVERIFY(!displays.contains(nullptr));
 
@@ -151,7 +143,7 @@ private Q_SLOTS:
         for (int frame = 1; frame <= 6; ++frame) {
             for (int d = 0; d < displays.size(); ++d)
                 displays[d]->applyBoundValue(frame * 100 + d * 7.25, BindingEntry());
-            settle();
+            waitForRepaint();
             compare("values", frame);
         }
         // The displays on top are repainted alone; one under a later widget never is.
@@ -161,27 +153,27 @@ private Q_SLOTS:
             QVERIFY(!covered->isAncestorOf(layer));
 
         // A widget raised over a display: the display is painted with everything again.
-        HmiWidget *under = widgetById(window, "under0");
+        HmiWidget *under = playerWidget(window, "under0");
         under->move(20, 60);
         under->raise();
         for (int frame = 7; frame <= 9; ++frame) {
             for (int d = 0; d < displays.size(); ++d)
                 displays[d]->applyBoundValue(frame * 100 + d, BindingEntry());
-            settle();
+            waitForRepaint();
             compare("raised", frame);
         }
 
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Dark);
-        settle();
+        waitForRepaint();
         compare("dark", 10);
         for (int frame = 11; frame <= 13; ++frame) {
             for (int d = 0; d < displays.size(); ++d)
                 displays[d]->applyBoundValue(-frame * 3.5 - d, BindingEntry());
-            settle();
+            waitForRepaint();
             compare("dark values", frame);
         }
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);
-        settle();
+        waitForRepaint();
         compare("light again", 14);
     }
 
@@ -191,13 +183,13 @@ private Q_SLOTS:
         window.show();
         window.resize(int(kCanvasWidth * 0.84), window.titleBar()->height() + int(kCanvasHeight * 0.84));
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        settle();
+        waitForRepaint();
         CanvasCompositor *compositor = compositorOf(window);
         QVERIFY(compositor);
-        HmiWidget *display = widgetById(window, "top0");
+        HmiWidget *display = playerWidget(window, "top0");
         QVERIFY(display);
         display->applyBoundValue(123.5, BindingEntry());
-        settle();
+        waitForRepaint();
         QVERIFY(compositor->layers().size() == 1);
         // The viewport's pixels inside the canvas are the composed image's.
         const QImage viewport = window.canvasView()->viewport()->grab().toImage().convertToFormat(

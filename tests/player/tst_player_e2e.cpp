@@ -2,6 +2,7 @@
 // peers on loopback.
 #include "tests/comm/support/snap7_server.h"
 #include "tests/player/player_process.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/test_main.h"
 #include "widgets/widget_factory.h"
 
@@ -30,8 +31,8 @@ QStringList filesBelow(const QString &folder)
     return files;
 }
 
-const QColor kLow(0x1e, 0x88, 0xe5);
-const QColor kHigh(0xe5, 0x39, 0x35);
+const QColor kLowBlue(0x1e, 0x88, 0xe5);
+const QColor kHighRed(0xe5, 0x39, 0x35);
 const QRect kDisplay(470, 40, 300, 160);
 
 // A PLC card that connects by itself and a large value display of DB1.DBW0, blue below 500 and
@@ -47,8 +48,8 @@ QJsonObject plcProject(quint16 port)
         {"properties", QJsonObject{{"displayStyle", "数值"},
                                    {"fontSize", 72},
                                    {"decimals", "0"},
-                                   {"colorRanges", QJsonArray{QJsonObject{{"color", kLow.name()}},
-                                                              QJsonObject{{"min", 500}, {"color", kHigh.name()}}}}}},
+                                   {"colorRanges", QJsonArray{QJsonObject{{"color", kLowBlue.name()}},
+                                                              QJsonObject{{"min", 500}, {"color", kHighRed.name()}}}}}},
         {"binding", QJsonObject{{"parseMode", "S7"},
                                 {"sourceCardId", "plc"},
                                 {"s7", QJsonObject{{"address", "DB1.DBW0"}, {"dataType", "INT"}}}}}};
@@ -72,21 +73,6 @@ QRect onScreenshot(const QSize &image, const QRect &canvasRect)
     const qreal scale = std::min(viewport.width() / 800, viewport.height() / 600);
     const QPointF origin((viewport.width() - 800 * scale) / 2, titleBar + (viewport.height() - 600 * scale) / 2);
     return QRectF(origin + QPointF(canvasRect.topLeft()) * scale, QSizeF(canvasRect.size()) * scale).toAlignedRect();
-}
-
-int pixelsNear(const QImage &image, const QRect &rect, const QColor &colour)
-{
-    int count = 0;
-    const QRect inside = rect.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) < 40 && std::abs(pixel.green() - colour.green()) < 40
-                && std::abs(pixel.blue() - colour.blue()) < 40)
-                ++count;
-        }
-    }
-    return count;
 }
 
 bool dataBlockRead(Snap7Server &server)
@@ -133,7 +119,7 @@ private Q_SLOTS:
         const QImage image(shot);
         QVERIFY(!image.isNull());
         const QRect display = onScreenshot(image.size(), kDisplay);
-        QVERIFY2(pixelsNear(image, display, kHigh) > 200, qPrintable(QString::number(pixelsNear(image, display, kHigh))));
+        QVERIFY2(pixelsNear(image, display, kHighRed) > 200, qPrintable(QString::number(pixelsNear(image, display, kHighRed))));
         QVERIFY(dataBlockRead(server));
 
         // Without the PLC the display never turns red, and the screenshot is still taken.
@@ -143,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(result.code, 0);
         const QImage controlImage(control);
         QVERIFY(!controlImage.isNull());
-        QCOMPARE(pixelsNear(controlImage, onScreenshot(controlImage.size(), kDisplay), kHigh), 0);
+        QCOMPARE(pixelsNear(controlImage, onScreenshot(controlImage.size(), kDisplay), kHighRed), 0);
     }
 
     // The appName names the settings and alarm folders; one that climbs out of them stays inside.

@@ -6,8 +6,10 @@
 #include "comm/modbus/modbus_slave.h"
 #include "core/document/project.h"
 #include "runtime/runtime_surface.h"
+#include "tests/player/player_widgets.h"
 #include "tests/support/modbus_peer.h"
 #include "tests/support/mosquitto_broker.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 #include "tests/widgets/widget_harness.h"
@@ -53,15 +55,6 @@ QJsonObject displayNode(const QString &id, const QJsonObject &binding)
     return node;
 }
 
-HmiWidget *widgetById(PlayerWindow &window, const QString &id)
-{
-    for (HmiWidget *widget : window.surface()->widgets()) {
-        if (widget->property("tmslWidgetId").toString() == id)
-            return widget;
-    }
-    return nullptr;
-}
-
 // The widget's rectangle on the window, through the view's scale.
 QRect rectOnWindow(PlayerWindow &window, QWidget *widget)
 {
@@ -69,22 +62,6 @@ QRect rectOnWindow(PlayerWindow &window, QWidget *widget)
     const QRect onSurface(widget->mapTo(window.surface(), QPoint(0, 0)), widget->size());
     const QRect onViewport = view->mapFromScene(QRectF(onSurface)).boundingRect();
     return QRect(view->viewport()->mapTo(&window, onViewport.topLeft()), onViewport.size());
-}
-
-// The pixels of the grab inside the rectangle whose colour is near the given one.
-int pixelsNear(const QImage &image, const QRect &rect, const QColor &colour)
-{
-    int count = 0;
-    const QRect inside = rect.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) < 40 && std::abs(pixel.green() - colour.green()) < 40
-                && std::abs(pixel.blue() - colour.blue()) < 40)
-                ++count;
-        }
-    }
-    return count;
 }
 
 // Publishes a retained message as the device does; empty on success, else why not.
@@ -169,8 +146,8 @@ private Q_SLOTS:
         PlayerWindow window(project, nullptr, true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *tcp = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "tcp1"));
-        QWidget *display = widgetById(window, "n1");
+        auto *tcp = qobject_cast<TcpConfigCardWidget *>(playerWidget(window, "tcp1"));
+        QWidget *display = playerWidget(window, "n1");
         QVERIFY(tcp && display);
         QCOMPARE(pixelsNear(window.grab().toImage(), rectOnWindow(window, display), kHigh), 0);
 
@@ -203,8 +180,8 @@ private Q_SLOTS:
         PlayerWindow window(project, nullptr, true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *mqtt = qobject_cast<MqttConfigCardWidget *>(widgetById(window, "mq"));
-        QWidget *display = widgetById(window, "n1");
+        auto *mqtt = qobject_cast<MqttConfigCardWidget *>(playerWidget(window, "mq"));
+        QWidget *display = playerWidget(window, "n1");
         QVERIFY(mqtt && display);
         QCOMPARE(pixelsNear(window.grab().toImage(), rectOnWindow(window, display), kHigh), 0);
 
@@ -223,10 +200,10 @@ private Q_SLOTS:
         const std::unique_ptr<PlayerWindow> running = runExample(QStringLiteral("tcp_round_trip.qdsn"), &reason);
         QVERIFY2(running, qPrintable(reason));
         PlayerWindow &window = *running;
-        auto *device = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "device"));
-        auto *client = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "client"));
-        auto *edit = dynamic_cast<LineEditWidget *>(widgetById(window, "setEdit"));
-        QWidget *display = widgetById(window, "setView");
+        auto *device = qobject_cast<TcpConfigCardWidget *>(playerWidget(window, "device"));
+        auto *client = qobject_cast<TcpConfigCardWidget *>(playerWidget(window, "client"));
+        auto *edit = dynamic_cast<LineEditWidget *>(playerWidget(window, "setEdit"));
+        QWidget *display = playerWidget(window, "setView");
         QVERIFY(device && client && edit && display);
 
         QVERIFY(connectServerThenClient(device, client));
@@ -250,10 +227,10 @@ private Q_SLOTS:
         const std::unique_ptr<PlayerWindow> running = runExample(QStringLiteral("card_reader.qdsn"), &reason);
         QVERIFY2(running, qPrintable(reason));
         PlayerWindow &window = *running;
-        auto *reader = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "reader"));
-        auto *master = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "master"));
-        auto *readSwitch = dynamic_cast<ToggleSwitchWidget *>(widgetById(window, "readSwitch"));
-        QWidget *display = widgetById(window, "cardView");
+        auto *reader = qobject_cast<TcpConfigCardWidget *>(playerWidget(window, "reader"));
+        auto *master = qobject_cast<TcpConfigCardWidget *>(playerWidget(window, "master"));
+        auto *readSwitch = dynamic_cast<ToggleSwitchWidget *>(playerWidget(window, "readSwitch"));
+        QWidget *display = playerWidget(window, "cardView");
         QVERIFY(reader && master && readSwitch && display);
         const QString waiting = shownValue(display);
 

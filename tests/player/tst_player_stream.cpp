@@ -7,6 +7,7 @@
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
+#include "tests/player/player_widgets.h"
 #include "tests/runtime/runtime_harness.h"
 #include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/test_main.h"
@@ -78,15 +79,6 @@ Project streamProject(quint16 port)
     return project;
 }
 
-HmiWidget *widgetById(PlayerWindow &window, const QString &id)
-{
-    for (HmiWidget *widget : window.surface()->widgets()) {
-        if (widget->property("tmslWidgetId").toString() == id)
-            return widget;
-    }
-    return nullptr;
-}
-
 struct Kept {
     QList<QList<double>> curves;
     QStringList pointChanges;
@@ -101,9 +93,9 @@ Kept throughWindow(const QByteArray &stream, int chunk)
     PlayerWindow window(streamProject(device.port()), nullptr, true);
     window.show();
     Kept kept;
-    auto *card = qobject_cast<TcpConfigCardWidget *>(widgetById(window, "tcp1"));
-    auto *chart = dynamic_cast<RealtimeChartWidget *>(widgetById(window, "chart"));
-    HmiWidget *display = widgetById(window, "n1");
+    auto *card = qobject_cast<TcpConfigCardWidget *>(playerWidget(window, "tcp1"));
+    auto *chart = dynamic_cast<RealtimeChartWidget *>(playerWidget(window, "chart"));
+    HmiWidget *display = playerWidget(window, "n1");
     if (!card || !chart || !display)
         return kept;
     QObject::connect(window.surface()->context()->projectData(), &ProjectData::valuesChanged, &window,

@@ -14,6 +14,7 @@
 #include "runtime/runtime_surface.h"
 #include "tests/runtime/runtime_harness.h"
 #include "tests/studio/form_fit.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/support/theme_scope.h"
 #include "widgets/alarm_widgets.h"
@@ -27,7 +28,6 @@
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
@@ -40,8 +40,8 @@ using namespace tmsl::test;
 namespace {
 
 // 1440 / 0.84 = 1714: the width binds in a 1440 x 900 window, so the canvas shows at 0.84.
-constexpr int kCanvasWidth = 1714;
-constexpr int kCanvasHeight = 1000;
+constexpr int kFitCanvasWidth = 1714;
+constexpr int kFitCanvasHeight = 1000;
 constexpr QSize kWindowSize(1440, 900);
 
 struct Placed {
@@ -74,7 +74,7 @@ QJsonArray pageWidgets(const QList<Placed> &widgets)
             continue;
         const int w = meta->width;
         const int h = meta->height;
-        if (y > 10 && y + h > kCanvasHeight - 10) {
+        if (y > 10 && y + h > kFitCanvasHeight - 10) {
             x += columnWidth + 10;
             y = 10;
             columnWidth = 0;
@@ -90,19 +90,14 @@ QJsonArray pageWidgets(const QList<Placed> &widgets)
     return nodes;
 }
 
-QJsonArray jsonArray(const char *text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
-
 // Two alarms: one active and unacknowledged, one whose data is not known yet.
 QJsonObject alarmLogic()
 {
     QJsonObject logic;
-    logic.insert(QStringLiteral("points"), jsonArray(R"([
+    logic.insert(QStringLiteral("points"), arrayFromJson(R"([
         {"name": "T1", "initialValue": 90, "unit": "°C"},
         {"name": "Level"}])"));
-    logic.insert(QStringLiteral("alarms"), jsonArray(R"([
+    logic.insert(QStringLiteral("alarms"), arrayFromJson(R"([
         {"id": "boiler_overheated", "condition": "T[\u0022T1\u0022] > 80", "level": 3, "ackRequired": true,
          "text": "Boiler temperature above 80 °C"},
         {"id": "tank_level_low", "condition": "T[\u0022Level\u0022] < 10", "level": 2, "ackRequired": true,
@@ -143,7 +138,7 @@ QList<Page> pages()
     };
 }
 
-void settle()
+void settleLayout()
 {
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::processEvents();
@@ -258,13 +253,13 @@ class TestPlayerWindowFit : public QObject {
     // The page in a running player window at 0.84 scale; every placed widget is looked at.
     void lookAtPage(const Page &page)
     {
-        Project project = projectOf(pageWidgets(page.widgets), kCanvasWidth, kCanvasHeight);
+        Project project = projectOf(pageWidgets(page.widgets), kFitCanvasWidth, kFitCanvasHeight);
         project.logic = alarmLogic();
         PlayerWindow window(project);
         window.resize(kWindowSize);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        settle();
+        settleLayout();
         QCOMPARE(window.size(), kWindowSize);
         QVERIFY2(qAbs(window.canvasView()->transform().m11() - 0.84) < 0.005,
                  qPrintable(QString::number(window.canvasView()->transform().m11())));
@@ -280,7 +275,7 @@ class TestPlayerWindowFit : public QObject {
             const QString where = QStringLiteral("%1 %2").arg(m_language, page.widgets.at(index).name);
             // Before the first sample every bound reading waits.
             widget->setBindingStatus(HmiWidget::BindingStatus::Waiting);
-            settle();
+            settleLayout();
             m_problems += formFitProblems(widget, where);
             m_problems += hiddenColumns(widget, where);
             // A card that grows past its place covers its neighbours; one that cannot grow clips.
@@ -305,13 +300,13 @@ class TestPlayerWindowFit : public QObject {
         QVERIFY(flow);
         m_problems += flowGaps(flow, where + QStringLiteral(" toolbar"));
         toolbar->setCurrentIndex(1);
-        settle();
+        settleLayout();
         m_problems += formFitProblems(alarms, where + QStringLiteral(" history"));
         m_problems += hiddenColumns(alarms, where + QStringLiteral(" history"));
         m_problems += flowGaps(flow, where + QStringLiteral(" history toolbar"));
         picture(alarms, QStringLiteral("alarm history"));
         toolbar->setCurrentIndex(0);
-        settle();
+        settleLayout();
     }
 
 private Q_SLOTS:

@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -441,6 +442,23 @@ inline void answerConfirmation(QWidget *widget, bool accept)
             QTimer::singleShot(10, [next, left] { (*next)(left - 1); });
     };
     QTimer::singleShot(0, [attempt] { (*attempt)(500); });
+}
+
+// Runs the action on the first dialog shown under the window, from the event loop: it keeps
+// looking for one for at most 3 s, so a dialog that a nested loop shows is reached as well.
+inline void whenDialogShown(QWidget *window, std::function<void(AppDialog *)> action)
+{
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [window, action, weak = std::weak_ptr(attempt)](int left) {
+        AppDialog *dialog = window->findChild<AppDialog *>();
+        if (dialog && dialog->isVisible()) {
+            action(dialog);
+            return;
+        }
+        if (const auto next = weak.lock(); next && left > 0)
+            QTimer::singleShot(10, [next, left] { (*next)(left - 1); });
+    };
+    QTimer::singleShot(0, window, [attempt] { (*attempt)(300); });
 }
 
 // The notifications a running surface asks its window to show, in order.

@@ -1,5 +1,6 @@
 #include "runtime/alarm_history.h"
 #include "runtime/project_data.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_main.h"
 
@@ -7,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
 #include <QSignalSpy>
@@ -17,6 +17,7 @@
 #include <sys/file.h>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -46,12 +47,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QJsonArray numbered(int count, int firstSecond = 0, const QString &prefix = "e")

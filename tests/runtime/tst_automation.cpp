@@ -8,10 +8,10 @@
 #include "tests/comm/support/script_link.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/runtime/runtime_harness.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
-#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -20,11 +20,6 @@ using namespace tmsl;
 using namespace tmsl::test;
 
 namespace {
-
-QJsonArray automationJsonArray(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).array();
-}
 
 // A parameter with its initial value.
 QJsonObject parameter(const QString &name, const QJsonValue &initial)
@@ -75,7 +70,7 @@ private Q_SLOTS:
     void configureKeepsTheEnabledRulesWithTheirDefaults()
     {
         AutomationGround ground;
-        ground.build({}, automationJsonArray(R"([
+        ground.build({}, arrayFromJson(R"([
             {"trigger": "startup", "enabled": false},
             {"trigger": "conditionRising", "enabled": "no", "condition": "  T['a'] > T['b']  ", "tabIndex": 1.5},
             {"trigger": "pageEnter", "enabled": 0, "condition": "T['a'] > 0", "tabWidgetId": "t", "tabIndex": 1},
@@ -108,14 +103,14 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("rules");
         QTest::addColumn<QStringList>("containers");
         const QStringList all{"outer", "inner", "second"};
-        QTest::newRow("page rule") << automationJsonArray(R"([{"trigger": "pageLeave", "tabWidgetId": "x"}])") << all;
+        QTest::newRow("page rule") << arrayFromJson(R"([{"trigger": "pageLeave", "tabWidgetId": "x"}])") << all;
         QTest::newRow("page-scoped timer")
-            << automationJsonArray(R"([{"trigger": "periodic", "tabWidgetId": "outer"}])") << all;
-        QTest::newRow("timer without page") << automationJsonArray(R"([{"trigger": "periodic"}])") << QStringList();
+            << arrayFromJson(R"([{"trigger": "periodic", "tabWidgetId": "outer"}])") << all;
+        QTest::newRow("timer without page") << arrayFromJson(R"([{"trigger": "periodic"}])") << QStringList();
         QTest::newRow("edge rule with a page")
-            << automationJsonArray(R"([{"trigger": "conditionRising", "tabWidgetId": "outer"}])") << QStringList();
+            << arrayFromJson(R"([{"trigger": "conditionRising", "tabWidgetId": "outer"}])") << QStringList();
         QTest::newRow("disabled page rule")
-            << automationJsonArray(R"([{"trigger": "pageEnter", "enabled": false}])") << QStringList();
+            << arrayFromJson(R"([{"trigger": "pageEnter", "enabled": false}])") << QStringList();
     }
     void pageContainersAreCollectedDepthFirstOnlyWhenRulesNeedPages()
     {
@@ -241,7 +236,7 @@ private Q_SLOTS:
     void aProjectWithoutRulesDoesNothing()
     {
         AutomationGround ground;
-        ground.build({parameter("x", 0)}, automationJsonArray(R"([{"trigger": "startup", "enabled": false}])"),
+        ground.build({parameter("x", 0)}, arrayFromJson(R"([{"trigger": "startup", "enabled": false}])"),
                      {widgetNode("t", QString(WidgetType::TabWidget))});
         AutomationEngine *engine = ground.engine();
         QCOMPARE(engine->state(), AutomationEngine::State::Stopped);
@@ -256,7 +251,7 @@ private Q_SLOTS:
     void unknownTriggersKindsAndInvalidValuesAreSkipped()
     {
         AutomationGround ground;
-        ground.build({parameter("a", 0), parameter("b", 0), parameter("n", 5)}, automationJsonArray(R"([
+        ground.build({parameter("a", 0), parameter("b", 0), parameter("n", 5)}, arrayFromJson(R"([
             {"trigger": "Startup", "actions": [{"kind": "setParameter", "target": "a", "expression": "1"}]},
             {"trigger": "startup", "actions": [
                 {"kind": "bogus", "target": "a", "expression": "2"},
@@ -339,7 +334,7 @@ private Q_SLOTS:
     void triggerButtonPressesPushButtonsOnly()
     {
         AutomationGround ground;
-        ground.build({parameter("x", 0)}, automationJsonArray(R"([
+        ground.build({parameter("x", 0)}, arrayFromJson(R"([
             {"trigger": "conditionRising", "condition": "T['x'] > 0", "actions": [
                 {"kind": "triggerButton", "target": "b1"},
                 {"kind": "triggerButton", "target": "shown"},
@@ -451,7 +446,7 @@ private Q_SLOTS:
         AutomationGround ground;
         QJsonObject periodic = countingRule("periodic", "");
         periodic.insert("intervalMs", 50);
-        QJsonArray rules = automationJsonArray(R"([
+        QJsonArray rules = arrayFromJson(R"([
             {"trigger": "shutdown", "tabWidgetId": "t", "tabIndex": 1, "actions": [{"kind": "triggerButton", "target": "b2"}]},
             {"trigger": "pageLeave", "tabWidgetId": "t", "tabIndex": 0, "actions": [{"kind": "triggerButton", "target": "b1"}]},
             {"trigger": "pageLeave", "tabWidgetId": "t", "tabIndex": 1, "actions": [{"kind": "triggerButton", "target": "b1"}]}
@@ -505,10 +500,10 @@ private Q_SLOTS:
     void undeliveredRuleWritesNameTheRuleOnce()
     {
         AutomationGround ground;
-        ground.build(automationJsonArray(R"([
+        ground.build(arrayFromJson(R"([
             {"name": "reg", "binding": {"parseMode": "Modbus", "sourceCardId": "mb", "mbRegIndex": 101}}
         ])"),
-                     automationJsonArray(R"([
+                     arrayFromJson(R"([
             {"name": "启动写入", "trigger": "startup", "actions": [{"kind": "writePoint", "target": "reg", "expression": "1"}]},
             {"name": "周期写入", "trigger": "periodic", "intervalMs": 50,
              "actions": [{"kind": "writePoint", "target": "reg", "expression": "2"}]}
@@ -547,11 +542,11 @@ private Q_SLOTS:
     {
         // A project without connection cards: the point's source cannot be resolved.
         AutomationGround ground;
-        ground.build(automationJsonArray(R"([
+        ground.build(arrayFromJson(R"([
             {"name": "x", "initialValue": 0},
             {"name": "dev", "binding": {"parseMode": "Modbus", "mbRegIndex": 100}}
         ])"),
-                     automationJsonArray(R"([{"trigger": "conditionRising", "condition": "T['x'] > 0",
+                     arrayFromJson(R"([{"trigger": "conditionRising", "condition": "T['x'] > 0",
                                               "actions": [{"kind": "writePoint", "target": "dev", "expression": "7"}]}])"));
         QSignalSpy warnings(ground.context(), &RuntimeContext::notificationRequested);
         ground.set("x", "1");

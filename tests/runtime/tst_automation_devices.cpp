@@ -10,6 +10,7 @@
 #include "runtime/runtime_surface.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/runtime/runtime_harness.h"
+#include "tests/support/json_text.h"
 #include "tests/support/modbus_peer.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
@@ -27,11 +28,6 @@ using namespace tmsl;
 using namespace tmsl::test;
 
 namespace {
-
-QJsonArray devicesJsonArray(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).array();
-}
 
 using Request = ModbusPeer::Request;
 
@@ -61,7 +57,7 @@ struct ModbusRuleGround {
         Project project = projectOf(
             {widgetNode("mb", QString(WidgetType::TcpConfigCard), {}, {}, QJsonObject{{"defaultParser", "modbus_tcp"}}),
              widgetNode("b1", QString(WidgetType::PushButton), geometryOf(10, 10, 120, 40))});
-        project.logic = QJsonObject{{"points", devicesJsonArray(kModbusPoints)}, {"rules", rules}};
+        project.logic = QJsonObject{{"points", arrayFromJson(kModbusPoints)}, {"rules", rules}};
         running.build(project);
         link = std::make_unique<TcpClientLink>(nullptr, QString());
         if (!link->setParser(QStringLiteral("modbus_tcp"), {}, reason))
@@ -211,7 +207,7 @@ private Q_SLOTS:
     {
         ModbusRuleGround ground;
         QString reason;
-        if (!ground.start(devicesJsonArray(R"([{"trigger": "shutdown", "actions": [
+        if (!ground.start(arrayFromJson(R"([{"trigger": "shutdown", "actions": [
                               {"kind": "writePoint", "target": "reg", "expression": "77"}]}])"),
                           &reason))
             QSKIP(qPrintable(reason));
@@ -230,7 +226,7 @@ private Q_SLOTS:
     {
         ModbusRuleGround ground;
         QString reason;
-        if (!ground.start(devicesJsonArray(R"([{"trigger": "shutdown", "actions": [
+        if (!ground.start(arrayFromJson(R"([{"trigger": "shutdown", "actions": [
                               {"kind": "writePoint", "target": "reg", "expression": "77"}]}])"),
                           &reason))
             QSKIP(qPrintable(reason));
@@ -263,7 +259,7 @@ private Q_SLOTS:
         auto surface = std::make_unique<RuntimeSurface>();
         Project project = projectOf({widgetNode("plc", plc->cardType(), {}, {}, plc->cardProperties())});
         project.logic = QJsonObject{
-            {"points", devicesJsonArray(R"([
+            {"points", arrayFromJson(R"([
                 {"name": "x", "initialValue": 0},
                 {"name": "word", "binding": {"parseMode": "S7", "sourceCardId": "plc", "s7": {"address": "DB1.DBW4", "dataType": "INT"}}}
             ])")},

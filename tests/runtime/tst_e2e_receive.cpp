@@ -5,9 +5,9 @@
 #include "runtime/runtime_surface.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/runtime/runtime_harness.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
@@ -32,11 +32,6 @@ std::unique_ptr<TransportPeer> e2ePeer(E2eTransport transport)
     return nullptr;
 }
 
-QJsonObject e2eObject(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(E2eTransport)
@@ -51,13 +46,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QVariant>("value");
 
-        const QJsonObject keyValue = e2eObject(R"({"parseMode": "键值匹配", "key": "temp", "expression": "value / 10"})");
+        const QJsonObject keyValue = objectFromJson(R"({"parseMode": "键值匹配", "key": "temp", "expression": "value / 10"})");
         QTest::newRow("tcp") << E2eTransport::Tcp << keyValue << QByteArray("temp=253\n") << QVariant(25.3);
         QTest::newRow("serial") << E2eTransport::Serial << keyValue << QByteArray("temp=253\n") << QVariant(25.3);
-        QTest::newRow("mqtt") << E2eTransport::Mqtt << e2eObject(R"({"parseMode": "JSON路径", "jsonPath": "a.b"})")
+        QTest::newRow("mqtt") << E2eTransport::Mqtt << objectFromJson(R"({"parseMode": "JSON路径", "jsonPath": "a.b"})")
                               << QByteArray(R"({"a":{"b":7}})") << QVariant(7);
         QTest::newRow("can") << E2eTransport::Can
-                             << e2eObject(R"({"parseMode": "CAN信号", "canId": "123", "canBitLength": 16,
+                             << objectFromJson(R"({"parseMode": "CAN信号", "canId": "123", "canBitLength": 16,
                                               "expression": "value / 10"})")
                              << QByteArray("\xFD\x00", 2) << QVariant(25.3);
     }

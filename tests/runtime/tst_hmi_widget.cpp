@@ -11,11 +11,11 @@
 #include "tests/comm/support/script_link.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/runtime/runtime_harness.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -83,11 +83,6 @@ protected:
     void arrangeForWidth(int width) override { arrangedWidths.append(width); }
 };
 
-QJsonValue jsonValue(const QByteArray &text)
-{
-    return QJsonDocument::fromJson("[" + text + "]").array().at(0);
-}
-
 // A plain text command "SET 1" to the card.
 CommandResult setCommand()
 {
@@ -142,7 +137,7 @@ private Q_SLOTS:
         QFETCH(double, real);
 
         ProbeWidget widget{QString(WidgetType::PushButton)};
-        widget.setProperties(QJsonObject{{"probe", jsonValue(stored)}});
+        widget.setProperties(QJsonObject{{"probe", valueFromJson(stored)}});
         QCOMPARE(widget.flag("probe"), flag);
         QCOMPARE(widget.integer("probe"), integer);
         QCOMPARE(widget.text("probe"), text);

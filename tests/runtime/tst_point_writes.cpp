@@ -10,11 +10,11 @@
 #include "runtime/app_dialog.h"
 #include "runtime/runtime_context.h"
 #include "tests/runtime/recording_widget.h"
+#include "tests/support/json_text.h"
 #include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
-#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -22,14 +22,10 @@
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using tmsl::test::RecordingWidget;
 
 namespace {
-
-QJsonObject writesObject(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 // The project of the point-write rows: a Modbus TCP card "srv", an S7 card "plc", the Modbus
 // point "temp" on "srv" and the S7 points "marker" (writable) and "input" (read-only area).
@@ -37,9 +33,9 @@ Project pointWritesProject()
 {
     Project project;
     project.widgets = QJsonArray{
-        writesObject(R"({"id": "srv", "type": "TcpConfigCard", "properties": {"defaultParser": "modbus_tcp"}})"),
-        writesObject(R"({"id": "plc", "type": "S7ConfigCard", "properties": {}})")};
-    project.logic = writesObject(R"({"points": [
+        objectFromJson(R"({"id": "srv", "type": "TcpConfigCard", "properties": {"defaultParser": "modbus_tcp"}})"),
+        objectFromJson(R"({"id": "plc", "type": "S7ConfigCard", "properties": {}})")};
+    project.logic = objectFromJson(R"({"points": [
         {"name": "temp", "binding": {"parseMode": "Modbus", "sourceCardId": "srv", "mbRegIndex": 100}},
         {"name": "marker", "binding": {"parseMode": "S7", "sourceCardId": "plc", "s7": {"address": "M0.0", "dataType": "BOOL"}}},
         {"name": "input", "binding": {"parseMode": "S7", "sourceCardId": "plc", "s7": {"address": "I0.0", "dataType": "BOOL"}}}
@@ -196,7 +192,7 @@ private Q_SLOTS:
         QVERIFY2(ground.start(link, &reason), qPrintable(reason));
         ground.context.configureData(pointWritesProject());
         ground.sample(from, quality);
-        const QJsonObject widget = writesObject(properties.toUtf8());
+        const QJsonObject widget = objectFromJson(properties.toUtf8());
 
         QString problem = QStringLiteral("untouched");
         const std::optional<QJsonObject> write = ground.context.pointWriteProperties(widget, &problem);
@@ -223,14 +219,14 @@ private Q_SLOTS:
         // The point names client B as its sub-channel; the write goes there, whatever A sent.
         const QString endpointB = ground.endpointB();
         Project project = pointWritesProject();
-        project.logic = writesObject(QStringLiteral(R"({"points": [{"name": "temp", "binding": {"parseMode": "Modbus",
+        project.logic = objectFromJson(QStringLiteral(R"({"points": [{"name": "temp", "binding": {"parseMode": "Modbus",
             "sourceCardId": "srv", "sourceEndpoint": "%1", "mbRegIndex": 100}}]})").arg(endpointB).toUtf8());
         ground.context.configureData(project);
         ground.sample(WriteSample::PeerA, DataQuality::Valid);
 
         QString problem;
         const std::optional<QJsonObject> write = ground.context.pointWriteProperties(
-            writesObject(R"({"commandMode": "Modbus", "mbWritePoint": "temp"})"), QStringView(u"Slider"), &problem);
+            objectFromJson(R"({"commandMode": "Modbus", "mbWritePoint": "temp"})"), QStringView(u"Slider"), &problem);
         QVERIFY2(write, qPrintable(problem));
         QCOMPARE(write->value("commandEndpoint").toString(), endpointB);
     }
@@ -376,7 +372,7 @@ private Q_SLOTS:
 
         RuntimeContext context;
         Project project;
-        project.widgets = QJsonArray{writesObject(
+        project.widgets = QJsonArray{objectFromJson(
             R"({"id": "slv", "type": "TcpConfigCard", "properties": {"defaultParser": "modbus_tcp", "modbusRole": "slave"}})")};
         context.configureData(project);
 
@@ -394,7 +390,7 @@ private Q_SLOTS:
         const std::optional<BindingEntry> entry = BindingEntry::fromWidget(QJsonObject{
             {"id", "sw"},
             {"type", "ToggleSwitch"},
-            {"binding", writesObject(R"({"parseMode": "Modbus", "sourceCardId": "slv", )" + binding.toUtf8() + "}")}});
+            {"binding", objectFromJson(R"({"parseMode": "Modbus", "sourceCardId": "slv", )" + binding.toUtf8() + "}")}});
         QVERIFY(entry);
         context.addBinding(*entry);
         QCOMPARE(context.bindings().size(), 1);

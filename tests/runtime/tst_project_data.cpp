@@ -1,4 +1,5 @@
 #include "runtime/project_data.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
@@ -17,15 +18,11 @@
 #include <utility>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
 QVariant integer(qint64 number) { return QVariant::fromValue<qint64>(number); }
-
-QJsonObject logicFrom(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 DataSource source(const QString &link, quint64 stream, const QString &endpoint, const QString &identity = {})
 {
@@ -439,7 +436,7 @@ private Q_SLOTS:
         QRandomGenerator random(seed);
         const QStringList names{QStringLiteral("p"), QStringLiteral("q")};
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "p"}, {"name": "q"}, {"name": "k", "initialValue": 2},
+        data.configure(objectFromJson(R"({"points": [{"name": "p"}, {"name": "q"}, {"name": "k", "initialValue": 2},
                                                 {"name": "c", "expression": "T['p'] * 2"}]})"),
                        QString());
         data.evaluate();
@@ -574,7 +571,7 @@ private Q_SLOTS:
     void theListenerHearsEachReportBeforeTheSignal()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [
+        data.configure(objectFromJson(R"({"points": [
             {"name": "k", "initialValue": 5},
             {"name": "c", "expression": "T['k'] * 2"}
         ]})"), QString());
@@ -601,7 +598,7 @@ private Q_SLOTS:
         ProjectData data;
         QSignalSpy spy(&data, &ProjectData::valuesChanged);
         const QDateTime before = QDateTime::currentDateTimeUtc();
-        data.configure(logicFrom(R"({"points": [
+        data.configure(objectFromJson(R"({"points": [
             {"name": "d", "binding": {"mode": "键值匹配", "key": "d"}},
             {"name": "k", "initialValue": 5, "staleAfterMs": 300},
             {"name": "c", "expression": " T['k'] * 2 "}
@@ -636,7 +633,7 @@ private Q_SLOTS:
     void repeatedNamesMakeOnePoint()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [
+        data.configure(objectFromJson(R"({"points": [
             {"name": "c", "expression": "1", "staleAfterMs": 100},
             {"name": "c", "expression": "2", "staleAfterMs": 200},
             {"name": "c", "expression": "  "},
@@ -656,7 +653,7 @@ private Q_SLOTS:
         ProjectData data;
         qint64 now = 1000;
         data.setMonotonicClock([&now] { return now; });
-        data.configure(logicFrom(R"({"points": [
+        data.configure(objectFromJson(R"({"points": [
             {"name": "never", "staleAfterMs": 0},
             {"name": "half", "staleAfterMs": 500}
         ]})"), QString());
@@ -690,7 +687,7 @@ private Q_SLOTS:
     void samplesOfOneBatchShareTheirTime()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "p", "staleAfterMs": 100}, {"name": "q", "staleAfterMs": 100},
+        data.configure(objectFromJson(R"({"points": [{"name": "p", "staleAfterMs": 100}, {"name": "q", "staleAfterMs": 100},
                                                 {"name": "r"}]})"),
                        QString());
         qint64 clockReads = 0;
@@ -732,7 +729,7 @@ private Q_SLOTS:
     void unitsOfOneSteadyMillisecondShareTheWallTime()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "p"}, {"name": "q"}]})"), QString());
+        data.configure(objectFromJson(R"({"points": [{"name": "p"}, {"name": "q"}]})"), QString());
         const quint64 stream = nextDataStream();
         const auto unit = [&](ProjectData &into, qint64 steadyMs, const QString &name, int value) {
             const ProjectData::SampleBatch batch(&into, steadyMs);
@@ -747,7 +744,7 @@ private Q_SLOTS:
         QVERIFY2(next >= before && next > first, qPrintable(next.toString(Qt::ISODateWithMs)));
 
         ProjectData own;
-        own.configure(logicFrom(R"({"points": [{"name": "p"}]})"), QString());
+        own.configure(objectFromJson(R"({"points": [{"name": "p"}]})"), QString());
         own.setMonotonicClock([] { return qint64(7000); });
         const QDateTime ownFirst = unit(own, 5000, QStringLiteral("p"), 1);
         QTest::qSleep(3);
@@ -757,7 +754,7 @@ private Q_SLOTS:
     void publishingKeepsLastValueAndTime()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "p"}, {"name": "q"}]})"), QString());
+        data.configure(objectFromJson(R"({"points": [{"name": "p"}, {"name": "q"}]})"), QString());
         const QDateTime taken = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00.000Z"), Qt::ISODateWithMs);
         const quint64 stream = nextDataStream();
         data.setSample(QStringLiteral("p"), 5, source(kTcp, stream, kFirst), DataQuality::Valid, taken);
@@ -790,7 +787,7 @@ private Q_SLOTS:
     void streamsCloseAndReadsFail()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "p"}, {"name": "c", "expression": "T['p'] + 1"}]})"), QString());
+        data.configure(objectFromJson(R"({"points": [{"name": "p"}, {"name": "c", "expression": "T['p'] + 1"}]})"), QString());
         data.evaluate();
         const quint64 stream = nextDataStream();
         data.setSample(QStringLiteral("p"), 1, source(kTcp, stream, kFirst), DataQuality::Valid);
@@ -818,7 +815,7 @@ private Q_SLOTS:
     void clearValuesKeepsParametersAndMisconfiguredPoints()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [
+        data.configure(objectFromJson(R"({"points": [
             {"name": "k", "initialValue": 3},
             {"name": "m"},
             {"name": "d"},
@@ -851,7 +848,7 @@ private Q_SLOTS:
     void chainRecomputesInOnePass()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [
+        data.configure(objectFromJson(R"({"points": [
             {"name": "C", "expression": "T['B'] + 1"},
             {"name": "B", "expression": "T['A'] * 2"},
             {"name": "A"},
@@ -877,7 +874,7 @@ private Q_SLOTS:
     void copiesOfThePointsStayAsTheyWere()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})"), QString());
+        data.configure(objectFromJson(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})"), QString());
         data.evaluate();
         const QHash<QString, ProjectData::Point> before = data.points();
         const DataSource from = source(kTcp, nextDataStream(), kFirst);
@@ -915,7 +912,7 @@ private Q_SLOTS:
         QFETCH(bool, byName);
         QFETCH(bool, exists);
         const QString a = QStringLiteral("A");
-        const QJsonObject logic = logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})");
+        const QJsonObject logic = objectFromJson(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})");
         ProjectData data;
         data.configure(logic, QString());
         data.evaluate();
@@ -930,10 +927,10 @@ private Q_SLOTS:
         ProjectData *target = &data;
         QHash<QString, ProjectData::Point> copy;
         if (change == QLatin1String("rename")) {
-            data.configure(logicFrom(R"({"points": [{"name": "A2"}, {"name": "B", "expression": "T['A2'] * 2"}]})"),
+            data.configure(objectFromJson(R"({"points": [{"name": "A2"}, {"name": "B", "expression": "T['A2'] * 2"}]})"),
                            QString());
         } else if (change == QLatin1String("remove")) {
-            data.configure(logicFrom(R"({"points": [{"name": "B"}]})"), QString());
+            data.configure(objectFromJson(R"({"points": [{"name": "B"}]})"), QString());
         } else if (change == QLatin1String("grow")) {
             QJsonArray points;
             for (int i = 0; i < 200; ++i)
@@ -1017,7 +1014,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<StampedStep>, steps);
         const QString a = QStringLiteral("a");
-        const QJsonObject logic = logicFrom(R"({"points": [{"name": "a"}, {"name": "b"}]})");
+        const QJsonObject logic = objectFromJson(R"({"points": [{"name": "a"}, {"name": "b"}]})");
         ProjectData stamped;
         ProjectData byName;
         stamped.configure(logic, QString());
@@ -1100,7 +1097,7 @@ private Q_SLOTS:
     void calculationsFollowTheirOperandsBitForBit()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})"), QString());
+        data.configure(objectFromJson(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 2"}]})"), QString());
         data.evaluate();
         QSignalSpy spy(&data, &ProjectData::valuesChanged);
         const DataSource from = source(kTcp, nextDataStream(), kFirst);
@@ -1129,7 +1126,7 @@ private Q_SLOTS:
         QCOMPARE(data.sample(QStringLiteral("B")).quality, DataQuality::Invalid);
         QCOMPARE(calculated(3), integer(6));
 
-        data.configure(logicFrom(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 3"}]})"), QString());
+        data.configure(objectFromJson(R"({"points": [{"name": "A"}, {"name": "B", "expression": "T['A'] * 3"}]})"), QString());
         data.evaluate();
         spy.clear();
         QCOMPARE(calculated(3), integer(9));
@@ -1249,7 +1246,7 @@ private Q_SLOTS:
     void cyclesCalculateNothing()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [
+        data.configure(objectFromJson(R"({"points": [
             {"name": "A", "expression": "T['B'] + 1"},
             {"name": "B", "expression": "T['A'] + 1"}
         ]})"), QString());
@@ -1271,7 +1268,7 @@ private Q_SLOTS:
     {
         QFETCH(int, trouble);
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "a"}, {"name": "x", "expression": "T['a']+1"}]})"), QString());
+        data.configure(objectFromJson(R"({"points": [{"name": "a"}, {"name": "x", "expression": "T['a']+1"}]})"), QString());
         const quint64 stream = nextDataStream();
         data.setSample(QStringLiteral("a"), 1, source(kTcp, stream, kFirst), DataQuality::Valid);
         data.evaluate();
@@ -1322,7 +1319,7 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(QVariant, expected);
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "t"}, {"name": "c", "expression": "T['t']"}]})"), QString());
+        data.configure(objectFromJson(R"({"points": [{"name": "t"}, {"name": "c", "expression": "T['t']"}]})"), QString());
         data.setSample(QStringLiteral("t"), value, source(kTcp, nextDataStream(), kFirst), DataQuality::Valid);
         data.evaluate();
         const QVariant result = data.calculate(QStringLiteral("T['t']"));
@@ -1402,7 +1399,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QFETCH(QVariant, stored);
         QFETCH(QString, problem);
-        const QJsonObject logic = logicFrom(QStringLiteral(R"({"points": [{"name": "k", "initialValue": %1}]})")
+        const QJsonObject logic = objectFromJson(QStringLiteral(R"({"points": [{"name": "k", "initialValue": %1}]})")
                                                 .arg(initial).toUtf8().constData());
         std::optional<LineInputRules> inputRules;
         if (!rules.isEmpty())
@@ -1436,7 +1433,7 @@ private Q_SLOTS:
     void unchangedParametersPublishNothing()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "k", "initialValue": 12}, {"name": "b", "initialValue": true}]})"),
+        data.configure(objectFromJson(R"({"points": [{"name": "k", "initialValue": 12}, {"name": "b", "initialValue": true}]})"),
                        QString());
         data.evaluate();
         QSignalSpy spy(&data, &ProjectData::valuesChanged);
@@ -1463,7 +1460,7 @@ private Q_SLOTS:
     void onlyParametersAreSet()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [{"name": "d"}, {"name": "k", "initialValue": 1}]})"), QString());
+        data.configure(objectFromJson(R"({"points": [{"name": "d"}, {"name": "k", "initialValue": 1}]})"), QString());
         data.evaluate();
         QSignalSpy spy(&data, &ProjectData::valuesChanged);
         for (const QString &name : {QStringLiteral("d"), QStringLiteral("unknown")}) {
@@ -1491,7 +1488,7 @@ private Q_SLOTS:
     void slotsMaySetParametersDuringAPass()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [
+        data.configure(objectFromJson(R"({"points": [
             {"name": "a"},
             {"name": "k", "initialValue": 1},
             {"name": "twice", "expression": "T['k'] * 2"},
@@ -1635,7 +1632,7 @@ private Q_SLOTS:
         QFETCH(QList<QStringList>, passes);
         QFETCH(bool, alarm);
         QFETCH(bool, calculated);
-        QJsonObject logic = logicFrom(R"({"points": [
+        QJsonObject logic = objectFromJson(R"({"points": [
             {"name": "a"}, {"name": "b"}, {"name": "d"}, {"name": "k", "initialValue": 1}
         ]})");
         if (calculated) {
@@ -1669,7 +1666,7 @@ private Q_SLOTS:
         qsizetype step = 0;
         for (const QStringList &pass : std::as_const(passes)) {
             if (pass == QStringList{QStringLiteral("configure")}) {
-                data.configure(logicFrom(R"({"points": [{"name": "b"}, {"name": "a"}, {"name": "d"}]})"), QString());
+                data.configure(objectFromJson(R"({"points": [{"name": "b"}, {"name": "a"}, {"name": "d"}]})"), QString());
                 data.evaluate();
                 expected.append({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("d")});
                 calculates = false;
@@ -1728,7 +1725,7 @@ private Q_SLOTS:
         const QStringList formulas{QStringLiteral("T['a'] * 2 + T['k']"), QStringLiteral("T['c1'] > T['b']"),
                                    QStringLiteral("T['c2'] + T['b']")};
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [
+        data.configure(objectFromJson(R"({"points": [
             {"name": "a"}, {"name": "b"}, {"name": "k", "initialValue": 1},
             {"name": "c1", "expression": "T['a'] * 2 + T['k']"}, {"name": "c2", "expression": "T['c1'] > T['b']"},
             {"name": "c3", "expression": "T['c2'] + T['b']"}
@@ -1833,7 +1830,7 @@ private Q_SLOTS:
     void everyPassReportsItsOwnNames()
     {
         ProjectData data;
-        data.configure(logicFrom(R"({"points": [
+        data.configure(objectFromJson(R"({"points": [
             {"name": "a"}, {"name": "b"}, {"name": "k", "initialValue": 1},
             {"name": "c", "expression": "T['a'] + T['k']"}
         ]})"), QString());
@@ -1876,7 +1873,7 @@ private Q_SLOTS:
                               QStringLiteral("k=5 c=8"), QStringLiteral("a=3 b=w c=4")}));
 
         // A new project with other names at the same places.
-        data.configure(logicFrom(R"({"points": [{"name": "p"}, {"name": "q"}, {"name": "r"}]})"), QString());
+        data.configure(objectFromJson(R"({"points": [{"name": "p"}, {"name": "q"}, {"name": "r"}]})"), QString());
         data.evaluate();
         heard.clear();
         data.setSample(QStringLiteral("p"), 7, from, kValid);
@@ -1888,12 +1885,12 @@ private Q_SLOTS:
     void slotsMayReconfigureDuringAPass()
     {
         ProjectData data;
-        const QJsonObject logic = logicFrom(R"({"points": [{"name": "a"}, {"name": "b", "expression": "T['a']"}]})");
+        const QJsonObject logic = objectFromJson(R"({"points": [{"name": "a"}, {"name": "b", "expression": "T['a']"}]})");
         data.configure(logic, QString());
         int passes = 0;
         connect(&data, &ProjectData::valuesChanged, &data, [&] {
             if (++passes == 1)
-                data.configure(logicFrom(R"({"points": [{"name": "z", "initialValue": 1}]})"), QString());
+                data.configure(objectFromJson(R"({"points": [{"name": "z", "initialValue": 1}]})"), QString());
         });
         data.evaluate();
         QCOMPARE(passes, 1);

@@ -8,6 +8,7 @@
 #include "runtime/modbus_poller.h"
 #include "runtime/runtime_context.h"
 #include "tests/runtime/recording_widget.h"
+#include "tests/support/json_text.h"
 #include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/modbus_peer.h"
 #include "tests/support/test_main.h"
@@ -20,15 +21,11 @@
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using tmsl::test::RecordingWidget;
 using Status = HmiWidget::BindingStatus;
 
 namespace {
-
-QJsonObject needsObject(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 QJsonObject needsCard(const QString &id, const QJsonObject &properties = {{"defaultParser", "modbus_tcp"}})
 {
@@ -51,7 +48,7 @@ struct NeedsRun {
         context.registerWidget(id, &widget);
         const auto entry = BindingEntry::fromWidget(QJsonObject{
             {"id", id}, {"type", widget.typeName()}, {"properties", widget.properties()},
-            {"binding", needsObject(bindingJson)}});
+            {"binding", objectFromJson(bindingJson)}});
         QVERIFY(entry);
         context.addBinding(*entry);
     }
@@ -281,7 +278,7 @@ private Q_SLOTS:
         const auto entry = BindingEntry::fromWidget(QJsonObject{
             {"id", "w"},
             {"type", "NumericDisplay"},
-            {"binding", needsObject(R"({"parseMode": "Modbus", "sourceCardId": "tcp1", )" + binding + "}")}});
+            {"binding", objectFromJson(R"({"parseMode": "Modbus", "sourceCardId": "tcp1", )" + binding + "}")}});
         QVERIFY(entry);
         const ModbusBlock block{1, 3, 0, 10, 500};
         QCOMPARE(RuntimeContext::matchesModbusRead(*entry, reading, link, blockEndpoint, block, fallbackSlave), covered);
@@ -379,7 +376,7 @@ private Q_SLOTS:
 
     void modbusCardsShowTheirRunningLinks()
     {
-        const QJsonObject stored = needsObject(R"({"defaultParser": "line", "modbusRole": "slave", "host": "x",
+        const QJsonObject stored = objectFromJson(R"({"defaultParser": "line", "modbusRole": "slave", "host": "x",
             "receiveFrameTemplateId": "t1", "receiveFrameTemplateIds": ["t1", "t2"]})");
         const QJsonArray cards{needsCard("tcp1", stored), needsCard("tcp2", stored), needsCard("tcp3", stored),
                                needsCard("tcp1", stored)};
@@ -408,9 +405,9 @@ private Q_SLOTS:
         const QJsonArray active = run.context.activeModbusCards();
         QCOMPARE(active.size(), 4);
         QCOMPARE(active.at(0).toObject().value("properties").toObject(),
-                 needsObject(R"({"defaultParser": "modbus_tcp", "host": "x"})"));
+                 objectFromJson(R"({"defaultParser": "modbus_tcp", "host": "x"})"));
         QCOMPARE(active.at(1).toObject().value("properties").toObject(),
-                 needsObject(R"({"defaultParser": "modbus_tcp", "modbusRole": "slave", "host": "x"})"));
+                 objectFromJson(R"({"defaultParser": "modbus_tcp", "modbusRole": "slave", "host": "x"})"));
         // No connected link, or not the first card of the id: as stored.
         QCOMPARE(active.at(2), cards.at(2));
         QCOMPARE(active.at(3), cards.at(3));

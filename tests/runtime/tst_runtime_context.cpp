@@ -5,6 +5,7 @@
 #include "runtime/periodic_sender.h"
 #include "runtime/runtime_context.h"
 #include "tests/runtime/recording_widget.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QCoreApplication>
@@ -17,14 +18,10 @@
 #include <QTimer>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using tmsl::test::RecordingWidget;
 
 namespace {
-
-QJsonObject objectFrom(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 QJsonObject card(const QString &id, const QString &type, const QJsonArray &children = {})
 {
@@ -36,7 +33,7 @@ Project tcpProject()
 {
     Project project;
     project.widgets = QJsonArray{card("tcp1", "TcpConfigCard")};
-    project.logic = objectFrom(R"({"points": [
+    project.logic = objectFromJson(R"({"points": [
         {"name": "temp", "binding": {"parseMode": "键值匹配", "key": "temp", "expression": "value / 10"}}]})");
     return project;
 }
@@ -186,7 +183,7 @@ private Q_SLOTS:
     {
         Project project;
         project.widgets = QJsonArray{card("tcp1", "TcpConfigCard"), card("tcp2", "TcpConfigCard")};
-        project.logic = objectFrom(R"({"points": [{"name": "temp", "binding": {"parseMode": "键值匹配", "key": "t"}}]})");
+        project.logic = objectFromJson(R"({"points": [{"name": "temp", "binding": {"parseMode": "键值匹配", "key": "t"}}]})");
         RuntimeContext context;
         context.configureData(project);
         const DataPointSample point = context.projectData()->sample("temp");
@@ -196,7 +193,7 @@ private Q_SLOTS:
 
         RecordingWidget widget("NumericDisplay");
         context.registerWidget("n1", &widget);
-        std::optional<BindingEntry> entry = BindingEntry::fromWidget(objectFrom(
+        std::optional<BindingEntry> entry = BindingEntry::fromWidget(objectFromJson(
             R"({"id": "n1", "type": "NumericDisplay", "binding": {"parseMode": "键值匹配", "key": "t"}})"));
         QVERIFY(entry);
         context.addBinding(*entry);
@@ -289,7 +286,7 @@ private Q_SLOTS:
         Project project = tcpProject();
         project.filePath = QCoreApplication::applicationFilePath();
         context.configureData(project);
-        context.setBitProfiles(objectFrom(R"({"p": {"bits": []}})"));
+        context.setBitProfiles(objectFromJson(R"({"p": {"bits": []}})"));
         RecordingWidget widget("Label");
         context.registerWidget("w", &widget);
         context.setActive(true);
@@ -301,7 +298,7 @@ private Q_SLOTS:
         QVERIFY(context.preferenceRoot().isEmpty());
         QCOMPARE(context.registeredWidget("w"), nullptr);
         QVERIFY(context.projectData()->points().isEmpty());
-        QCOMPARE(context.bitProfiles(), objectFrom(R"({"p": {"bits": []}})"));
+        QCOMPARE(context.bitProfiles(), objectFromJson(R"({"p": {"bits": []}})"));
         QVERIFY(context.isActive());
     }
 

@@ -7,6 +7,7 @@
 #include "runtime/runtime_surface.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/runtime/runtime_harness.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
@@ -17,11 +18,6 @@ using namespace tmsl;
 using namespace tmsl::test;
 
 namespace {
-
-QJsonArray surfaceArray(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).array();
-}
 
 QStringList idsOf(const QList<HmiWidget *> &widgets)
 {
@@ -107,33 +103,33 @@ private Q_SLOTS:
         // coordinates, and the recording container's pages sit at (0, 30).
         QTest::addColumn<QRect>("geometry");
 
-        QTest::newRow("second page of a page container") << surfaceArray(R"([{"id": "t", "type": "TabWidget",
+        QTest::newRow("second page of a page container") << arrayFromJson(R"([{"id": "t", "type": "TabWidget",
             "geometry": {"x": 0, "y": 0, "w": 400, "h": 300},
             "children": [{"id": "l", "type": "Label", "tabIndex": 1, "geometry": {"x": 5, "y": 6, "w": 70, "h": 20}}]}])")
                                                          << "l" << "page 1" << QRect(5, -24, 70, 20);
-        QTest::newRow("no tabIndex is the first page") << surfaceArray(R"([{"id": "t", "type": "TabWidget",
+        QTest::newRow("no tabIndex is the first page") << arrayFromJson(R"([{"id": "t", "type": "TabWidget",
             "children": [{"id": "l", "type": "Label", "geometry": {"x": 1, "y": 2, "w": 30, "h": 20}}]}])")
                                                        << "l" << "page 0" << QRect(1, -28, 30, 20);
-        QTest::newRow("child of a widget without host") << surfaceArray(R"([{"id": "n", "type": "NumericDisplay",
+        QTest::newRow("child of a widget without host") << arrayFromJson(R"([{"id": "n", "type": "NumericDisplay",
             "children": [{"id": "l", "type": "Label", "tabIndex": 1, "geometry": {"x": 4, "y": 4, "w": 30, "h": 20}}]}])")
                                                         << "l" << "n" << QRect(4, 4, 30, 20);
-        QTest::newRow("top level") << surfaceArray(R"([{"id": "l", "type": "Label",
+        QTest::newRow("top level") << arrayFromJson(R"([{"id": "l", "type": "Label",
             "geometry": {"x": 40, "y": 50, "w": 60, "h": 25}}])")
                                    << "l" << "surface" << QRect(40, 50, 60, 25);
-        QTest::newRow("missing w and h keep the current size") << surfaceArray(R"([{"id": "l", "type": "Label",
+        QTest::newRow("missing w and h keep the current size") << arrayFromJson(R"([{"id": "l", "type": "Label",
             "geometry": {"x": 3, "y": 4}}])") << "l" << "surface" << QRect(3, 4, 120, 40);
-        QTest::newRow("fractions are truncated") << surfaceArray(R"([{"id": "l", "type": "Label",
+        QTest::newRow("fractions are truncated") << arrayFromJson(R"([{"id": "l", "type": "Label",
             "geometry": {"x": 10.9, "y": 20.5, "w": 50.9, "h": 30.99}}])")
                                                  << "l" << "surface" << QRect(10, 20, 50, 30);
-        QTest::newRow("missing x and y are 0") << surfaceArray(R"([{"id": "l", "type": "Label",
+        QTest::newRow("missing x and y are 0") << arrayFromJson(R"([{"id": "l", "type": "Label",
             "geometry": {"w": 50, "h": 20}}])") << "l" << "surface" << QRect(0, 0, 50, 20);
-        QTest::newRow("no geometry at all") << surfaceArray(R"([{"id": "l", "type": "Label"}])")
+        QTest::newRow("no geometry at all") << arrayFromJson(R"([{"id": "l", "type": "Label"}])")
                                             << "l" << "surface" << QRect(0, 0, 120, 40);
-        QTest::newRow("texts are no numbers") << surfaceArray(R"([{"id": "l", "type": "Label",
+        QTest::newRow("texts are no numbers") << arrayFromJson(R"([{"id": "l", "type": "Label",
             "geometry": {"x": "7", "y": true, "w": "9", "h": null}}])") << "l" << "surface" << QRect(0, 0, 120, 40);
-        QTest::newRow("negative sizes become empty") << surfaceArray(R"([{"id": "l", "type": "Label",
+        QTest::newRow("negative sizes become empty") << arrayFromJson(R"([{"id": "l", "type": "Label",
             "geometry": {"x": -5, "y": -6, "w": -10, "h": -1}}])") << "l" << "surface" << QRect(-5, -6, 0, 0);
-        QTest::newRow("huge values are clamped") << surfaceArray(R"([{"id": "l", "type": "Label",
+        QTest::newRow("huge values are clamped") << arrayFromJson(R"([{"id": "l", "type": "Label",
             "geometry": {"x": 1e300, "y": -1e300, "w": 30, "h": 20}}])")
                                                  << "l" << "surface" << QRect(QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX, 30, 20);
     }
@@ -165,7 +161,7 @@ private Q_SLOTS:
     {
         RecordingFactory factory;
         RuntimeSurface surface;
-        surface.build(projectOf(surfaceArray(R"([{"id": "t", "type": "TabWidget",
+        surface.build(projectOf(arrayFromJson(R"([{"id": "t", "type": "TabWidget",
             "children": [{"id": "l", "type": "Label", "geometry": {"x": 8, "y": 9, "w": 30, "h": 20}}]}])")),
                       false);
         // Hidden widgets get their resize events only when shown.
@@ -187,7 +183,7 @@ private Q_SLOTS:
         RecordingFactory factory;
         RuntimeSurface surface;
         surface.setShowsBuiltWidgets(false);
-        surface.build(projectOf(surfaceArray(R"([
+        surface.build(projectOf(arrayFromJson(R"([
             {"id": "t", "type": "TabWidget", "geometry": {"x": 4, "y": 5, "w": 200, "h": 100},
              "children": [{"id": "l", "type": "Label", "geometry": {"x": 8, "y": 9, "w": 30, "h": 20}}]},
             {"id": "n", "type": "NumericDisplay", "geometry": {"x": 210, "y": 5, "w": 60, "h": 40}}])")),
@@ -221,7 +217,7 @@ private Q_SLOTS:
     {
         RecordingFactory factory;
         RuntimeSurface surface;
-        surface.build(projectOf(surfaceArray(R"([
+        surface.build(projectOf(arrayFromJson(R"([
             {"id": "a", "type": "Label", "children": [
                 {"id": "b", "type": "NoSuchWidget", "children": [{"id": "c", "type": "Label"}]},
                 {"id": "d", "type": "NumericDisplay", "children": [{"id": "e", "type": "Label"}]}]},
@@ -239,7 +235,7 @@ private Q_SLOTS:
     void tableDrivenWidgetsStartWithTheProjectTables()
     {
         RecordingFactory factory;
-        Project project = projectOf(surfaceArray(R"([
+        Project project = projectOf(arrayFromJson(R"([
             {"id": "n", "type": "NumericDisplay", "properties": {"enumTable": "Mode"}},
             {"id": "l", "type": "Label"}])"));
         project.enumTables = QJsonObject{{"Mode", "0=停止\n1=运行"}};
@@ -257,7 +253,7 @@ private Q_SLOTS:
     {
         RecordingFactory factory;
         RuntimeSurface surface;
-        surface.build(projectOf(surfaceArray(R"([
+        surface.build(projectOf(arrayFromJson(R"([
             {"id": "t", "type": "TabWidget", "children": [{"id": "l", "type": "Label", "tabIndex": 1}]},
             {"id": "n", "type": "NumericDisplay"}])")),
                       true);

@@ -6,9 +6,9 @@
 #include "runtime/runtime_surface.h"
 #include "tests/runtime/recording_widget.h"
 #include "tests/runtime/runtime_harness.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
-#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,11 +19,6 @@ using namespace tmsl::test;
 using Status = HmiWidget::BindingStatus;
 
 namespace {
-
-QJsonObject s7Object(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 QJsonObject s7Binding(const QString &card, const QString &address, const QString &type, const QString &expression = {})
 {
@@ -278,7 +273,7 @@ private Q_SLOTS:
 
         // A chart's curve is read while its owner lives.
         auto chart = std::make_unique<QObject>();
-        context->setS7CurveNeeds(chart.get(), {S7::Need{"plc", *S7::point(s7Object(R"({"address": "DB1.DBW2", "dataType": "INT"})"))}});
+        context->setS7CurveNeeds(chart.get(), {S7::Need{"plc", *S7::point(objectFromJson(R"({"address": "DB1.DBW2", "dataType": "INT"})"))}});
         QTRY_VERIFY(s7Seen(seen).contains("DB1.DBW2 good"));
         QVERIFY(!s7Seen(seen).contains("DB1.DBW4 good"));
         QVERIFY(hidden->values.isEmpty());

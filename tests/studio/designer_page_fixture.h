@@ -11,10 +11,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
@@ -25,6 +28,24 @@ inline QJsonObject widgetNode(const QString &type, const QString &id, const QJso
                               const QJsonObject &geometry = {{"x", 20}, {"y", 20}, {"w", 120}, {"h", 40}})
 {
     return QJsonObject{{"id", id}, {"type", type}, {"geometry", geometry}, {"properties", properties}};
+}
+
+inline QJsonObject geometry(int x, int y, int w = 120, int h = 40)
+{
+    return QJsonObject{{"x", x}, {"y", y}, {"w", w}, {"h", h}};
+}
+
+// The node placed on the page of its tab container.
+inline QJsonObject onPage(QJsonObject node, int page)
+{
+    node.insert(QStringLiteral("tabIndex"), page);
+    return node;
+}
+
+inline QJsonObject withChildren(QJsonObject node, const QJsonArray &children)
+{
+    node.insert(QStringLiteral("children"), children);
+    return node;
 }
 
 inline Project projectWith(const QJsonArray &widgets)
@@ -82,6 +103,26 @@ inline std::unique_ptr<ModalDialogDriver> answerSaveQuestion(const QString &butt
         if (QAbstractButton *button = buttonWithText(dialog, buttonText))
             QTest::mouseClick(button, Qt::LeftButton);
     });
+}
+
+// The ids of the selected items, sorted.
+inline QStringList selectedIds(const DesignScene *scene)
+{
+    QStringList ids;
+    const QList<CanvasItem *> selected = scene->selectedCanvasItems();
+    for (const CanvasItem *item : selected)
+        ids.append(item->id);
+    ids.sort();
+    return ids;
+}
+
+// The document a save left in the file; empty when the file cannot be read or holds no object.
+inline QJsonObject readDocument(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 } // namespace tmsl::test

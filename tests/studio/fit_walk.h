@@ -24,6 +24,7 @@
 #include "tests/studio/designer_page_fixture.h"
 #include "tests/studio/form_fit.h"
 #include "tests/studio/main_window_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "widgets/language.h"
 #include "widgets/views/periodic_task_view.h"
@@ -63,11 +64,6 @@ inline void savePicture(QWidget *widget, const QString &path)
     widget->grab().save(path, "PNG", 80);
 }
 
-inline QJsonArray jsonArray(const char *text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
-
 // One widget of every catalogue type, a point with an alarm and a rule that reads it.
 inline Project everyWidget()
 {
@@ -87,12 +83,12 @@ inline Project everyWidget()
     Project project = projectWith(widgets);
     project.canvasWidth = 1400;
     project.canvasHeight = 1200;
-    project.logic.insert(QStringLiteral("points"), jsonArray(R"([
+    project.logic.insert(QStringLiteral("points"), arrayFromJson(R"([
         {"name": "T1", "initialValue": 0, "unit": "°C", "group": "Boiler"},
         {"name": "Pressure", "initialValue": 1}])"));
-    project.logic.insert(QStringLiteral("alarms"), jsonArray(R"([
+    project.logic.insert(QStringLiteral("alarms"), arrayFromJson(R"([
         {"id": "Alarm1", "condition": "T[\u0022T1\u0022] > 80", "level": 1, "ackRequired": true, "text": "Overheated"}])"));
-    project.logic.insert(QStringLiteral("rules"), jsonArray(R"([
+    project.logic.insert(QStringLiteral("rules"), arrayFromJson(R"([
         {"name": "start", "enabled": true, "trigger": "startup"}])"));
     return project;
 }
@@ -108,7 +104,7 @@ inline Project everyWidget()
 // slave).
 inline Project openerStates()
 {
-    Project project = projectWith(jsonArray(R"([
+    Project project = projectWith(arrayFromJson(R"([
         {"id": "serial", "type": "SerialConfigCard", "geometry": {"x": 20, "y": 20, "w": 320, "h": 200},
          "properties": {}},
         {"id": "modbusDisplay", "type": "NumericDisplay", "geometry": {"x": 360, "y": 80, "w": 120, "h": 60},
@@ -140,7 +136,7 @@ inline Project openerStates()
         "h1": {"name": "Boiler", "parser": "hex", "parserConfig": {"header": "A1", "fields": [["temp", 0, 2, "uint16", "大端(BE)"]]}},
         "h2": {"name": "Pump", "parser": "hex", "parserConfig": {"header": "B2", "fixedLength": 4, "fields": [["flow", 0, 2, "uint16", "大端(BE)"]]}}})json")
                                  .object();
-    project.logic.insert(QStringLiteral("points"), jsonArray(R"([
+    project.logic.insert(QStringLiteral("points"), arrayFromJson(R"([
         {"name": "T1", "initialValue": 0, "group": "Boiler", "binding": {"parseMode": "键值匹配", "key": "t1", "sourceId": "serial"}},
         {"name": "Flow", "binding": {"parseMode": "Modbus", "sourceCardId": "serial", "mbSlaveFilter": 1,
          "mbRegIndex": 0}},

@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsView>
-#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -38,14 +37,6 @@ using namespace tmsl;
 using namespace tmsl::test;
 
 namespace {
-
-QJsonObject readDocument(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
 
 QString fixturePath(const QString &name)
 {

@@ -10,6 +10,7 @@
 #include "designer/properties/property_editor.h"
 #include "kit/combo/combo_box.h"
 #include "tests/studio/designer_page_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QClipboard>
@@ -27,12 +28,7 @@ using namespace tmsl::test;
 
 namespace {
 
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-QByteArray widgetRecord()
+QByteArray clipboardRecord()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     return data ? data->data(QLatin1String(kWidgetsMimeType)) : QByteArray();
@@ -63,16 +59,6 @@ void putBytes(const QByteArray &bytes, bool asText)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-QStringList selectedIds(DesignScene *scene)
-{
-    QStringList ids;
-    const QList<CanvasItem *> selected = scene->selectedCanvasItems();
-    for (const CanvasItem *item : selected)
-        ids.append(item->id);
-    ids.sort();
-    return ids;
-}
-
 QStringList itemTexts(const LumoraQt::ComboBox *box)
 {
     QStringList texts;
@@ -85,11 +71,6 @@ QJsonObject nodeWithChildren(QJsonObject node, const QJsonArray &children)
 {
     node.insert("children", children);
     return node;
-}
-
-QJsonObject geometry(int x, int y, int w = 120, int h = 40)
-{
-    return QJsonObject{{"x", x}, {"y", y}, {"w", w}, {"h", h}};
 }
 
 // Each outline row as it shows: depth, line, tooltip, and whether it is expanded and selected.
@@ -122,19 +103,19 @@ private Q_SLOTS:
         Project project = projectWith({widgetNode("TcpConfigCard", "tcp1", {}, geometry(20, 20, 300, 200)),
                                        widgetNode("ComboBox", "combo1", {{"enumTable", "Mode"}}, geometry(400, 20)),
                                        widgetNode("Label", "label1", {{"text", "x"}}, geometry(400, 100))});
-        project.frameTemplates = QJsonObject{{"T1", object(kHexTemplate)}, {"T2", object(kOtherTemplate)}};
+        project.frameTemplates = QJsonObject{{"T1", objectFromJson(kHexTemplate)}, {"T2", objectFromJson(kOtherTemplate)}};
         project.serial.insert("receiveFrameTemplateId", "T1");
-        project.enumTables = object(R"j({"Mode":"0=停止;1=运行","Spare":"1=x"})j");
+        project.enumTables = objectFromJson(R"j({"Mode":"0=停止;1=运行","Spare":"1=x"})j");
         ShownDesignerPage shown(QJsonArray{});
         QVERIFY(shown.page.load(project));
         shown.scene()->selectIds({"tcp1", "combo1"});
         shown.page.copy();
 
-        const QByteArray bytes = widgetRecord();
+        const QByteArray bytes = clipboardRecord();
         const QJsonObject document = QJsonDocument::fromJson(bytes).object();
         QCOMPARE(document.keys(), QStringList({"assetBaseDir", "enumTables", "frameTemplates", "version", "widgets"}));
-        QCOMPARE(document.value("frameTemplates").toObject(), QJsonObject({{"T1", object(kHexTemplate)}}));
-        QCOMPARE(document.value("enumTables").toObject(), object(R"j({"Mode":"0=停止;1=运行"})j"));
+        QCOMPARE(document.value("frameTemplates").toObject(), QJsonObject({{"T1", objectFromJson(kHexTemplate)}}));
+        QCOMPARE(document.value("enumTables").toObject(), objectFromJson(R"j({"Mode":"0=停止;1=运行"})j"));
         QCOMPARE(document.value("assetBaseDir").toString(), project.assetBaseDir());
         const QJsonArray widgets = document.value("widgets").toArray();
         QCOMPARE(widgets.size(), 2);
@@ -153,7 +134,7 @@ private Q_SLOTS:
         shown.scene()->clearSelection();
         shown.page.copy();
         QCOMPARE(clipboardText(), QStringLiteral("kept"));
-        QVERIFY(widgetRecord().isEmpty());
+        QVERIFY(clipboardRecord().isEmpty());
     }
 
     void mqttPasswordStaysOutOfThePlainText()
@@ -166,7 +147,7 @@ private Q_SLOTS:
         shown.scene()->selectIds({"mqtt1", "box1"});
         shown.page.copy();
 
-        const QByteArray record = widgetRecord();
+        const QByteArray record = clipboardRecord();
         QCOMPARE(record.count("\"defaultPassword\":\"hunter2\""), 2);
         const QString text = clipboardText();
         QVERIFY(!text.contains(QLatin1String("hunter2")));
@@ -271,8 +252,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sameId");
         QTest::addColumn<int>("librarySize");
         QTest::newRow("added to an empty library") << QJsonObject() << true << 1;
-        QTest::newRow("equal template reused") << QJsonObject{{"T1", object(kHexTemplate)}} << true << 1;
-        QTest::newRow("id held by another template") << QJsonObject{{"T1", object(kOtherTemplate)}} << false << 2;
+        QTest::newRow("equal template reused") << QJsonObject{{"T1", objectFromJson(kHexTemplate)}} << true << 1;
+        QTest::newRow("id held by another template") << QJsonObject{{"T1", objectFromJson(kOtherTemplate)}} << false << 2;
     }
 
     void templatesMergeIntoTheTargetLibrary()
@@ -281,7 +262,7 @@ private Q_SLOTS:
         QFETCH(bool, sameId);
         QFETCH(int, librarySize);
         Project source = projectWith({widgetNode("TcpConfigCard", "tcp1", {}, geometry(20, 20, 300, 200))});
-        source.frameTemplates = QJsonObject{{"T1", object(kHexTemplate)}};
+        source.frameTemplates = QJsonObject{{"T1", objectFromJson(kHexTemplate)}};
         source.serial.insert("receiveFrameTemplateId", "T1");
         ShownDesignerPage shown(QJsonArray{});
         QVERIFY(shown.page.load(source));
@@ -299,9 +280,9 @@ private Q_SLOTS:
         QCOMPARE(library.size(), librarySize);
         QCOMPARE(used == QLatin1String("T1"), sameId);
         QJsonObject arrived = library.value(used).toObject();
-        QCOMPARE(arrived.value("parserConfig"), object(kHexTemplate).value("parserConfig"));
+        QCOMPARE(arrived.value("parserConfig"), objectFromJson(kHexTemplate).value("parserConfig"));
         if (!sameId)
-            QCOMPARE(library.value("T1").toObject(), object(kOtherTemplate));
+            QCOMPARE(library.value("T1").toObject(), objectFromJson(kOtherTemplate));
     }
 
     void aPasteRefreshesTheShownProjectFormWithItsTemplates()
@@ -309,7 +290,7 @@ private Q_SLOTS:
         Project source = projectWith({widgetNode("TcpConfigCard", "tcp1", {{"receiveFrameTemplateId", "T1"}},
                                                  geometry(20, 20, 300, 200)),
                                       widgetNode("Label", "label1", {}, geometry(400, 20))});
-        source.frameTemplates = QJsonObject{{"T1", object(kHexTemplate)}};
+        source.frameTemplates = QJsonObject{{"T1", objectFromJson(kHexTemplate)}};
         ShownDesignerPage shown(QJsonArray{});
         QVERIFY(shown.page.load(source));
         shown.scene()->selectIds({"tcp1", "label1"});
@@ -350,10 +331,10 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("targetTables");
         QTest::addColumn<QString>("used");
         QTest::newRow("absent") << QJsonObject() << "Mode";
-        QTest::newRow("equal") << object(R"j({"Mode":"0=停止;1=运行"})j") << "Mode";
-        QTest::newRow("different") << object(R"j({"Mode":"0=关;1=开"})j") << "Mode (2)";
-        QTest::newRow("different and (2) equal") << object(R"j({"Mode":"0=关","Mode (2)":"0=停止;1=运行"})j") << "Mode (2)";
-        QTest::newRow("different and (2) taken") << object(R"j({"Mode":"0=关","Mode (2)":"1=x"})j") << "Mode (3)";
+        QTest::newRow("equal") << objectFromJson(R"j({"Mode":"0=停止;1=运行"})j") << "Mode";
+        QTest::newRow("different") << objectFromJson(R"j({"Mode":"0=关;1=开"})j") << "Mode (2)";
+        QTest::newRow("different and (2) equal") << objectFromJson(R"j({"Mode":"0=关","Mode (2)":"0=停止;1=运行"})j") << "Mode (2)";
+        QTest::newRow("different and (2) taken") << objectFromJson(R"j({"Mode":"0=关","Mode (2)":"1=x"})j") << "Mode (3)";
     }
 
     void tablesArriveUnderTheFirstFreeOrEqualName()
@@ -361,7 +342,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, targetTables);
         QFETCH(QString, used);
         Project source = projectWith({widgetNode("ComboBox", "combo1", {{"enumTable", "Mode"}}, geometry(20, 20))});
-        source.enumTables = object(R"j({"Mode":"0=停止;1=运行"})j");
+        source.enumTables = objectFromJson(R"j({"Mode":"0=停止;1=运行"})j");
         ShownDesignerPage shown(QJsonArray{});
         QVERIFY(shown.page.load(source));
         shown.scene()->selectIds({"combo1"});
@@ -478,8 +459,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         Project target = projectWith({});
-        target.enumTables = object(R"j({"Mode":"0=停止;1=运行","Other":"0=甲;1=乙"})j");
-        target.frameTemplates = QJsonObject{{"T1", object(kHexTemplate)}, {"T2", object(kOtherTemplate)}};
+        target.enumTables = objectFromJson(R"j({"Mode":"0=停止;1=运行","Other":"0=甲;1=乙"})j");
+        target.frameTemplates = QJsonObject{{"T1", objectFromJson(kHexTemplate)}, {"T2", objectFromJson(kOtherTemplate)}};
         ShownDesignerPage shown(QJsonArray{});
         QVERIFY(shown.page.load(target));
         QSignalSpy warnings(&shown.page, &DesignerPage::warning);
@@ -496,16 +477,16 @@ private Q_SLOTS:
         Project source = projectWith({widgetNode("TcpConfigCard", "tcp1", {{"receiveFrameTemplateId", "T1"}},
                                                  geometry(20, 20, 300, 200)),
                                       widgetNode("ComboBox", "combo1", {{"enumTable", "Mode"}}, geometry(400, 20))});
-        source.frameTemplates = QJsonObject{{"T1", object(kHexTemplate)}};
-        source.enumTables = object(R"j({"Mode":"0=停止;1=运行"})j");
+        source.frameTemplates = QJsonObject{{"T1", objectFromJson(kHexTemplate)}};
+        source.enumTables = objectFromJson(R"j({"Mode":"0=停止;1=运行"})j");
         ShownDesignerPage shown(QJsonArray{});
         QVERIFY(shown.page.load(source));
         shown.scene()->selectIds({"tcp1", "combo1"});
         shown.page.copy();
 
         Project target = projectWith({widgetNode("Label", "label1", {{"text", "a"}}, geometry(20, 300))});
-        target.frameTemplates = QJsonObject{{"T1", object(kOtherTemplate)}};
-        target.enumTables = object(R"j({"Mode":"0=关;1=开"})j");
+        target.frameTemplates = QJsonObject{{"T1", objectFromJson(kOtherTemplate)}};
+        target.enumTables = objectFromJson(R"j({"Mode":"0=关;1=开"})j");
         QVERIFY(shown.page.load(target));
         const QJsonObject before = shown.page.snapshot().toJson();
         shown.page.paste();
@@ -572,8 +553,8 @@ private Q_SLOTS:
     void pasteThatPlacesNothingTakesItsImportsBack()
     {
         Project target = projectWith({widgetNode("Label", "label1", {{"text", "a"}}, geometry(20, 300))});
-        target.frameTemplates = QJsonObject{{"T1", object(kOtherTemplate)}};
-        target.enumTables = object(R"j({"Mode":"0=关;1=开"})j");
+        target.frameTemplates = QJsonObject{{"T1", objectFromJson(kOtherTemplate)}};
+        target.enumTables = objectFromJson(R"j({"Mode":"0=关;1=开"})j");
         ShownDesignerPage shown(QJsonArray{});
         QVERIFY(shown.page.load(target));
         const QJsonObject before = shown.page.snapshot().toJson();

@@ -22,23 +22,6 @@ using namespace tmsl::test;
 
 namespace {
 
-QJsonObject geometry(int x, int y, int w, int h)
-{
-    return {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
-}
-
-QJsonObject withChildren(QJsonObject node, const QJsonArray &children)
-{
-    node.insert(QStringLiteral("children"), children);
-    return node;
-}
-
-QJsonObject onPage(QJsonObject node, int page)
-{
-    node.insert(QStringLiteral("tabIndex"), page);
-    return node;
-}
-
 // A group of three labels, a group with one label, a two-page tab widget showing its second page
 // (p0 on the first page lies exactly under p1, hidden) and a tab widget with a single page.
 QJsonArray menuCanvas()
@@ -89,16 +72,6 @@ QAction *entry(const LumoraQt::RoundMenu *menu, const QString &text)
         if (action->text() == text)
             return action;
     return nullptr;
-}
-
-QStringList selectedIds(const DesignScene *scene)
-{
-    QStringList ids;
-    const QList<CanvasItem *> selected = scene->selectedCanvasItems();
-    for (const CanvasItem *item : selected)
-        ids.append(item->id);
-    ids.sort();
-    return ids;
 }
 
 // Right-clicks the view at the scene point, as the user's click arrives.

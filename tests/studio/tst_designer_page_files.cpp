@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -58,20 +57,12 @@ private:
     FileDialogs m_previous;
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeFileInFolder(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QJsonObject readDocument(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 QStringList storedRecent()
@@ -207,7 +198,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("bad.qdsn"));
         if (!bytes.isEmpty())
-            writeFile(path, bytes);
+            writeFileInFolder(path, bytes);
         const QString known = folder.filePath(QStringLiteral("known.qdsn"));
         QVERIFY(projectWith({}).saveForEditing(known));
         DesignerPage::rememberProjectPath(known);
@@ -398,8 +389,8 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString a = folder.filePath(QStringLiteral("a.qdsn"));
         const QString b = folder.filePath(QStringLiteral("b.qdsn"));
-        writeFile(a, "{}");
-        writeFile(b, "{}");
+        writeFileInFolder(a, "{}");
+        writeFileInFolder(b, "{}");
         QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("x"))));
         QSettings().setValue(recentKey, QStringList{a, folder.filePath(QStringLiteral("missing.qdsn")), a,
                                                     folder.filePath(QStringLiteral("x/../b.qdsn"))});
@@ -413,7 +404,7 @@ private Q_SLOTS:
         QStringList paths;
         for (int index = 0; index < 11; ++index) {
             paths.append(folder.filePath(QStringLiteral("p%1.qdsn").arg(index)));
-            writeFile(paths.last(), "{}");
+            writeFileInFolder(paths.last(), "{}");
             DesignerPage::rememberProjectPath(paths.last());
         }
         QStringList expected;

@@ -4,19 +4,13 @@
 #include "studio/designer_page.h"
 
 #include "tests/studio/designer_page_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
-
-#include <QJsonDocument>
 
 using namespace tmsl;
 using namespace tmsl::test;
 
 namespace {
-
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 Message sample(const QString &key, const QString &value)
 {
@@ -31,7 +25,7 @@ Project renameProject()
     Project project = projectWith({widgetNode("TcpConfigCard", "tcpA", {}, {{"x", 20}, {"y", 20}, {"w", 300}, {"h", 200}}),
                                    widgetNode("TcpConfigCard", "tcpB", {}, {{"x", 400}, {"y", 20}, {"w", 300}, {"h", 200}}),
                                    widgetNode("PushButton", "button1", {}, {{"x", 20}, {"y", 300}, {"w", 120}, {"h", 40}})});
-    project.logic = object(R"j({"points":[
+    project.logic = objectFromJson(R"j({"points":[
         {"name":"p1","binding":{"sourceCardId":"tcpA","key":"t"}},
         {"name":"p2","binding":{"sourceCardId":"tcpAA","key":"t"}},
         {"name":"p3","binding":{"sourceCardId":"tcpa","key":"t"}},
@@ -121,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(!renamed.textSamples.contains("tcpA"));
         QCOMPARE(pointSources(renamed), QStringList({"tcpC", "tcpAA", "tcpa", ""}));
         QCOMPARE(ruleTargets(renamed), QStringList({"tcpC", "button1"}));
-        QCOMPARE(renamed.logic.value("points").toArray().at(3), object(R"j({"name":"p4","expression":"1"})j"));
+        QCOMPARE(renamed.logic.value("points").toArray().at(3), objectFromJson(R"j({"name":"p4","expression":"1"})j"));
         // One step, with the canvas change.
         QCOMPARE(shown.page.historySteps().size(), 2);
         QCOMPARE(shown.page.historySteps().at(1).document, shown.page.snapshot().toJson());

@@ -33,23 +33,6 @@ using namespace tmsl::test;
 
 namespace {
 
-QJsonObject geometry(int x, int y, int w, int h)
-{
-    return {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
-}
-
-QJsonObject withChildren(QJsonObject node, const QJsonArray &children)
-{
-    node.insert(QStringLiteral("children"), children);
-    return node;
-}
-
-QJsonObject onPage(QJsonObject node, int page)
-{
-    node.insert(QStringLiteral("tabIndex"), page);
-    return node;
-}
-
 QPointF viewCentre(const QGraphicsView *view)
 {
     return view->mapToScene(view->viewport()->rect().center());

@@ -34,7 +34,7 @@ protected:
     }
 };
 
-QImage onScreen(QWidget &window)
+QImage shownPixels(QWidget &window)
 {
     return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -74,13 +74,13 @@ class TestExportProgressDialog : public QObject {
         bar->setLongPos(longPos);
         QVERIFY(bar->testAttribute(Qt::WA_OpaquePaintEvent));
         bar->repaint();
-        const QImage opaqueScreen = onScreen(*m_window);
+        const QImage opaqueScreen = shownPixels(*m_window);
         const QImage opaqueRender = rendered(*m_window);
         QVERIFY(!opaqueScreen.isNull());
 
         bar->setAttribute(Qt::WA_OpaquePaintEvent, false);
         m_window->repaint();
-        const QImage transparentScreen = onScreen(*m_window);
+        const QImage transparentScreen = shownPixels(*m_window);
         const QImage transparentRender = rendered(*m_window);
         QCOMPARE(opaqueScreen, transparentScreen);
         QCOMPARE(opaqueRender, transparentRender);

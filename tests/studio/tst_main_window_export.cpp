@@ -187,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(question, (QStringList{QStringLiteral("覆盖已有应用？"),
                                         QStringLiteral("“%1”已存在，是否覆盖？").arg(QDir::toNativeSeparators(run.archive()))}));
         QCOMPARE(storedExportDir(), run.answer);
-        QCOMPARE(readFile(run.archive()), QByteArray("old package"));
+        QCOMPARE(fileBytes(run.archive()), QByteArray("old package"));
         QVERIFY(!run.window->isExportRunning());
         QCOMPARE(shownBars(*run.window), QList<ShownBar>{});
     }

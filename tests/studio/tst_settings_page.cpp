@@ -171,7 +171,7 @@ HttpAnswer heldAnswer(int delayMs)
     return answer;
 }
 
-QImage iconImage(const QIcon &icon)
+QImage smallIconImage(const QIcon &icon)
 {
     return icon.pixmap(QSize(16, 16)).toImage();
 }
@@ -269,7 +269,7 @@ private Q_SLOTS:
             found = expanding->card();
         QVERIFY(found);
         QCOMPARE(found->title(), title);
-        QCOMPARE(iconImage(found->icon()), iconImage(LumoraQt::icon(LumoraQt::LumoraIcon(icon))));
+        QCOMPARE(smallIconImage(found->icon()), smallIconImage(LumoraQt::icon(LumoraQt::LumoraIcon(icon))));
         // Texts the page may word freely only need to be there.
         if (content.isEmpty())
             QVERIFY(!found->content().isEmpty());
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(run.refreshButton()->toolTip(), QStringLiteral("从接口在线拉取可用模型列表"));
         auto *refresh = qobject_cast<LumoraQt::ToolButton *>(run.refreshButton());
         QVERIFY(refresh);
-        QCOMPARE(iconImage(refresh->icon()), iconImage(LumoraQt::icon(LumoraQt::LumoraIcon::Sync)));
+        QCOMPARE(smallIconImage(refresh->icon()), smallIconImage(LumoraQt::icon(LumoraQt::LumoraIcon::Sync)));
         QCOMPARE(run.testButton()->text(), QStringLiteral("测试连接"));
         QVERIFY(run.testButton()->isEnabled());
 

@@ -2,6 +2,7 @@
 // version and argument errors, with the settings each run finds and leaves.
 #include "tests/studio/studio_process.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_main.h"
 
 #include <QDateTime>
@@ -18,7 +19,7 @@ namespace {
 
 const QString kVersionLine = QStringLiteral("Tamsel Studio " TMSL_TEST_PROJECT_VERSION "\n");
 
-QJsonObject widgetNode(const QString &id, const QString &type, const QJsonObject &properties)
+QJsonObject commandLineNode(const QString &id, const QString &type, const QJsonObject &properties)
 {
     return QJsonObject{{"id", id},
                        {"type", type},
@@ -29,7 +30,7 @@ QJsonObject widgetNode(const QString &id, const QString &type, const QJsonObject
 QJsonObject panelProject(const QString &appName, const QJsonArray &widgets = {})
 {
     const QJsonArray shown = widgets.isEmpty()
-                                 ? QJsonArray{widgetNode(QStringLiteral("l1"), QStringLiteral("Label"), {{"text", "hello"}})}
+                                 ? QJsonArray{commandLineNode(QStringLiteral("l1"), QStringLiteral("Label"), {{"text", "hello"}})}
                                  : widgets;
     return QJsonObject{{"version", "1.5"},
                        {"appName", appName},
@@ -83,18 +84,12 @@ QJsonObject archivedJson(const QString &archive, const QString &member)
     return QJsonDocument::fromJson(runTar({QStringLiteral("-xzOf"), archive, member}).value_or(QByteArray())).object();
 }
 
-bool writeImage(const QString &path)
+bool writeCyanImage(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QImage image(32, 24, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     return image.save(path, "PNG");
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -293,13 +288,13 @@ private Q_SLOTS:
         QFETCH(bool, include);
         StudioSandbox box;
         const QString outside = box.work(QStringLiteral("pictures/pump.png"));
-        QVERIFY(writeImage(outside));
-        QVERIFY(writeImage(box.work(QStringLiteral("ext/inside.png"))));
+        QVERIFY(writeCyanImage(outside));
+        QVERIFY(writeCyanImage(box.work(QStringLiteral("ext/inside.png"))));
         QVERIFY(box.writeJson(QStringLiteral("work/ext/ext.qdsn"),
                               panelProject(QStringLiteral("Ext"),
-                                           {widgetNode(QStringLiteral("pump"), QStringLiteral("ImageDisplay"),
+                                           {commandLineNode(QStringLiteral("pump"), QStringLiteral("ImageDisplay"),
                                                        {{"imagePath", "../pictures/pump.png"}}),
-                                            widgetNode(QStringLiteral("kept"), QStringLiteral("ImageDisplay"),
+                                            commandLineNode(QStringLiteral("kept"), QStringLiteral("ImageDisplay"),
                                                        {{"imagePath", "inside.png"}})})));
         const QByteArray projectBefore = fileBytes(box.work(QStringLiteral("ext/ext.qdsn")));
 

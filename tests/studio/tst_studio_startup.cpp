@@ -52,7 +52,7 @@ private:
     QList<std::optional<QByteArray>> m_previous;
 };
 
-QJsonObject widgetNode(const QString &id, const QString &type, const QJsonObject &properties,
+QJsonObject startupNode(const QString &id, const QString &type, const QJsonObject &properties,
                        const QJsonArray &children = {})
 {
     QJsonObject node{{"id", id},
@@ -64,7 +64,7 @@ QJsonObject widgetNode(const QString &id, const QString &type, const QJsonObject
     return node;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeFileCreatingFolder(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -133,13 +133,13 @@ private Q_SLOTS:
         const auto widgets = [&](const QString &outsideImage, const QString &absoluteImage, const QString &childImage,
                                  const QString &target, const QString &dbc) {
             return QJsonArray{
-                widgetNode("inside", "ImageDisplay", {{"imagePath", "images/inside.png"}, {"fit", "contain"}}),
-                widgetNode("up", "ImageDisplay", {{"imagePath", outsideImage}, {"fit", "contain"}}),
-                widgetNode("absolute", "ImageDisplay", {{"imagePath", absoluteImage}}),
-                widgetNode("box", "GroupBox", {{"title", "box"}},
-                           {widgetNode("child", "ImageDisplay", {{"imagePath", childImage}})}),
-                widgetNode("tcp", "TcpConfigCard", {{"modbusMapFile", "maps/a.mbmap.json"}, {"tcpTargets", tcpTargets(target)}}),
-                widgetNode("can", "CanConfigCard",
+                startupNode("inside", "ImageDisplay", {{"imagePath", "images/inside.png"}, {"fit", "contain"}}),
+                startupNode("up", "ImageDisplay", {{"imagePath", outsideImage}, {"fit", "contain"}}),
+                startupNode("absolute", "ImageDisplay", {{"imagePath", absoluteImage}}),
+                startupNode("box", "GroupBox", {{"title", "box"}},
+                           {startupNode("child", "ImageDisplay", {{"imagePath", childImage}})}),
+                startupNode("tcp", "TcpConfigCard", {{"modbusMapFile", "maps/a.mbmap.json"}, {"tcpTargets", tcpTargets(target)}}),
+                startupNode("can", "CanConfigCard",
                            {{"dbcFile", dbc}, {"canChannels", QJsonArray{QJsonObject{{"id", "CAN0"}, {"dbcFile", "ch.dbc"}}}}})};
         };
         project.widgets = widgets("../up.png", "/srv/elsewhere.png", "../../child.png", "../t.mbmap.json", "../can.dbc");
@@ -162,9 +162,9 @@ private Q_SLOTS:
         const QString config = folder.filePath(QStringLiteral("config"));
         qputenv("XDG_CONFIG_HOME", config.toUtf8());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
-        QVERIFY(writeFile(config + QStringLiteral("/Tamsel/lumora.json"),
+        QVERIFY(writeFileCreatingFolder(config + QStringLiteral("/Tamsel/lumora.json"),
                           R"({"LumoraQtWidgets": {"LocaleName": "zh_CN", "ThemeMode": "Light"}})"));
-        QVERIFY(writeFile(config + QStringLiteral("/Tamsel/Tamsel Studio.conf"), "[update]\ncheckAtStartup=false\n"));
+        QVERIFY(writeFileCreatingFolder(config + QStringLiteral("/Tamsel/Tamsel Studio.conf"), "[update]\ncheckAtStartup=false\n"));
         const test::ClosedTcpPort closed;
         QVERIFY(closed.port() != 0);
         qputenv("TMSL_UPDATE_URL", QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(closed.port()).toUtf8());

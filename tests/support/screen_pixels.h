@@ -1,7 +1,7 @@
 #pragma once
 
-// Pixels of windows for tests that compare what two windows show. Header only: the tests that use
-// it link Qt's widgets already.
+// Pixels of windows for tests that compare what two windows show or look for a colour in what one
+// shows. Header only: the tests that use it link Qt's widgets already.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 #include <QWindow>
+
+#include <cstdlib>
 
 namespace tmsl::test {
 
@@ -37,6 +39,23 @@ inline QString firstDifference(const QImage &shown, const QImage &expected)
         }
     }
     return QString();
+}
+
+// How many pixels of the rectangle are within 40 of the colour in each of red, green and blue, so
+// antialiased edges and a theme's shading still count.
+inline int pixelsNear(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    int count = 0;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 40 && std::abs(pixel.green() - colour.green()) < 40
+                && std::abs(pixel.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace tmsl::test

@@ -21,4 +21,10 @@ private:
     LumoraQt::Theme m_previous;
 };
 
+// The kit's dark or light theme, left in force; KitThemeScope brings the previous one back.
+inline void setKitTheme(bool dark)
+{
+    LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+}
+
 } // namespace tmsl::test

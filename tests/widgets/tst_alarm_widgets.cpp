@@ -48,9 +48,9 @@ QJsonObject alarmLogic(const QString &projectId, const QByteArray &alarms)
 }
 
 // Answers every save dialog with one path and counts the questions, for as long as it lives.
-class SaveDialogAnswer {
+class SavePathAnswer {
 public:
-    explicit SaveDialogAnswer(QString path) : m_previous(fileDialogs().saveFileName)
+    explicit SavePathAnswer(QString path) : m_previous(fileDialogs().saveFileName)
     {
         fileDialogs().saveFileName = [this, path](QWidget *, const QString &caption, const QString &proposed,
                                                   const QString &filter) {
@@ -61,9 +61,9 @@ public:
             return path;
         };
     }
-    ~SaveDialogAnswer() { fileDialogs().saveFileName = m_previous; }
-    SaveDialogAnswer(const SaveDialogAnswer &) = delete;
-    SaveDialogAnswer &operator=(const SaveDialogAnswer &) = delete;
+    ~SavePathAnswer() { fileDialogs().saveFileName = m_previous; }
+    SavePathAnswer(const SavePathAnswer &) = delete;
+    SavePathAnswer &operator=(const SavePathAnswer &) = delete;
 
     int asked = 0;
     QList<QStringList> questions;
@@ -516,7 +516,7 @@ private Q_SLOTS:
         QCOMPARE(run.table()->item(2, 1)->foreground().color(), QColor("#b96a00"));
 
         QTemporaryDir folder;
-        SaveDialogAnswer answer(folder.filePath("out.csv"));
+        SavePathAnswer answer(folder.filePath("out.csv"));
         run.listButton("alarmExportAllHistory")->click();
         QCOMPARE(answer.asked, 1);
         QCOMPARE(answer.questions.at(0), QStringList({"导出报警历史", "alarms.csv", "CSV (*.csv)"}));
@@ -541,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(alarmHistoryCsv({}), QByteArray("\xEF\xBB\xBFtime,level,id,event,text\r\n"));
         AlarmRun run("[]");
         QTemporaryDir folder;
-        SaveDialogAnswer answer(folder.filePath("empty.csv"));
+        SavePathAnswer answer(folder.filePath("empty.csv"));
         run.list->exportHistory(false);
         QFile exported(folder.filePath("empty.csv"));
         QVERIFY(exported.open(QIODevice::ReadOnly));
@@ -564,7 +564,7 @@ private Q_SLOTS:
         NotificationSpy notices(run.run.surface.get());
         QTemporaryDir folder;
         {
-            SaveDialogAnswer answer(folder.filePath("missing/alarms.csv"));
+            SavePathAnswer answer(folder.filePath("missing/alarms.csv"));
             run.list->exportHistory(false);
         }
         QCOMPARE(notices.count(), 1);
@@ -584,7 +584,7 @@ private Q_SLOTS:
         }
         notices.clear();
         {
-            SaveDialogAnswer answer(target);
+            SavePathAnswer answer(target);
             FileSizeLimit limit(40);
             run.list->exportHistory(false);
         }
@@ -601,7 +601,7 @@ private Q_SLOTS:
         AlarmRun run;
         run.set("p", "1");
         NotificationSpy notices(run.run.surface.get());
-        SaveDialogAnswer answer{QString()};
+        SavePathAnswer answer{QString()};
         run.list->exportHistory(true);
         QCOMPARE(answer.asked, 1);
         QCOMPARE(notices.count(), 0);
@@ -612,7 +612,7 @@ private Q_SLOTS:
         AlarmRun run;
         run.set("p", "1");
         QTemporaryDir folder;
-        SaveDialogAnswer answer(folder.filePath("alarms.csv"));
+        SavePathAnswer answer(folder.filePath("alarms.csv"));
         QPointer<AlarmListWidget> list = run.list;
         answer.whileOpen = [&] { run.run.surface->clear(); };
         list->exportHistory(false);
@@ -634,7 +634,7 @@ private Q_SLOTS:
         QVERIFY(list->findChild<LumoraQt::PushButton *>("alarmAcknowledgeAll")->isEnabled());
         list->findChild<LumoraQt::PushButton *>("alarmAcknowledgeAll")->click();
         list->findChild<LumoraQt::PushButton *>("alarmSilence")->click();
-        SaveDialogAnswer answer(QDir::temp().filePath("never.csv"));
+        SavePathAnswer answer(QDir::temp().filePath("never.csv"));
         list->exportHistory(false);
         list->exportHistory(true);
         QCOMPARE(answer.asked, 0);

@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(LumoraQt::Theme)
 
 namespace {
 
-void writeFile(const QString &folder, const QByteArray &content)
+void writeAppearanceJson(const QString &folder, const QByteArray &content)
 {
     QFile file(QDir(folder).filePath(QStringLiteral("appearance.json")));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QFETCH(Theme, theme);
         QFETCH(QColor, accent);
         QTemporaryDir folder;
-        writeFile(folder.path(), content);
+        writeAppearanceJson(folder.path(), content);
         QCOMPARE(applyAppearance(folder.path()), applied);
         QCOMPARE(ThemeManager::instance()->theme(), theme);
         QCOMPARE(ThemeManager::instance()->accentColor(), accent);

@@ -17,12 +17,12 @@ using namespace tmsl;
 
 namespace {
 
-QString cell(const BitMapView &view, int row, int column, int role = Qt::DisplayRole)
+QString viewCell(const BitMapView &view, int row, int column, int role = Qt::DisplayRole)
 {
     return view.model()->index(row, column).data(role).toString();
 }
 
-QColor background(const BitMapView &view, int row, int column)
+QColor cellBackground(const BitMapView &view, int row, int column)
 {
     return view.model()->index(row, column).data(Qt::BackgroundRole).value<QBrush>().color();
 }
@@ -52,18 +52,18 @@ private Q_SLOTS:
         QCOMPARE(model->headerData(2, Qt::Vertical).toString(), QStringLiteral("字节 2"));
         QVERIFY(!model->headerData(0, Qt::Vertical, Qt::ToolTipRole).isValid());
         // 0x1F: columns B7..B0 read 0 0 0 1 1 1 1 1.
-        QCOMPARE(cell(view, 0, 0), QStringLiteral("0"));
-        QCOMPARE(cell(view, 0, 3), QStringLiteral("1"));
-        QCOMPARE(cell(view, 1, 0), QStringLiteral("1"));
-        QCOMPARE(cell(view, 1, 7), QStringLiteral("0"));
+        QCOMPARE(viewCell(view, 0, 0), QStringLiteral("0"));
+        QCOMPARE(viewCell(view, 0, 3), QStringLiteral("1"));
+        QCOMPARE(viewCell(view, 1, 0), QStringLiteral("1"));
+        QCOMPARE(viewCell(view, 1, 7), QStringLiteral("0"));
         for (int column = 0; column < 8; ++column)
-            QCOMPARE(cell(view, 2, column), QStringLiteral("—"));
-        QCOMPARE(cell(view, 1, 0, Qt::ToolTipRole), QStringLiteral("第 15 位 · 1"));
+            QCOMPARE(viewCell(view, 2, column), QStringLiteral("—"));
+        QCOMPARE(viewCell(view, 1, 0, Qt::ToolTipRole), QStringLiteral("第 15 位 · 1"));
         QCOMPARE(model->index(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 
         view.setBits(2, nullptr, {}, -1);
-        QCOMPARE(cell(view, 1, 2), QStringLiteral("13"));
-        QCOMPARE(cell(view, 1, 2, Qt::ToolTipRole), QStringLiteral("第 13 位 · 13"));
+        QCOMPARE(viewCell(view, 1, 2), QStringLiteral("13"));
+        QCOMPARE(viewCell(view, 1, 2, Qt::ToolTipRole), QStringLiteral("第 13 位 · 13"));
         QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QStringLiteral("字节 0"));
     }
 
@@ -72,9 +72,9 @@ private Q_SLOTS:
         BitMapView view;
         view.setBits(2, nullptr, {{4, 8, Qt::red}, {8, 8, Qt::blue}}, -1);
         QVERIFY(!view.model()->index(0, 4).data(Qt::BackgroundRole).isValid()); // bit 3
-        QCOMPARE(background(view, 0, 3), QColor(Qt::red));                      // bit 4
-        QCOMPARE(background(view, 1, 4), QColor(Qt::red));                      // bit 11
-        QCOMPARE(background(view, 1, 3), QColor(Qt::blue));                     // bit 12
+        QCOMPARE(cellBackground(view, 0, 3), QColor(Qt::red));                      // bit 4
+        QCOMPARE(cellBackground(view, 1, 4), QColor(Qt::red));                      // bit 11
+        QCOMPARE(cellBackground(view, 1, 3), QColor(Qt::blue));                     // bit 12
     }
 
     void clicksAndKeysReportTheBit()
@@ -138,9 +138,9 @@ private Q_SLOTS:
         view.setCanSignal(2, nullptr, &signal, -1);
         const QColor field(0xCFEFE9);
         for (int column = 0; column < 8; ++column)
-            QCOMPARE(background(view, 0, column), field);
+            QCOMPARE(cellBackground(view, 0, column), field);
         for (int column = 0; column < 4; ++column)
-            QCOMPARE(background(view, 1, column), field);
+            QCOMPARE(cellBackground(view, 1, column), field);
         QVERIFY(!view.model()->index(1, 4).data(Qt::BackgroundRole).isValid());
 
         view.setCanSignal(2, nullptr, nullptr, -1);
@@ -148,7 +148,7 @@ private Q_SLOTS:
 
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Dark);
         view.setCanSignal(2, nullptr, &signal, -1);
-        QCOMPARE(background(view, 1, 0), QColor(0x214B49));
+        QCOMPARE(cellBackground(view, 1, 0), QColor(0x214B49));
         // A negative byte count is an empty grid, never a negative row count.
         view.setCanSignal(-3, nullptr, &signal, 0);
         QCOMPARE(view.model()->rowCount(), 0);

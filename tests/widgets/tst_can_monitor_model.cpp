@@ -102,7 +102,7 @@ struct Publications {
     QStringList events;
 };
 
-QList<quint64> sequences(const QList<Row> &rows)
+QList<quint64> rowSequences(const QList<Row> &rows)
 {
     QList<quint64> result;
     for (const Row &row : rows)
@@ -118,7 +118,7 @@ QStringList idTexts(const QList<Row> &rows)
     return result;
 }
 
-QVariant cell(const CanMonitorModel &model, int row, int column, int role = Qt::DisplayRole)
+QVariant modelCell(const CanMonitorModel &model, int row, int column, int role = Qt::DisplayRole)
 {
     return model.data(model.index(row, column), role);
 }
@@ -340,13 +340,13 @@ private Q_SLOTS:
         QVERIFY(publications.events.isEmpty());
         QVERIFY(model.refresh());
         QCOMPARE(publications.events, QStringList{QStringLiteral("insert 0-2")});
-        QCOMPARE(sequences(model.rows()), (QList<quint64>{3, 4, 5}));
+        QCOMPARE(rowSequences(model.rows()), (QList<quint64>{3, 4, 5}));
 
         publications.events.clear();
         model.add(nullptr, {frameAt(0x200, 2000), frameAt(0x201, 2001)}, false, canSource());
         QVERIFY(model.refresh());
         QCOMPARE(publications.events, (QStringList{QStringLiteral("remove 0-1"), QStringLiteral("insert 1-2")}));
-        QCOMPARE(sequences(model.rows()), (QList<quint64>{5, 6, 7}));
+        QCOMPARE(rowSequences(model.rows()), (QList<quint64>{5, 6, 7}));
         for (const Row &row : model.rows())
             QVERIFY(!row.changed);
     }
@@ -365,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(publications.events, QStringList{QStringLiteral("reset")});
         // 0x100 was updated longest ago; the two newest stay, in display order.
         QCOMPARE(idTexts(model.rows()), (QStringList{QStringLiteral("0x200"), QStringLiteral("0x300")}));
-        QCOMPARE(sequences(model.rows()), (QList<quint64>{4, 3}));
+        QCOMPARE(rowSequences(model.rows()), (QList<quint64>{4, 3}));
         QCOMPARE(invariantProblem(model), QString());
     }
 
@@ -514,7 +514,7 @@ private Q_SLOTS:
         QCOMPARE(model.rows().size(), 1);
         QCOMPARE(model.rows().at(0).frameCount, quint64(1));
         QCOMPARE(model.rows().at(0).periodCount, 0);
-        QCOMPARE(cell(model, 0, 7), QVariant(QString()));
+        QCOMPARE(modelCell(model, 0, 7), QVariant(QString()));
         QCOMPARE(model.rows().at(0).sequence, quint64(3));
         QCOMPARE(invariantProblem(model), QString());
     }
@@ -610,13 +610,13 @@ private Q_SLOTS:
         model.refresh();
         const QString description = loopback.link.description();
         QCOMPARE(description, QStringLiteral("虚拟 CAN 回环"));
-        QCOMPARE(cell(model, 0, 10), QVariant(QStringLiteral("vcan")));
-        QCOMPARE(cell(model, 0, 10, Qt::ToolTipRole), QVariant(QStringLiteral("L / 虚拟 CAN 回环")));
-        QCOMPARE(cell(model, 1, 10), QVariant(QStringLiteral("E")));
-        QCOMPARE(cell(model, 1, 10, Qt::ToolTipRole), QVariant(QStringLiteral("L · E / 虚拟 CAN 回环")));
-        QCOMPARE(cell(model, 2, 10, Qt::ToolTipRole), QVariant(QStringLiteral("L · E")));
+        QCOMPARE(modelCell(model, 0, 10), QVariant(QStringLiteral("vcan")));
+        QCOMPARE(modelCell(model, 0, 10, Qt::ToolTipRole), QVariant(QStringLiteral("L / 虚拟 CAN 回环")));
+        QCOMPARE(modelCell(model, 1, 10), QVariant(QStringLiteral("E")));
+        QCOMPARE(modelCell(model, 1, 10, Qt::ToolTipRole), QVariant(QStringLiteral("L · E / 虚拟 CAN 回环")));
+        QCOMPARE(modelCell(model, 2, 10, Qt::ToolTipRole), QVariant(QStringLiteral("L · E")));
         // Outside text never becomes markup in the tip.
-        const QString markupTip = cell(model, 3, 10, Qt::ToolTipRole).toString();
+        const QString markupTip = modelCell(model, 3, 10, Qt::ToolTipRole).toString();
         QVERIFY(markupTip != QStringLiteral("<b>L</b>"));
         QTextDocument shown;
         shown.setHtml(markupTip);
@@ -633,9 +633,9 @@ private Q_SLOTS:
         remote.remote = true;
         model.add(nullptr, {remote}, false, canSource());
         model.refresh();
-        QCOMPARE(cell(model, 0, 6), QVariant(QString()));
-        QCOMPARE(cell(model, 0, 0, kLineRole), QVariant(1));
-        QCOMPARE(cell(model, 0, 4), QVariant(QStringLiteral("RTR")));
+        QCOMPARE(modelCell(model, 0, 6), QVariant(QString()));
+        QCOMPARE(modelCell(model, 0, 0, kLineRole), QVariant(1));
+        QCOMPARE(modelCell(model, 0, 4), QVariant(QStringLiteral("RTR")));
         const QList<QString> fields = model.csvRow(0);
         QCOMPARE(fields.at(4), QStringLiteral("RTR"));
         QCOMPARE(fields.at(6), QString());
@@ -670,15 +670,15 @@ private Q_SLOTS:
         CanMonitorModel model;
         model.add(nullptr, {frame}, false, canSource());
         model.refresh();
-        const QString text = cell(model, 0, 6).toString();
+        const QString text = modelCell(model, 0, 6).toString();
         const QStringList shown = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-        QCOMPARE(cell(model, 0, 6, kLineRole), QVariant(lines));
+        QCOMPARE(modelCell(model, 0, 6, kLineRole), QVariant(lines));
         QCOMPARE(shown.size(), size == 0 ? 0 : lines);
         QCOMPARE(shown.value(shown.size() - 1), lastLine);
         if (size > 96)
             QCOMPARE(shown.at(10), QStringLiteral("50 51 52 53 54 55 56 57"));
-        QCOMPARE(cell(model, 0, 6, Qt::ToolTipRole).toString(), toolTip);
-        QCOMPARE(cell(model, 0, 5), QVariant(size));
+        QCOMPARE(modelCell(model, 0, 6, Qt::ToolTipRole).toString(), toolTip);
+        QCOMPARE(modelCell(model, 0, 5), QVariant(size));
         // The CSV keeps the whole payload on one line.
         const QString csvData = model.csvRow(0).at(6);
         QVERIFY(!csvData.contains(QLatin1Char('\n')));
@@ -694,21 +694,21 @@ private Q_SLOTS:
         model.refresh();
         QCOMPARE(idTexts(model.rows()), (QStringList{QStringLiteral("0x012"), QStringLiteral("0x012"), QStringLiteral("0x012 TX"),
                                                      QStringLiteral("0x00001ABC")}));
-        QCOMPARE(cell(model, 0, 2, kSortRole), QVariant(quint64(0x012 * 8)));
-        QCOMPARE(cell(model, 1, 2, kSortRole), QVariant(quint64(0x012 * 8 + 1)));
-        QCOMPARE(cell(model, 2, 2, kSortRole), QVariant(quint64(0x012 * 8 + 2)));
-        QCOMPARE(cell(model, 3, 2, kSortRole), QVariant(quint64(0x1ABC * 8 + 4)));
-        QCOMPARE(cell(model, 3, 2), QVariant(QStringLiteral("0x00001ABC")));
-        QCOMPARE(cell(model, 1, 4), QVariant(QStringLiteral("TP (3)")));
-        QCOMPARE(cell(model, 0, 3), QVariant(QStringLiteral("收")));
-        QCOMPARE(cell(model, 2, 3), QVariant(QStringLiteral("发")));
-        QCOMPARE(cell(model, 2, 3, kSortRole), QVariant(true));
+        QCOMPARE(modelCell(model, 0, 2, kSortRole), QVariant(quint64(0x012 * 8)));
+        QCOMPARE(modelCell(model, 1, 2, kSortRole), QVariant(quint64(0x012 * 8 + 1)));
+        QCOMPARE(modelCell(model, 2, 2, kSortRole), QVariant(quint64(0x012 * 8 + 2)));
+        QCOMPARE(modelCell(model, 3, 2, kSortRole), QVariant(quint64(0x1ABC * 8 + 4)));
+        QCOMPARE(modelCell(model, 3, 2), QVariant(QStringLiteral("0x00001ABC")));
+        QCOMPARE(modelCell(model, 1, 4), QVariant(QStringLiteral("TP (3)")));
+        QCOMPARE(modelCell(model, 0, 3), QVariant(QStringLiteral("收")));
+        QCOMPARE(modelCell(model, 2, 3), QVariant(QStringLiteral("发")));
+        QCOMPARE(modelCell(model, 2, 3, kSortRole), QVariant(true));
 
         // No time and no period yet.
-        QCOMPARE(cell(model, 0, 1), QVariant(QString()));
-        QCOMPARE(cell(model, 0, 1, kSortRole), QVariant(qint64(0)));
-        QCOMPARE(cell(model, 0, 7), QVariant(QString()));
-        QCOMPARE(cell(model, 0, 7, kSortRole), QVariant(-1.0));
+        QCOMPARE(modelCell(model, 0, 1), QVariant(QString()));
+        QCOMPARE(modelCell(model, 0, 1, kSortRole), QVariant(qint64(0)));
+        QCOMPARE(modelCell(model, 0, 7), QVariant(QString()));
+        QCOMPARE(modelCell(model, 0, 7, kSortRole), QVariant(-1.0));
         QCOMPARE(model.csvRow(0).at(1), QString());
         QCOMPARE(model.csvRow(0).at(7), QString());
         QCOMPARE(model.csvRow(0).at(10), QStringLiteral("0"));
@@ -722,8 +722,8 @@ private Q_SLOTS:
             model.add(nullptr, remaining >= batch.size() ? batch : batch.first(remaining), false, canSource());
         model.refresh();
         QCOMPARE(model.rows().at(0).frameCount, quint64(1234567));
-        QCOMPARE(cell(model, 0, 8), QVariant(QStringLiteral("1,234,567")));
-        QCOMPARE(cell(model, 0, 8, kSortRole), QVariant(quint64(1234567)));
+        QCOMPARE(modelCell(model, 0, 8), QVariant(QStringLiteral("1,234,567")));
+        QCOMPARE(modelCell(model, 0, 8, kSortRole), QVariant(quint64(1234567)));
         QCOMPARE(model.csvRow(0).at(8), QStringLiteral("1234567"));
     }
 
@@ -747,23 +747,23 @@ private Q_SLOTS:
         QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
 
         for (int column = 0; column < 11; ++column) {
-            QCOMPARE(cell(model, 0, column, Qt::TextAlignmentRole).toInt(), 0x81);
+            QCOMPARE(modelCell(model, 0, column, Qt::TextAlignmentRole).toInt(), 0x81);
             for (const int role : {int(Qt::EditRole), int(Qt::DecorationRole), int(Qt::ForegroundRole), int(Qt::FontRole),
                                    int(Qt::CheckStateRole), int(Qt::BackgroundRole), kLineRole + 1})
-                QVERIFY2(!cell(model, 0, column, role).isValid(), qPrintable(QStringLiteral("column %1 role %2").arg(column).arg(role)));
+                QVERIFY2(!modelCell(model, 0, column, role).isValid(), qPrintable(QStringLiteral("column %1 role %2").arg(column).arg(role)));
         }
-        QCOMPARE(cell(model, 0, 0), QVariant(QStringLiteral("1")));
-        QCOMPARE(cell(model, 0, 0, kSortRole), QVariant(quint64(1)));
-        QCOMPARE(cell(model, 0, 4, kSortRole), QVariant(QStringLiteral("Data")));
+        QCOMPARE(modelCell(model, 0, 0), QVariant(QStringLiteral("1")));
+        QCOMPARE(modelCell(model, 0, 0, kSortRole), QVariant(quint64(1)));
+        QCOMPARE(modelCell(model, 0, 4, kSortRole), QVariant(QStringLiteral("Data")));
         QVERIFY(!model.data(QModelIndex()).isValid());
-        QVERIFY(!cell(model, 1, 0).isValid());
-        QVERIFY(!cell(model, 0, 11).isValid());
+        QVERIFY(!modelCell(model, 1, 0).isValid());
+        QVERIFY(!modelCell(model, 0, 11).isValid());
         QCOMPARE(model.flags(model.index(0, 6)), Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren);
 
         model.setShowSignals(true);
         QCOMPARE(model.columnCount(), 12);
-        QCOMPARE(cell(model, 0, 11), QVariant(QString()));
-        QVERIFY(!cell(model, 0, 11, Qt::ToolTipRole).isValid());
+        QCOMPARE(modelCell(model, 0, 11), QVariant(QString()));
+        QVERIFY(!modelCell(model, 0, 11, Qt::ToolTipRole).isValid());
         QCOMPARE(model.csvRow(1), QList<QString>());
         QCOMPARE(model.csvRow(-1), QList<QString>());
     }
@@ -818,9 +818,9 @@ private Q_SLOTS:
         QCOMPARE(canCsvLine(log.csvRow(0)),
                  QByteArray("\"1\",\"2023-11-15T06:13:20.123+08:00\",\"0x100\",\"RX\",\"Data\",\"8\",\"E8 03 5A 00 00 00 00 00\","
                             "\"MotorStatus\",\"Speed=1000 rpm, Temp=50 C\",\"1700000000123\",\"can1\",\"虚拟 CAN 回环\"\r\n"));
-        QCOMPARE(cell(log, 0, 11), QVariant(QStringLiteral("Speed=1000 rpm, Temp=50 C")));
-        QCOMPARE(cell(log, 0, 11, Qt::ToolTipRole), QVariant(QStringLiteral("Speed=1000 rpm, Temp=50 C")));
-        QCOMPARE(cell(log, 0, 1), QVariant(QStringLiteral("06:13:20.123")));
+        QCOMPARE(modelCell(log, 0, 11), QVariant(QStringLiteral("Speed=1000 rpm, Temp=50 C")));
+        QCOMPARE(modelCell(log, 0, 11, Qt::ToolTipRole), QVariant(QStringLiteral("Speed=1000 rpm, Temp=50 C")));
+        QCOMPARE(modelCell(log, 0, 1), QVariant(QStringLiteral("06:13:20.123")));
         log.setShowSignals(false);
         QCOMPARE(log.rows().at(0).signalsText, QString());
         loopback.link.close();
@@ -999,8 +999,8 @@ private Q_SLOTS:
             QCOMPARE(row.frame.data, QByteArray::fromHex("E803640000000000"));
             QCOMPARE(row.linkDescription, QStringLiteral("虚拟 CAN ") + bus.toCaseFolded());
         }
-        QCOMPARE(cell(model, 0, 3), QVariant(QStringLiteral("收")));
-        QCOMPARE(cell(model, 1, 3), QVariant(QStringLiteral("发")));
+        QCOMPARE(modelCell(model, 0, 3), QVariant(QStringLiteral("收")));
+        QCOMPARE(modelCell(model, 1, 3), QVariant(QStringLiteral("发")));
         sender.link.close();
         receiver.link.close();
     }

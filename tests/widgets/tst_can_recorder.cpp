@@ -59,7 +59,7 @@ bool waitForCaptures(QSignalSpy &finished, int captures)
     return true;
 }
 
-QStringList sequences(const QList<CapturePart> &parts)
+QStringList partSequences(const QList<CapturePart> &parts)
 {
     QStringList result;
     for (const CapturePart &part : parts)
@@ -262,7 +262,7 @@ void TestCanRecorder::partsHoldAtMostRowsPerFile()
         rows.append(int(parts.at(i).rows.size()));
     }
     QCOMPARE(rows, partRows);
-    QCOMPARE(sequences(parts), numbersFrom(1, next - 1));
+    QCOMPARE(partSequences(parts), numbersFrom(1, next - 1));
 }
 
 void TestCanRecorder::rowsCarryEveryFrameField()
@@ -531,7 +531,7 @@ void TestCanRecorder::stopWritesEveryQueuedBatch()
     QCOMPARE(captures.size(), 1);
     const QList<CapturePart> &parts = captures.first();
     QCOMPARE(parts.size(), 5);
-    QCOMPARE(sequences(parts), numbersFrom(1, 5000));
+    QCOMPARE(partSequences(parts), numbersFrom(1, 5000));
     for (const CapturePart &part : parts)
         QVERIFY(part.wellFormed);
     QCOMPARE(parts.last().rows.last().value(2), Can::idText(5000 & 0x7FF, false));
@@ -560,7 +560,7 @@ void TestCanRecorder::restartLeavesTheOldCaptureWhole()
         QCOMPARE(parts.size(), 1);
         QCOMPARE(parts.first().fileName.right(10), QStringLiteral("-00001.csv"));
         rows.append(test::rowCount(parts));
-        QCOMPARE(sequences(parts), numbersFrom(1, int(rows.last())));
+        QCOMPARE(partSequences(parts), numbersFrom(1, int(rows.last())));
     }
     std::sort(rows.begin(), rows.end());
     QCOMPARE(rows, (QList<qsizetype>{7, 3000}));
@@ -592,7 +592,7 @@ void TestCanRecorder::oldWriterFailureLeavesTheNewCaptureRunning()
     QCOMPARE(failed.size(), 1);
     const auto captures = test::readCaptures(good);
     QCOMPARE(captures.size(), 1);
-    QCOMPARE(sequences(captures.first()), numbersFrom(1, 5));
+    QCOMPARE(partSequences(captures.first()), numbersFrom(1, 5));
 }
 
 void TestCanRecorder::writeFailureCountsEveryUnconfirmedFrame()
@@ -668,7 +668,7 @@ void TestCanRecorder::capturesSurviveTightStartStopAndDestroyLoops()
         QCOMPARE(captures.size(), 3);
         for (const QList<CapturePart> &parts : captures) {
             QCOMPARE(parts.size(), 8);
-            QCOMPARE(sequences(parts), numbersFrom(1, 50));
+            QCOMPARE(partSequences(parts), numbersFrom(1, 50));
         }
     }
 }

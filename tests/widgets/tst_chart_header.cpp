@@ -1,6 +1,6 @@
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
-#include "tests/widgets/support/mouse_events.h"
 #include "widgets/chart_header.h"
 
 #include <QApplication>
@@ -35,7 +35,7 @@ double entryAdvance(const QWidget &widget, const QString &text)
     return QFontMetricsF(sizedFont(widget, 9)).horizontalAdvance(text);
 }
 
-Entry entry(const QString &name, const QString &value, const QColor &color = QColor(0, 120, 212), bool visible = true)
+Entry headerEntry(const QString &name, const QString &value, const QColor &color = QColor(0, 120, 212), bool visible = true)
 {
     return Entry{name, value, color, false, visible};
 }
@@ -92,8 +92,8 @@ private Q_SLOTS:
     {
         ChartHeader header;
         header.title = QStringLiteral("Chart");
-        header.setEntries({entry(QStringLiteral("温度"), QStringLiteral("25.30")),
-                           entry(QStringLiteral("Pressure"), QStringLiteral("-1234567.125"))});
+        header.setEntries({headerEntry(QStringLiteral("温度"), QStringLiteral("25.30")),
+                           headerEntry(QStringLiteral("Pressure"), QStringLiteral("-1234567.125"))});
         // The first width leaves room for a typical value; a longer value widens it.
         QCOMPARE(header.widths.at(0), entryAdvance(header, QStringLiteral("温度 -0000.00")));
         QCOMPARE(header.widths.at(1), entryAdvance(header, QStringLiteral("Pressure -1234567.125")));
@@ -109,8 +109,8 @@ private Q_SLOTS:
     void overWideFirstItemStaysOnTheFirstRow()
     {
         ChartHeader header;
-        header.setEntries({entry(QStringLiteral("a very long curve name indeed"), QStringLiteral("1")),
-                           entry(QStringLiteral("b"), QStringLiteral("2"))});
+        header.setEntries({headerEntry(QStringLiteral("a very long curve name indeed"), QStringLiteral("1")),
+                           headerEntry(QStringLiteral("b"), QStringLiteral("2"))});
         const double lineHeight = lineHeightOf(header);
         const ChartHeader::Layout layout = header.places(40);
         QCOMPARE(layout.entries.at(0).topLeft(), QPointF(8, 2));
@@ -125,7 +125,7 @@ private Q_SLOTS:
         auto *header = new ChartHeader(&parent);
         column->addWidget(header);
         column->addStretch();
-        header->setEntries({entry(QStringLiteral("A"), QStringLiteral("1.00")), entry(QStringLiteral("B"), QStringLiteral("2.00"))});
+        header->setEntries({headerEntry(QStringLiteral("A"), QStringLiteral("1.00")), headerEntry(QStringLiteral("B"), QStringLiteral("2.00"))});
         // Room for both entries on one row and a little more.
         const ChartHeader::Layout oneRow = header->places(100000);
         const int width = int(std::ceil(oneRow.entries.at(1).right())) + 8 + 10;
@@ -139,7 +139,7 @@ private Q_SLOTS:
         LayoutRequests requests;
         parent.installEventFilter(&requests);
         const double before = header->widths.at(0);
-        header->setEntries({entry(QStringLiteral("A"), QStringLiteral("123456789.123")), entry(QStringLiteral("B"), QStringLiteral("2.00"))});
+        header->setEntries({headerEntry(QStringLiteral("A"), QStringLiteral("123456789.123")), headerEntry(QStringLiteral("B"), QStringLiteral("2.00"))});
         QVERIFY(header->widths.at(0) > before);
         QCOMPARE(header->places(width).entries.at(1).topLeft(), QPointF(8, 2 + lineHeightOf(*header)));
         QTRY_VERIFY(requests.count > 0);
@@ -148,7 +148,7 @@ private Q_SLOTS:
         const double widened = header->widths.at(0);
         QApplication::processEvents();
         requests.count = 0;
-        header->setEntries({entry(QStringLiteral("A"), QStringLiteral("1")), entry(QStringLiteral("B"), QStringLiteral("2.00"))});
+        header->setEntries({headerEntry(QStringLiteral("A"), QStringLiteral("1")), headerEntry(QStringLiteral("B"), QStringLiteral("2.00"))});
         QApplication::processEvents();
         QCOMPARE(header->widths.at(0), widened);
         QCOMPARE(requests.count, 0);
@@ -160,9 +160,9 @@ private Q_SLOTS:
         ChartHeader header;
         header.resize(2000, 40);
         const QColor third(0, 200, 0);
-        header.setEntries({entry(QStringLiteral("A"), QStringLiteral("1"), QColor(200, 0, 0)),
-                           entry(QStringLiteral("B"), QStringLiteral("2"), QColor(0, 0, 200)),
-                           entry(QStringLiteral("C"), QStringLiteral("3"), third)});
+        header.setEntries({headerEntry(QStringLiteral("A"), QStringLiteral("1"), QColor(200, 0, 0)),
+                           headerEntry(QStringLiteral("B"), QStringLiteral("2"), QColor(0, 0, 200)),
+                           headerEntry(QStringLiteral("C"), QStringLiteral("3"), third)});
         const QRectF thirdRect = header.places(2000).entries.at(2);
         QList<int> toggled;
         header.onToggle = [&](int index) { toggled.append(index); };
@@ -202,7 +202,7 @@ private Q_SLOTS:
         ChartHeader header;
         header.resize(1000, 100);
         header.title = QStringLiteral("Chart");
-        header.setEntries({entry(QStringLiteral("A"), QStringLiteral("1")), entry(QStringLiteral("B"), QStringLiteral("2"))});
+        header.setEntries({headerEntry(QStringLiteral("A"), QStringLiteral("1")), headerEntry(QStringLiteral("B"), QStringLiteral("2"))});
         const ChartHeader::Layout layout = header.places(1000);
         QPointF point;
         if (target == QLatin1String("entry 0"))
@@ -231,8 +231,8 @@ private Q_SLOTS:
         ChartHeader header;
         header.resize(600, 40);
         header.textColor = QColor(0x20, 0x20, 0x20);
-        header.setEntries({entry(QStringLiteral("MMMM"), QStringLiteral("8888"), QColor(255, 0, 0), false),
-                           entry(QStringLiteral("NNNN"), QStringLiteral("8888"), QColor(0, 0, 255), true)});
+        header.setEntries({headerEntry(QStringLiteral("MMMM"), QStringLiteral("8888"), QColor(255, 0, 0), false),
+                           headerEntry(QStringLiteral("NNNN"), QStringLiteral("8888"), QColor(0, 0, 255), true)});
         const ChartHeader::Layout layout = header.places(600);
         const QImage image = LumoraQt::test::renderPainted(&header);
         const auto swatchPixel = [&](const QRectF &rect) {
@@ -264,7 +264,7 @@ private Q_SLOTS:
         ChartHeader header;
         header.resize(1000, 40);
         const QString name = QStringLiteral("<b>A</b>&amp;<br>");
-        header.setEntries({entry(name, QStringLiteral("1"))});
+        header.setEntries({headerEntry(name, QStringLiteral("1"))});
         const QRectF rect = header.places(1000).entries.at(0);
         const QImage image = LumoraQt::test::renderPainted(&header);
         int rightmost = 0;

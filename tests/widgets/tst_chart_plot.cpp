@@ -1,7 +1,7 @@
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
-#include "tests/widgets/support/mouse_events.h"
 #include "widgets/chart_plot.h"
 
 #include <QApplication>

@@ -11,14 +11,15 @@
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 #include "tests/widgets/widget_harness.h"
 #include "widgets/cached_layer.h"
 #include "widgets/widget_factory.h"
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QTest>
 #include <QTimer>
 
@@ -37,13 +38,8 @@ const QColor kRed(QStringLiteral("#D13438"));
 const QColor kLightGrey(QStringLiteral("#909090"));
 const QColor kDarkGrey(QStringLiteral("#8a8a8a"));
 
-QJsonObject jsonObject(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
 // Open below 80 green, red from 80 on.
-QJsonArray greenThenRed()
+QJsonArray greenBelow80ThenRed()
 {
     return QJsonArray{QJsonObject{{"color", "#00AA00"}}, QJsonObject{{"min", 80}, {"color", "#D13438"}}};
 }
@@ -150,11 +146,6 @@ bool isGrey(const QColor &colour)
     return std::abs(colour.red() - colour.green()) < 12 && std::abs(colour.green() - colour.blue()) < 12;
 }
 
-void setTheme(bool dark)
-{
-    LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
-}
-
 } // namespace
 
 class TstDisplayWidgets : public QObject {
@@ -164,7 +155,7 @@ private Q_SLOTS:
     {
         LumoraQt::test::resetKit();
         LumoraQt::ThemeManager::instance()->setAccentColor(QColor(QStringLiteral("#0078D4")));
-        setTheme(false);
+        setKitTheme(false);
     }
 
     // ---- Numeric display ----
@@ -243,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(QColor, colour);
 
-        auto widget = display(QJsonObject{{"decimals", "0"}, {"colorRanges", greenThenRed()}});
+        auto widget = display(QJsonObject{{"decimals", "0"}, {"colorRanges", greenBelow80ThenRed()}});
         QVERIFY(widget);
         widget->setBindingStatus(status);
         widget->applyBoundValue(value, BindingEntry());
@@ -253,7 +244,7 @@ private Q_SLOTS:
 
     void theThresholdsListTheBoundsWithTheUnit()
     {
-        auto widget = display(QJsonObject{{"unit", " °C "}, {"colorRanges", greenThenRed()}}, QSize(200, 160));
+        auto widget = display(QJsonObject{{"unit", " °C "}, {"colorRanges", greenBelow80ThenRed()}}, QSize(200, 160));
         QVERIFY(widget);
         QLabel *label = thresholds(widget.get());
         QVERIFY(label->isVisible());
@@ -309,7 +300,7 @@ private Q_SLOTS:
         QFETCH(int, width);
 
         const QString text = QStringLiteral("1234567.890123");
-        auto widget = display(QJsonObject{{"fontSize", 28}, {"colorRanges", greenThenRed()}}, QSize(width, 140));
+        auto widget = display(QJsonObject{{"fontSize", 28}, {"colorRanges", greenBelow80ThenRed()}}, QSize(width, 140));
         QVERIFY(widget);
         widget->applyBoundValue(text, BindingEntry());
         QLabel *label = valueLabel(widget.get());
@@ -362,7 +353,7 @@ private Q_SLOTS:
 
         // Title and unit appear once they have a text; with ranges the dark text is the colour itself.
         widget->setProperties(QJsonObject{{"displayStyle", "状态徽标"}, {"title", "T"}, {"unit", "V"}, {"value", 90},
-                                          {"colorRanges", greenThenRed()}});
+                                          {"colorRanges", greenBelow80ThenRed()}});
         QVERIFY(captions.first()->isVisible());
         QCOMPARE(pill->text(), QStringLiteral("90"));
         QVERIFY(sheets->customStyleSheet(pill, LumoraQt::Theme::Dark).contains("color: #d13438;"));
@@ -430,20 +421,20 @@ private Q_SLOTS:
         QVERIFY(widget);
         widget->setBindingStatus(Status::Waiting);
         QCOMPARE(valueColour(widget.get()), kLightGrey);
-        setTheme(true);
+        setKitTheme(true);
         QCOMPARE(valueColour(widget.get()), kDarkGrey);
         // White with 12 % of #8a8a8a.
         QCOMPARE(badge(widget.get())->lightBackgroundColor(), QColor(QStringLiteral("#F1F1F1")));
 
-        setTheme(false);
+        setKitTheme(false);
         widget->setBindingStatus(Status::Live);
         LumoraQt::ThemeManager::instance()->setAccentColor(QColor(QStringLiteral("#ff4400")));
         QCOMPARE(valueColour(widget.get()), QColor(QStringLiteral("#ff4400")));
 
         // The kit's restyle keeps the value's size and weight.
-        auto fitted = display(QJsonObject{{"fontSize", 40}, {"value", 75}, {"colorRanges", greenThenRed()}});
+        auto fitted = display(QJsonObject{{"fontSize", 40}, {"value", 75}, {"colorRanges", greenBelow80ThenRed()}});
         QVERIFY(fitted);
-        setTheme(true);
+        setKitTheme(true);
         QApplication::processEvents();
         QCOMPARE(valueLabel(fitted.get())->font().pixelSize(), 40);
         QVERIFY(valueLabel(fitted.get())->font().bold());
@@ -458,7 +449,7 @@ private Q_SLOTS:
         auto widget = display(QJsonObject{{"unit", "V"}}, QSize(200, 160));
         QVERIFY(widget);
         widget->setProperties(
-            QJsonObject{{"unit", "V"}, {"displayStyle", "状态徽标"}, {"colorRanges", greenThenRed()}});
+            QJsonObject{{"unit", "V"}, {"displayStyle", "状态徽标"}, {"colorRanges", greenBelow80ThenRed()}});
         QLabel *value = valueLabel(widget.get());
         QLabel *pill = badge(widget.get());
         QLabel *marks = thresholds(widget.get());
@@ -489,7 +480,7 @@ private Q_SLOTS:
 
         // The badge and the thresholds line, made once needed, too.
         widget->setProperties(QJsonObject{{"title", "<b>t</b>"}, {"unit", "<i>u</i>"}, {"displayStyle", "状态徽标"},
-                                          {"colorRanges", greenThenRed()}});
+                                          {"colorRanges", greenBelow80ThenRed()}});
         const QList<QLabel *> all = widget->findChildren<QLabel *>();
         QCOMPARE(all.size(), 5);
         for (QLabel *label : all)
@@ -700,12 +691,12 @@ private Q_SLOTS:
         const QSize card(180, 110);
         QTest::newRow("display, ranges")
             << "NumericDisplay"
-            << QJsonObject{{"title", "温度"}, {"unit", "°C"}, {"value", 85}, {"colorRanges", greenThenRed()}} << card << false;
+            << QJsonObject{{"title", "温度"}, {"unit", "°C"}, {"value", 85}, {"colorRanges", greenBelow80ThenRed()}} << card << false;
         QTest::newRow("display, accent") << "NumericDisplay" << QJsonObject{{"title", "压力"}, {"value", 12.5}} << card << false;
         QTest::newRow("display, outlined, waiting")
             << "NumericDisplay" << QJsonObject{{"cardStyle", "描边"}, {"value", 3}} << card << true;
         QTest::newRow("display, badge")
-            << "NumericDisplay" << QJsonObject{{"displayStyle", "状态徽标"}, {"title", "状态"}, {"value", 85}, {"colorRanges", greenThenRed()}}
+            << "NumericDisplay" << QJsonObject{{"displayStyle", "状态徽标"}, {"title", "状态"}, {"value", 85}, {"colorRanges", greenBelow80ThenRed()}}
             << QSize(200, 40) << false;
         QTest::newRow("lamp, lit") << "LEDIndicator" << QJsonObject{{"label", "运行"}, {"on", true}} << QSize(160, 90) << false;
         QTest::newRow("lamp, off") << "LEDIndicator" << QJsonObject{{"label", "运行"}, {"on", false}} << QSize(160, 90) << false;
@@ -740,7 +731,7 @@ private Q_SLOTS:
         QVERIFY(live);
         const QImage light = look(live);
         for (const bool dark : {true, false}) {
-            setTheme(dark);
+            setKitTheme(dark);
             QApplication::processEvents();
             const QImage switched = look(live);
             // Painted from nothing, not from what the switched widget left in the layer cache.
@@ -759,8 +750,8 @@ private Q_SLOTS:
         WidgetFactoryScope scope;
         RunningProject running;
         auto peer = std::make_unique<TcpTransportPeer>();
-        const QJsonObject binding = jsonObject(R"({"parseMode": "键值匹配", "key": "temp", "expression": "value / 10"})");
-        const QJsonObject properties{{"decimals", "0"}, {"unit", "°C"}, {"colorRanges", greenThenRed()}};
+        const QJsonObject binding = objectFromJson(R"({"parseMode": "键值匹配", "key": "temp", "expression": "value / 10"})");
+        const QJsonObject properties{{"decimals", "0"}, {"unit", "°C"}, {"colorRanges", greenBelow80ThenRed()}};
         running.build(projectOf({widgetNode("card1", peer->cardType(), {}, {}, peer->cardProperties()),
                                  boundNode("n1", "NumericDisplay", binding, properties)}));
         NumericDisplayWidget *shown = nullptr;

@@ -34,6 +34,7 @@
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -53,7 +54,7 @@ QJsonObject plantLogic()
     ]})");
 }
 
-DataSource sourceOf(const QString &link, const QString &endpoint, quint64 stream = 0)
+DataSource dataSourceOf(const QString &link, const QString &endpoint, quint64 stream = 0)
 {
     DataSource source;
     source.linkId = link;
@@ -93,7 +94,7 @@ int rowOf(QTableWidget *table, const QString &name)
     return -1;
 }
 
-QString cell(QWidget *window, const QString &name, int column)
+QString readingCell(QWidget *window, const QString &name, int column)
 {
     QTableWidget *table = readings(window);
     const int row = rowOf(table, name);
@@ -160,7 +161,7 @@ void waitForFlush()
 }
 
 // A host window that can refuse to close.
-class Host : public QWidget {
+class ClosableHost : public QWidget {
 public:
     bool refuse = false;
 
@@ -173,24 +174,6 @@ protected:
             QWidget::closeEvent(event);
     }
 };
-
-// Runs action on the parameter dialog once the modal dialog is up.
-void whenDialogShown(QWidget *window, std::function<void(AppDialog *)> action)
-{
-    QTimer::singleShot(0, window, [window, action] {
-        std::shared_ptr<std::function<void(int)>> attempt = std::make_shared<std::function<void(int)>>();
-        *attempt = [window, action, weak = std::weak_ptr(attempt)](int left) {
-            AppDialog *dialog = window->findChild<AppDialog *>();
-            if (dialog && dialog->isVisible()) {
-                action(dialog);
-                return;
-            }
-            if (const auto next = weak.lock(); next && left > 0)
-                QTimer::singleShot(10, [next, left] { (*next)(left - 1); });
-        };
-        (*attempt)(300);
-    });
-}
 
 } // namespace
 
@@ -226,15 +209,15 @@ private Q_SLOTS:
             headers.append(table->horizontalHeaderItem(column)->text());
         QCOMPARE(headers, QStringList({"数据点", "最近有效值", "单位", "数据质量", "来源", "最近采样", "分类"}));
         QCOMPARE(shownNames(window), QStringList({"setpoint", "double", "temp", "Flow"}));
-        QCOMPARE(cell(window, "setpoint", 1), QStringLiteral("20.5"));
-        QCOMPARE(cell(window, "setpoint", 2), QStringLiteral("kPa"));
-        QCOMPARE(cell(window, "setpoint", 3), QStringLiteral("有效"));
-        QCOMPARE(cell(window, "double", 1), QStringLiteral("41.0"));
-        QCOMPARE(cell(window, "Flow", 6), QStringLiteral("泵站"));
+        QCOMPARE(readingCell(window, "setpoint", 1), QStringLiteral("20.5"));
+        QCOMPARE(readingCell(window, "setpoint", 2), QStringLiteral("kPa"));
+        QCOMPARE(readingCell(window, "setpoint", 3), QStringLiteral("有效"));
+        QCOMPARE(readingCell(window, "double", 1), QStringLiteral("41.0"));
+        QCOMPARE(readingCell(window, "Flow", 6), QStringLiteral("泵站"));
         // A point without a sample yet waits, with no value and no time.
-        QCOMPARE(cell(window, "temp", 1), QString());
-        QCOMPARE(cell(window, "temp", 3), QStringLiteral("等待数据"));
-        QCOMPARE(cell(window, "temp", 5), QString());
+        QCOMPARE(readingCell(window, "temp", 1), QString());
+        QCOMPARE(readingCell(window, "temp", 3), QStringLiteral("等待数据"));
+        QCOMPARE(readingCell(window, "temp", 5), QString());
         QVERIFY(table->editTriggers() == QAbstractItemView::NoEditTriggers);
         auto *edit = window->findChild<QAbstractButton *>(QStringLiteral("projectDataEditParameter"));
         QCOMPARE(edit->text(), QStringLiteral("修改工程参数…"));
@@ -272,8 +255,8 @@ private Q_SLOTS:
                  QStringLiteral("Search by point name, group, source, or unit"));
         QCOMPARE(window->findChild<QAbstractButton *>(QStringLiteral("projectDataEditParameter"))->text(),
                  QStringLiteral("Edit project parameter…"));
-        QCOMPARE(cell(window, "setpoint", 4), QStringLiteral("Project parameter"));
-        QCOMPARE(cell(window, "temp", 4), QStringLiteral("Only matching connection · temp"));
+        QCOMPARE(readingCell(window, "setpoint", 4), QStringLiteral("Project parameter"));
+        QCOMPARE(readingCell(window, "temp", 4), QStringLiteral("Only matching connection · temp"));
     }
 
     void closeButtonClosesTheWindow()
@@ -322,36 +305,36 @@ private Q_SLOTS:
         logic.insert("points", points);
         const auto data = dataOf(logic);
         if (!link.isEmpty()) {
-            data->setSample(point, 1, sourceOf(link, endpoint), DataQuality::Valid);
+            data->setSample(point, 1, dataSourceOf(link, endpoint), DataQuality::Valid);
             if (twoSources)
-                data->setSample(point, 2, sourceOf(link, "10.0.0.6:502"), DataQuality::Valid);
+                data->setSample(point, 2, dataSourceOf(link, "10.0.0.6:502"), DataQuality::Valid);
             data->evaluate();
         }
         if (twoSources)
             QCOMPARE(data->sample(point).quality, DataQuality::SourceNotUnique);
         QWidget *window = openMonitor(logic, data.get());
-        QCOMPARE(cell(window, point, 4), expected);
+        QCOMPARE(readingCell(window, point, 4), expected);
     }
 
     void sourceColumnFollowsTheUniquenessOfTheSource()
     {
         const auto data = dataOf(plantLogic());
         QWidget *window = openMonitor(plantLogic(), data.get());
-        const DataSource first = sourceOf("tcp1", "10.0.0.5:502");
+        const DataSource first = dataSourceOf("tcp1", "10.0.0.5:502");
         data->setSample("temp", 1, first, DataQuality::Valid);
         data->evaluate();
-        QTRY_COMPARE(cell(window, "temp", 4), QStringLiteral("tcp1 · 10.0.0.5:502 · temp"));
-        const DataSource second = sourceOf("tcp1", "10.0.0.6:502");
+        QTRY_COMPARE(readingCell(window, "temp", 4), QStringLiteral("tcp1 · 10.0.0.5:502 · temp"));
+        const DataSource second = dataSourceOf("tcp1", "10.0.0.6:502");
         data->setSample("temp", 2, second, DataQuality::Valid);
         data->evaluate();
-        QTRY_COMPARE(cell(window, "temp", 3), QStringLiteral("来源不唯一"));
-        QCOMPARE(cell(window, "temp", 4), QStringLiteral("tcp1 · temp"));
+        QTRY_COMPARE(readingCell(window, "temp", 3), QStringLiteral("来源不唯一"));
+        QCOMPARE(readingCell(window, "temp", 4), QStringLiteral("tcp1 · temp"));
         // The competitor goes; the held source is unique again and shows its endpoint.
         data->invalidateStream(second.streamId);
         data->setSample("temp", 3, first, DataQuality::Valid);
         data->evaluate();
-        QTRY_COMPARE(cell(window, "temp", 3), QStringLiteral("有效"));
-        QCOMPARE(cell(window, "temp", 4), QStringLiteral("tcp1 · 10.0.0.5:502 · temp"));
+        QTRY_COMPARE(readingCell(window, "temp", 3), QStringLiteral("有效"));
+        QCOMPARE(readingCell(window, "temp", 4), QStringLiteral("tcp1 · 10.0.0.5:502 · temp"));
     }
 
     void sampleTimesShowInLocalTimeAcrossAnOffsetChange()
@@ -362,15 +345,15 @@ private Q_SLOTS:
         const QJsonObject logic = logicOf(R"({"points": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})");
         const auto data = dataOf(logic);
         QWidget *window = openMonitor(logic, data.get());
-        const DataSource device = sourceOf("tcp1", "a:1");
+        const DataSource device = dataSourceOf("tcp1", "a:1");
         // Summer time starts at 01:00 UTC on 29 March 2026.
         data->setSample("a", 1, device, DataQuality::Valid, QDateTime::fromString("2026-03-29T00:59:59.500Z", Qt::ISODateWithMs));
         data->setSample("b", 1, device, DataQuality::Valid, QDateTime::fromString("2026-03-29T01:00:00.250Z", Qt::ISODateWithMs));
         data->setSample("c", 1, device, DataQuality::Valid, QDateTime::fromString("2026-01-10T12:00:00.000Z", Qt::ISODateWithMs));
         data->evaluate();
-        QTRY_COMPARE(cell(window, "a", 5), QStringLiteral("01:59:59.500"));
-        QCOMPARE(cell(window, "b", 5), QStringLiteral("03:00:00.250"));
-        QCOMPARE(cell(window, "c", 5), QStringLiteral("13:00:00.000"));
+        QTRY_COMPARE(readingCell(window, "a", 5), QStringLiteral("01:59:59.500"));
+        QCOMPARE(readingCell(window, "b", 5), QStringLiteral("03:00:00.250"));
+        QCOMPARE(readingCell(window, "c", 5), QStringLiteral("13:00:00.000"));
     }
 
     void burstOfChangesRefreshesEachRowOnceAfterTheFirst()
@@ -381,7 +364,7 @@ private Q_SLOTS:
         QList<int> writtenRows;
         connect(table->model(), &QAbstractItemModel::dataChanged, window,
                 [&writtenRows](const QModelIndex &topLeft) { writtenRows.append(topLeft.row()); });
-        const DataSource source = sourceOf("tcp1", "127.0.0.1:9000");
+        const DataSource source = dataSourceOf("tcp1", "127.0.0.1:9000");
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 100; ++i) {
@@ -408,10 +391,10 @@ private Q_SLOTS:
         QCOMPARE(firstFlush.count(temp), 4);
         QCOMPARE(firstFlush.count(flow), 4);
         QCOMPARE(firstFlush.size(), 8);
-        QCOMPARE(cell(window, "temp", 1), QStringLiteral("99"));
-        QCOMPARE(cell(window, "Flow", 1), QStringLiteral("198"));
-        QCOMPARE(cell(window, "temp", 4), QStringLiteral("tcp1 · 127.0.0.1:9000 · temp"));
-        QVERIFY(!cell(window, "temp", 5).isEmpty());
+        QCOMPARE(readingCell(window, "temp", 1), QStringLiteral("99"));
+        QCOMPARE(readingCell(window, "Flow", 1), QStringLiteral("198"));
+        QCOMPARE(readingCell(window, "temp", 4), QStringLiteral("tcp1 · 127.0.0.1:9000 · temp"));
+        QVERIFY(!readingCell(window, "temp", 5).isEmpty());
     }
 
     void filtersSelectRows_data()
@@ -480,7 +463,7 @@ private Q_SLOTS:
         QWidget *window = openMonitor(plantLogic(), data.get());
         window->findChild<QLineEdit *>(QStringLiteral("projectDataSearchEdit"))->setText("tcp7");
         QCOMPARE(shownNames(window), QStringList());
-        data->setSample("temp", 1, sourceOf("tcp7", "1.2.3.4:5"), DataQuality::Valid);
+        data->setSample("temp", 1, dataSourceOf("tcp7", "1.2.3.4:5"), DataQuality::Valid);
         data->evaluate();
         QTRY_COMPARE(shownNames(window), QStringList({"temp"}));
     }
@@ -488,7 +471,7 @@ private Q_SLOTS:
     void detailsFollowTheCurrentRow()
     {
         const auto data = dataOf(plantLogic());
-        const DataSource device = sourceOf("tcp1", "a:1");
+        const DataSource device = dataSourceOf("tcp1", "a:1");
         data->setSample("temp", 1, device, DataQuality::ConversionFailed, {}, "转换失败：除以零");
         data->evaluate();
         QWidget *window = openMonitor(plantLogic(), data.get());
@@ -529,7 +512,7 @@ private Q_SLOTS:
         auto quality = [table](const QString &name) { return table->item(rowOf(table, name), 3)->foreground(); };
         QCOMPARE(quality("temp").style(), Qt::NoBrush);
 
-        const DataSource device = sourceOf("tcp1", "a:1");
+        const DataSource device = dataSourceOf("tcp1", "a:1");
         data->setSample("temp", 1, device, DataQuality::Old);
         data->setSample("Flow", 1, device, DataQuality::SourceMisconfigured);
         data->evaluate();
@@ -586,7 +569,7 @@ private Q_SLOTS:
         QFETCH(bool, refuse);
         QFETCH(bool, destroy);
         const auto data = dataOf(plantLogic());
-        auto host = std::make_unique<Host>();
+        auto host = std::make_unique<ClosableHost>();
         host->refuse = refuse;
         host->setWindowIcon(QIcon(QPixmap(16, 16)));
         auto *inner = new QWidget(host.get());
@@ -642,7 +625,7 @@ private Q_SLOTS:
         QCOMPARE(table->item(1, 3)->text(), QStringLiteral("等待数据"));
         QCOMPARE(table->item(2, 2)->text(), QStringLiteral("A"));
         // The later row of a repeated name is the one that follows the changes.
-        data->setSample("a", 5, sourceOf("tcp1", "a:1"), DataQuality::Valid);
+        data->setSample("a", 5, dataSourceOf("tcp1", "a:1"), DataQuality::Valid);
         data->evaluate();
         QTRY_COMPARE(table->item(2, 1)->text(), QStringLiteral("5"));
         QCOMPARE(table->item(0, 1)->text(), QString());
@@ -681,8 +664,8 @@ private Q_SLOTS:
         QVERIFY(stayedOpen);
         QCOMPARE(refusal, QStringLiteral("工程参数的值与类型不匹配"));
         QCOMPARE(data->sample("setpoint").value.toDouble(), 42.0);
-        QTRY_COMPARE(cell(window, "setpoint", 1), QStringLiteral("42.0"));
-        QCOMPARE(cell(window, "double", 1), QStringLiteral("84.0"));
+        QTRY_COMPARE(readingCell(window, "setpoint", 1), QStringLiteral("42.0"));
+        QCOMPARE(readingCell(window, "double", 1), QStringLiteral("84.0"));
         QTRY_VERIFY(!window->findChild<AppDialog *>());
     }
 
@@ -704,7 +687,7 @@ private Q_SLOTS:
     {
         auto data = dataOf(plantLogic());
         QPointer<QWidget> window = openMonitor(plantLogic(), data.get());
-        data->setSample("temp", 1, sourceOf("tcp1", "a:1"), DataQuality::Valid);
+        data->setSample("temp", 1, dataSourceOf("tcp1", "a:1"), DataQuality::Valid);
         data->evaluate();
         data.reset();
         waitForFlush();
@@ -780,18 +763,18 @@ private Q_SLOTS:
         ProjectData *data = running.context()->projectData();
         QWidget *window = openMonitor(project.logic, data);
         QVERIFY(window);
-        QCOMPARE(cell(window, "limit", 4), QStringLiteral("工程参数"));
-        QCOMPARE(cell(window, "temp", 4), QStringLiteral("自动匹配唯一连接 · temp"));
+        QCOMPARE(readingCell(window, "limit", 4), QStringLiteral("工程参数"));
+        QCOMPARE(readingCell(window, "temp", 4), QStringLiteral("自动匹配唯一连接 · temp"));
 
         QVERIFY(tcp->deliver("temp=253\n", &reason));
-        QTRY_COMPARE(cell(window, "temp", 1), QStringLiteral("25.3"));
+        QTRY_COMPARE(readingCell(window, "temp", 1), QStringLiteral("25.3"));
         const DataPointSample sample = data->sample("temp");
         QVERIFY(!sample.source.endpoint.isEmpty());
-        QCOMPARE(cell(window, "temp", 4), QStringLiteral("tcp1 · %1 · temp").arg(sample.source.endpoint));
-        QCOMPARE(cell(window, "temp", 3), QStringLiteral("有效"));
-        QCOMPARE(cell(window, "temp", 5), sample.time.toLocalTime().toString("HH:mm:ss.zzz"));
-        QCOMPARE(cell(window, "over", 1), QStringLiteral("False"));
-        QCOMPARE(cell(window, "over", 4), QStringLiteral("T[\"temp\"] > T[\"limit\"]"));
+        QCOMPARE(readingCell(window, "temp", 4), QStringLiteral("tcp1 · %1 · temp").arg(sample.source.endpoint));
+        QCOMPARE(readingCell(window, "temp", 3), QStringLiteral("有效"));
+        QCOMPARE(readingCell(window, "temp", 5), sample.time.toLocalTime().toString("HH:mm:ss.zzz"));
+        QCOMPARE(readingCell(window, "over", 1), QStringLiteral("False"));
+        QCOMPARE(readingCell(window, "over", 4), QStringLiteral("T[\"temp\"] > T[\"limit\"]"));
         window->close();
         deleteClosedWindows();
     }
@@ -812,7 +795,7 @@ private Q_SLOTS:
                                  .arg(screen->availableGeometry().width())
                                  .arg(screen->availableGeometry().height())));
         const auto data = dataOf(plantLogic());
-        Host host;
+        ClosableHost host;
         host.setGeometry(600, 700, 200, 100);
         host.show();
         QWidget *window = openMonitor(plantLogic(), data.get(), withHost ? &host : nullptr);

@@ -30,7 +30,7 @@ using namespace tmsl::test;
 
 namespace {
 
-std::unique_ptr<HmiWidget> build(const QString &type, const QJsonObject &properties = {},
+std::unique_ptr<HmiWidget> buildFromFactory(const QString &type, const QJsonObject &properties = {},
                                  const QString &assets = {})
 {
     return std::unique_ptr<HmiWidget>(buildHmiWidget(type, properties, nullptr, assets));
@@ -66,7 +66,7 @@ private Q_SLOTS:
     void everyRegisteredTypeIsBuiltAtItsSize()
     {
         for (const WidgetMeta &meta : WidgetRegistry::instance().all()) {
-            const std::unique_ptr<HmiWidget> widget = build(meta.type);
+            const std::unique_ptr<HmiWidget> widget = buildFromFactory(meta.type);
             QVERIFY2(widget, qPrintable(meta.type));
             QCOMPARE(widget->objectName(), meta.type);
             QCOMPARE(&widget->meta(), &meta);
@@ -89,7 +89,7 @@ private Q_SLOTS:
     void basicWidgetsQueueNoLayoutPass()
     {
         QFETCH(QString, type);
-        const std::unique_ptr<HmiWidget> widget = build(type);
+        const std::unique_ptr<HmiWidget> widget = buildFromFactory(type);
         QVERIFY(widget && widget->layout());
         struct Requests : QObject {
             int count = 0;
@@ -113,10 +113,10 @@ private Q_SLOTS:
 
     void theLayoutTypesShareOneClass()
     {
-        const std::unique_ptr<HmiWidget> row = build("HBoxLayout");
-        const std::unique_ptr<HmiWidget> column = build("VBoxLayout");
-        const std::unique_ptr<HmiWidget> flex = build("FlexLayout");
-        const std::unique_ptr<HmiWidget> secondRow = build("HBoxLayout");
+        const std::unique_ptr<HmiWidget> row = buildFromFactory("HBoxLayout");
+        const std::unique_ptr<HmiWidget> column = buildFromFactory("VBoxLayout");
+        const std::unique_ptr<HmiWidget> flex = buildFromFactory("FlexLayout");
+        const std::unique_ptr<HmiWidget> secondRow = buildFromFactory("HBoxLayout");
         QCOMPARE(typeid(*row), typeid(*column));
         QCOMPARE(typeid(*row), typeid(*flex));
         QCOMPARE(row->objectName(), QStringLiteral("HBoxLayout"));
@@ -130,15 +130,15 @@ private Q_SLOTS:
     {
         // The industrial types have their own class (tests/widgets/industrial), the timing chart
         // too, although the industrial catalogue lists it.
-        const std::unique_ptr<HmiWidget> timing = build("DigitalTimingChart");
+        const std::unique_ptr<HmiWidget> timing = buildFromFactory("DigitalTimingChart");
         QVERIFY(dynamic_cast<DigitalTimingChartWidget *>(timing.get()));
 
-        const std::unique_ptr<HmiWidget> table = build("DataTable");
+        const std::unique_ptr<HmiWidget> table = buildFromFactory("DataTable");
         QVERIFY(dynamic_cast<DataTableWidget *>(table.get()));
-        const std::unique_ptr<HmiWidget> slaves = build("ModbusSlaveTable");
+        const std::unique_ptr<HmiWidget> slaves = buildFromFactory("ModbusSlaveTable");
         QVERIFY(dynamic_cast<ModbusSlaveTableWidget *>(slaves.get()));
 
-        const std::unique_ptr<HmiWidget> log = build("LogBox");
+        const std::unique_ptr<HmiWidget> log = buildFromFactory("LogBox");
         QVERIFY(dynamic_cast<LogBoxWidget *>(log.get()));
     }
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, properties);
         QFETCH(QJsonValue, stored);
 
-        const std::unique_ptr<HmiWidget> button = build(QString(WidgetType::PushButton), properties);
+        const std::unique_ptr<HmiWidget> button = buildFromFactory(QString(WidgetType::PushButton), properties);
         // A null row: no "mbFunc" stored.
         QCOMPARE(button->properties().contains("mbFunc"), !stored.isNull());
         if (!stored.isNull())
@@ -171,7 +171,7 @@ private Q_SLOTS:
     {
         const WidgetMeta *meta = WidgetRegistry::instance().find(QString(WidgetType::PushButton));
         const std::unique_ptr<HmiWidget> button =
-            build(QString(WidgetType::PushButton), QJsonObject{{"text", "启动"}, {"extra", 7}});
+            buildFromFactory(QString(WidgetType::PushButton), QJsonObject{{"text", "启动"}, {"extra", 7}});
         const QJsonObject defaults = meta->defaultProperties();
         for (auto it = defaults.begin(); it != defaults.end(); ++it) {
             if (it.key() != u"text")
@@ -203,7 +203,7 @@ private Q_SLOTS:
         const QJsonObject defaults = WidgetRegistry::instance().find(type)->defaultProperties();
         std::vector<std::unique_ptr<HmiWidget>> built;
         for (const QJsonObject &own : std::as_const(owns))
-            built.push_back(build(type, own));
+            built.push_back(buildFromFactory(type, own));
         for (qsizetype index = 0; index < owns.size(); ++index) {
             const QJsonObject &own = owns.at(index);
             QJsonObject expected = defaults;
@@ -217,8 +217,8 @@ private Q_SLOTS:
 
     void theAssetFolderIsSetOnlyWhenGiven()
     {
-        QCOMPARE(build("ImageDisplay", {}, "/srv/project")->assetBaseDir(), QStringLiteral("/srv/project"));
-        QCOMPARE(build("ImageDisplay")->assetBaseDir(), QString());
+        QCOMPARE(buildFromFactory("ImageDisplay", {}, "/srv/project")->assetBaseDir(), QStringLiteral("/srv/project"));
+        QCOMPARE(buildFromFactory("ImageDisplay")->assetBaseDir(), QString());
     }
 
     void clampTabIndexKeepsIndicesAmongThePages_data()
@@ -283,7 +283,7 @@ private Q_SLOTS:
     void thePlaceholderAttachesLikeAnyWidget()
     {
         RuntimeContext context;
-        const std::unique_ptr<HmiWidget> widget = build("DigitalTimingChart");
+        const std::unique_ptr<HmiWidget> widget = buildFromFactory("DigitalTimingChart");
         widget->attach(&context);
         QCOMPARE(widget->context(), &context);
         widget->setBindingProblem("旧值");

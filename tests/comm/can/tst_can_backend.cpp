@@ -1,6 +1,7 @@
 #include "comm/can/can_backend.h"
 #include "comm/can/socketcan_backend.h"
 #include "comm/links/serial_link.h"
+#include "tests/comm/support/can_settings_rows.h"
 #include "tests/support/test_main.h"
 
 #include <QSequentialIterable>
@@ -27,7 +28,7 @@ public:
     }
 };
 
-CanSettings settings(quint32 bitrate, double samplePoint, bool fd, quint32 dataBitrate, double dataSamplePoint,
+CanSettings timingSettings(quint32 bitrate, double samplePoint, bool fd, quint32 dataBitrate, double dataSamplePoint,
                      bool autoRecover)
 {
     CanSettings s;
@@ -43,7 +44,6 @@ CanSettings settings(quint32 bitrate, double samplePoint, bool fd, quint32 dataB
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<bool>)
-Q_DECLARE_METATYPE(tmsl::CanSettings)
 
 class TestCanBackend : public QObject {
     Q_OBJECT
@@ -189,16 +189,16 @@ void TestCanBackend::socketCanCommand_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<CanSettings>("settings");
     QTest::addColumn<QString>("command");
-    const CanSettings plain = settings(500000, 0.875, false, 2000000, 0.75, false);
-    QTest::newRow("FD with recovery") << QStringLiteral("can0") << settings(500000, 0.875, true, 2000000, 0.75, true)
+    const CanSettings plain = timingSettings(500000, 0.875, false, 2000000, 0.75, false);
+    QTest::newRow("FD with recovery") << QStringLiteral("can0") << timingSettings(500000, 0.875, true, 2000000, 0.75, true)
                                       << QStringLiteral("sudo ip link set can0 up type can bitrate 500000 sample-point "
                                                         "0.875 dbitrate 2000000 dsample-point 0.75 fd on restart-ms 1000");
     QTest::newRow("empty name") << QString() << plain
                                 << QStringLiteral("sudo ip link set can0 up type can bitrate 500000 sample-point 0.875");
-    QTest::newRow("recovery only") << QStringLiteral("can1") << settings(250000, 0.8, false, 0, 0, true)
+    QTest::newRow("recovery only") << QStringLiteral("can1") << timingSettings(250000, 0.8, false, 0, 0, true)
                                    << QStringLiteral("sudo ip link set can1 up type can bitrate 250000 sample-point 0.8 "
                                                      "restart-ms 1000");
-    QTest::newRow("whole sample point") << QStringLiteral("can0") << settings(125000, 1, true, 1000000, 0.8, false)
+    QTest::newRow("whole sample point") << QStringLiteral("can0") << timingSettings(125000, 1, true, 1000000, 0.8, false)
                                         << QStringLiteral("sudo ip link set can0 up type can bitrate 125000 sample-point 1 "
                                                           "dbitrate 1000000 dsample-point 0.8 fd on");
     QTest::newRow("vcan0") << QStringLiteral("vcan0") << plain

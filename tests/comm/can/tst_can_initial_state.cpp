@@ -64,7 +64,7 @@ CanInitialState state(const QString &mapping)
 }
 
 // "HMI: Mode<-Mode, Speed<-Speed", rules in identifier order, bindings in mapping order.
-QString describe(const CanInitialState &built)
+QString rulesText(const CanInitialState &built)
 {
     QList<quint64> keys = built.rules().keys();
     std::sort(keys.begin(), keys.end());
@@ -79,7 +79,7 @@ QString describe(const CanInitialState &built)
     return rules.join(QStringLiteral("; "));
 }
 
-CanFrame frame(quint32 id, const QByteArray &data, bool fd = false)
+CanFrame dataFrame(quint32 id, const QByteArray &data, bool fd = false)
 {
     CanFrame result;
     result.id = id;
@@ -169,7 +169,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY2(built, qPrintable(actualError));
-        QCOMPARE(describe(*built), bindings);
+        QCOMPARE(rulesText(*built), bindings);
         QCOMPARE(built->isEmpty(), bindings.isEmpty());
     }
 
@@ -312,10 +312,10 @@ private Q_SLOTS:
         const quint64 key = canIdKey(CanId{id, id > 0x7FF});
         // An earlier accepted frame that a refused one must leave in place.
         const QByteArray earlier(id == kIo ? 8 : 12, char(0x11));
-        built.observe(frame(id, earlier, id != kIo), 100);
+        built.observe(dataFrame(id, earlier, id != kIo), 100);
         QVERIFY(built.sources().value(key).received);
 
-        CanFrame received = frame(id, QByteArray(length, char(0x5A)), fd);
+        CanFrame received = dataFrame(id, QByteArray(length, char(0x5A)), fd);
         received.transportFrames = quint16(transportFrames);
         received.isoTp = isoTp;
         received.remote = remote;
@@ -331,10 +331,10 @@ private Q_SLOTS:
     void framesOfUnmappedMessagesChangeNothing()
     {
         CanInitialState built = state(QStringLiteral("HMI=IO"));
-        built.observe(frame(kHmi, QByteArray(8, char(1))), 100);
-        built.observe(frame(0x201, QByteArray(8, char(1))), 100);
+        built.observe(dataFrame(kHmi, QByteArray(8, char(1))), 100);
+        built.observe(dataFrame(0x201, QByteArray(8, char(1))), 100);
         // The same value as an extended identifier is another message.
-        CanFrame extended = frame(kIo, QByteArray(8, char(1)));
+        CanFrame extended = dataFrame(kIo, QByteArray(8, char(1)));
         extended.extended = true;
         built.observe(extended, 100);
         QCOMPARE(built.sources().size(), 1);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QFETCH(qint64, maxAge);
         QFETCH(bool, fresh);
         CanInitialState built = state(QStringLiteral("HMI=IO"));
-        built.observe(frame(kIo, QByteArray::fromHex("a000123400000000")), 10000);
+        built.observe(dataFrame(kIo, QByteArray::fromHex("a000123400000000")), 10000);
         QByteArray payload(8, 0);
         QString error;
         QCOMPARE(built.initialize(CanId{kHmi, false}, payload, now, maxAge, &error), fresh);
@@ -408,7 +408,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, payload);
         QFETCH(QByteArray, expected);
         CanInitialState built = state(mapping);
-        CanFrame received = frame(feedbackId, QByteArray::fromHex(feedback));
+        CanFrame received = dataFrame(feedbackId, QByteArray::fromHex(feedback));
         received.transportFrames = received.data.size() > 8 ? 3 : 0;
         built.observe(received, 1000);
         QByteArray bytes = QByteArray::fromHex(payload);
@@ -441,7 +441,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         CanInitialState built = state(mapping);
         if (feedIo)
-            built.observe(frame(kIo, QByteArray::fromHex("a0ff1234ffffffff")), 1000);
+            built.observe(dataFrame(kIo, QByteArray::fromHex("a0ff1234ffffffff")), 1000);
         QByteArray bytes = QByteArray::fromHex(payload);
         QString actualError;
         QVERIFY(!built.initialize(CanId{kHmi, false}, bytes, 1500, 2000, &actualError));
@@ -452,7 +452,7 @@ private Q_SLOTS:
     void clearReceivedForgetsPayloadsButKeepsTimes()
     {
         CanInitialState built = state(QStringLiteral("HMI=IO"));
-        built.observe(frame(kIo, QByteArray::fromHex("a0ff1234")), 10000);
+        built.observe(dataFrame(kIo, QByteArray::fromHex("a0ff1234")), 10000);
         built.clearReceived();
         const CanInitialState::Source source = built.sources().value(kIo);
         QVERIFY(!source.received);
@@ -469,7 +469,7 @@ private Q_SLOTS:
     {
         CanInitialState first = state(QStringLiteral("HMI=IO"));
         CanInitialState second = first;
-        first.observe(frame(kIo, QByteArray::fromHex("a0ff1234")), 100);
+        first.observe(dataFrame(kIo, QByteArray::fromHex("a0ff1234")), 100);
         QVERIFY(first.sources().value(kIo).received);
         QVERIFY(!second.sources().value(kIo).received);
     }

@@ -3,6 +3,7 @@
 #include "comm/can/j1939_transport.h"
 #include "comm/can/virtual_can_backend.h"
 #include "core/can/j1939.h"
+#include "tests/comm/support/fake_can_backend.h"
 #include "tests/comm/support/link_recorder.h"
 #include "tests/comm/support/test_can_link.h"
 #include "tests/support/can_test_frames.h"
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using tmsl::test::FakeCanBackend;
 using tmsl::test::TestCanLink;
 
@@ -25,14 +27,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return test::testDataDir(__FILE__) + QStringLiteral("/fixtures/can/") + name;
-}
-
-CanSettings fakeSettings(const QString &adapter = QStringLiteral("fake"))
-{
-    CanSettings settings;
-    settings.adapter = adapter;
-    settings.channel = QStringLiteral("fake0");
-    return settings;
 }
 
 // A virtual bus of its own per test, so frames of one test never reach another.

@@ -10,6 +10,7 @@
 #include <functional>
 
 using namespace tmsl;
+using tmsl::test::kBusOffText;
 using tmsl::test::TestCanLink;
 
 namespace {
@@ -57,7 +58,6 @@ CanLink::Prepared prepared(const CanLink &link, const QString &target, const QSt
 
 const QString kControlledText = QStringLiteral("CAN 报文 %1 的周期发送由 %2 控制");
 const QString kRestartText = QStringLiteral("CAN 周期任务使用启动时的报文 ID 和信号。更改后请重新启动任务。");
-const QString kBusOffText = QStringLiteral("CAN 总线关闭，未发送报文");
 
 // Every periodicResult, in order.
 struct Results {

@@ -35,7 +35,7 @@ CanSettings sendSettings(const QString &transport = QString())
     return settings;
 }
 
-bool openLink(TestCanLink &link, const CanSettings &settings = sendSettings(), const QString &signalLines = {})
+bool openSendLink(TestCanLink &link, const CanSettings &settings = sendSettings(), const QString &signalLines = {})
 {
     QString error;
     if (link.open(settings, sendDbc(), signalLines, {}, &error))
@@ -53,7 +53,7 @@ CanCommand signalCommand(const QString &target, const QString &assignments, std:
     return command;
 }
 
-CanFrame rawFrame(quint32 id, const QByteArray &data, bool fd = false, bool extended = false)
+CanFrame canFrameOf(quint32 id, const QByteArray &data, bool fd = false, bool extended = false)
 {
     CanFrame frame;
     frame.id = id;
@@ -80,7 +80,7 @@ CanFrame feedback(const char *payload)
     return frame;
 }
 
-QString hex(const QByteArray &bytes)
+QString spacedHex(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
@@ -97,16 +97,16 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!link.prepare(signalCommand(QStringLiteral("Command"), QStringLiteral("Mode=1")), &error));
         QCOMPARE(error, QStringLiteral("CAN 未连接"));
-        QVERIFY(!link.prepareRawFrame(rawFrame(0x100, "\x01"), &error));
+        QVERIFY(!link.prepareRawFrame(canFrameOf(0x100, "\x01"), &error));
         QCOMPARE(error, QStringLiteral("CAN 未连接"));
-        QVERIFY(!link.sendFrame(rawFrame(0x100, "\x01"), &error));
+        QVERIFY(!link.sendFrame(canFrameOf(0x100, "\x01"), &error));
         QCOMPARE(error, QStringLiteral("CAN 未连接"));
     }
 
     void disconnectedClosingAndStaleAreRefused()
     {
         TestCanLink link;
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         Silence silence(link);
         QString error;
         const auto stale = link.prepare(signalCommand(QStringLiteral("Command"), QStringLiteral("Mode=1")), &error);
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("CAN 未连接"));
         link.fake()->transmitState()->closing = false;
 
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         QVERIFY(!link.canCommit(*stale, &error));
         QCOMPARE(error, QStringLiteral("CAN 未连接"));
         QVERIFY(!link.commit(*stale, &error));
@@ -128,7 +128,7 @@ private Q_SLOTS:
 
         link.close();
         silence.recorder.events.clear();
-        QVERIFY(!link.prepareRawFrame(rawFrame(0x100, "\x01"), &error));
+        QVERIFY(!link.prepareRawFrame(canFrameOf(0x100, "\x01"), &error));
         QCOMPARE(error, QStringLiteral("CAN 未连接"));
         // The signal set outlives the close, so preparing still works; committing does not.
         const auto afterClose = link.prepare(signalCommand(QStringLiteral("Command"), QStringLiteral("Mode=1")), &error);
@@ -142,7 +142,7 @@ private Q_SLOTS:
     void busOffRefusesUntilTheBusIsNormal()
     {
         TestCanLink link;
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         QString error;
         const auto before = link.prepare(signalCommand(QStringLiteral("Command"), QStringLiteral("Mode=1")), &error);
         QVERIFY(before);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         const QString busOff = QStringLiteral("CAN 总线关闭，未发送报文");
         QVERIFY(!link.checkSendAvailable(&error));
         QCOMPARE(error, busOff);
-        QVERIFY(!link.prepareRawFrame(rawFrame(0x100, "\x01"), &error));
+        QVERIFY(!link.prepareRawFrame(canFrameOf(0x100, "\x01"), &error));
         QCOMPARE(error, busOff);
         // Preparing does not look at the bus.
         const auto during = link.prepare(signalCommand(QStringLiteral("Command"), QStringLiteral("Mode=2")), &error);
@@ -224,7 +224,7 @@ private Q_SLOTS:
     void valueThatCannotBeEncodedGivesTheSignalSetText()
     {
         TestCanLink link;
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         const CanCommand command = signalCommand(QStringLiteral("Command"), QStringLiteral("Mode=abc"));
         QString expected;
         QVERIFY(!link.signalSet()->preparePayload(command, &expected));
@@ -241,22 +241,22 @@ private Q_SLOTS:
         QTest::addColumn<CanFrame>("frame");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("length");
-        const CanFrame j1939Long = rawFrame(0x18EF2080, QByteArray(20, '\x22'), false, true);
+        const CanFrame j1939Long = canFrameOf(0x18EF2080, QByteArray(20, '\x22'), false, true);
         QTest::newRow("FD frame on a classic channel")
-            << QString() << false << rawFrame(0x100, QByteArray(9, '\x01'), true)
+            << QString() << false << canFrameOf(0x100, QByteArray(9, '\x01'), true)
             << QStringLiteral("通道是经典 CAN，不能发送 CAN FD 报文（勾选 CAN FD 后重新连接）") << 0;
-        QTest::newRow("FD 9 bytes padded to 12") << QString() << true << rawFrame(0x100, QByteArray(9, '\x01'), true)
+        QTest::newRow("FD 9 bytes padded to 12") << QString() << true << canFrameOf(0x100, QByteArray(9, '\x01'), true)
                                                  << QString() << 12;
-        QTest::newRow("FD 65 bytes") << QString() << true << rawFrame(0x100, QByteArray(65, '\x01'), true)
+        QTest::newRow("FD 65 bytes") << QString() << true << canFrameOf(0x100, QByteArray(65, '\x01'), true)
                                      << QStringLiteral("CAN FD 数据最多 64 字节") << 0;
         QTest::newRow("classic 20 bytes without a transport")
             << QString() << false << j1939Long
             << QStringLiteral("经典 CAN 单帧最多 8 字节；请勾选 CAN FD 或在 CAN 卡片中启用 J1939 / GB/T 27930 多帧传输") << 0;
         QTest::newRow("classic 20 bytes on J1939") << QStringLiteral("J1939") << false << j1939Long << QString() << 20;
         QTest::newRow("ISO-TP multi-frame on a functional identifier")
-            << QStringLiteral("ISO-TP") << false << rawFrame(0x7DF, QByteArray(20, '\x01'))
+            << QStringLiteral("ISO-TP") << false << canFrameOf(0x7DF, QByteArray(20, '\x01'))
             << QStringLiteral("ISO-TP 功能寻址不支持发送多帧报文，请使用物理寻址 ID") << 0;
-        QTest::newRow("classic 8 bytes as given") << QString() << false << rawFrame(0x100, QByteArray(8, '\x05'))
+        QTest::newRow("classic 8 bytes as given") << QString() << false << canFrameOf(0x100, QByteArray(8, '\x05'))
                                                   << QString() << 8;
     }
 
@@ -270,7 +270,7 @@ private Q_SLOTS:
         TestCanLink link;
         CanSettings settings = sendSettings(transport);
         settings.fd = fdChannel;
-        QVERIFY(openLink(link, settings));
+        QVERIFY(openSendLink(link, settings));
         Silence silence(link);
         QString error;
         const auto prepared = link.prepareRawFrame(frame, &error);
@@ -310,7 +310,7 @@ private Q_SLOTS:
         settings.fd = true;
         settings.bitrateSwitch = switchOn;
         settings.initialState = QStringLiteral("Command=Feedback");
-        QVERIFY(openLink(link, settings));
+        QVERIFY(openSendLink(link, settings));
         link.fake()->inject({feedback("0500000000000000")});
         const QString assignment = target == QStringLiteral("Command") ? QStringLiteral("Level=1")
                                                                        : QStringLiteral("Value=1");
@@ -329,14 +329,14 @@ private Q_SLOTS:
         TestCanLink link;
         CanSettings settings = sendSettings();
         settings.initialState = QStringLiteral("Command=Feedback");
-        QVERIFY(openLink(link, settings));
+        QVERIFY(openSendLink(link, settings));
         link.fake()->inject({feedback("0500000000000000")});
         QString error;
         // The first command takes the unwritten Mode from the initial state.
         QVERIFY2(link.commit(*link.prepare(signalCommand(QStringLiteral("Command"), QStringLiteral("Level=1")), &error),
                              &error),
                  qPrintable(error));
-        QCOMPARE(hex(link.log->sent().at(0).data), QStringLiteral("05 01 00 00 00 00 00 00"));
+        QCOMPARE(spacedHex(link.log->sent().at(0).data), QStringLiteral("05 01 00 00 00 00 00 00"));
         QVERIFY(link.log->sent().at(0).initialStateMapped);
         link.fake()->confirm();
 
@@ -344,20 +344,20 @@ private Q_SLOTS:
         link.fake()->inject({feedback("0700000000000000")});
         const auto second = link.prepare(signalCommand(QStringLiteral("Command"), QStringLiteral("Level=2")), &error);
         QVERIFY2(second, qPrintable(error));
-        QCOMPARE(hex(second->frame.data), QStringLiteral("05 02 00 00 00 00 00 00"));
+        QCOMPARE(spacedHex(second->frame.data), QStringLiteral("05 02 00 00 00 00 00 00"));
         QVERIFY(link.commit(*second, &error));
-        QCOMPARE(hex(link.log->sent().at(1).data), QStringLiteral("05 02 00 00 00 00 00 00"));
+        QCOMPARE(spacedHex(link.log->sent().at(1).data), QStringLiteral("05 02 00 00 00 00 00 00"));
 
         // A raw frame goes as given.
         link.fake()->confirm();
-        QVERIFY(link.sendFrame(rawFrame(0x100, QByteArray::fromHex("0AFF")), &error));
-        QCOMPARE(hex(link.log->sent().at(2).data), QStringLiteral("0A FF"));
+        QVERIFY(link.sendFrame(canFrameOf(0x100, QByteArray::fromHex("0AFF")), &error));
+        QCOMPARE(spacedHex(link.log->sent().at(2).data), QStringLiteral("0A FF"));
     }
 
     void secondCommandWaitsAndSeesTheFirstBits()
     {
         TestCanLink link;
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         QString error;
         QVERIFY(link.commit(*link.prepare(signalCommand(QStringLiteral("Command"), QStringLiteral("Mode=3"))), &error));
         QVERIFY(link.commit(*link.prepare(signalCommand(QStringLiteral("Command"), QStringLiteral("Level=9"))), &error));
@@ -373,7 +373,7 @@ private Q_SLOTS:
         QTRY_COMPARE(link.log->sent().size(), 3);
         const CanFrame second = link.log->sent().at(2);
         QCOMPARE(second.id, 0x100u);
-        QCOMPARE(hex(second.data), QStringLiteral("03 09 00 00 00 00 00 00"));
+        QCOMPARE(spacedHex(second.data), QStringLiteral("03 09 00 00 00 00 00 00"));
         QVERIFY(second.submissionId > link.log->sent().at(1).submissionId);
         link.fake()->confirm();
         QTRY_VERIFY(!link.hasPendingWrite(QString()));
@@ -382,9 +382,9 @@ private Q_SLOTS:
     void fullQueueRefusesOnlyBusyMessages()
     {
         TestCanLink link;
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         QString error;
-        const auto busy = link.prepareRawFrame(rawFrame(0x100, "\x01"), &error);
+        const auto busy = link.prepareRawFrame(canFrameOf(0x100, "\x01"), &error);
         QVERIFY(busy);
         for (int i = 0; i <= 4096; ++i)
             QVERIFY2(link.commit(*busy, &error), qPrintable(error));
@@ -394,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("CAN 发送队列已满"));
         QVERIFY(!link.commit(*busy, &error));
         QCOMPARE(error, QStringLiteral("CAN 发送队列已满"));
-        const auto idle = link.prepareRawFrame(rawFrame(0x101, "\x01"), &error);
+        const auto idle = link.prepareRawFrame(canFrameOf(0x101, "\x01"), &error);
         QVERIFY(link.canCommit(*idle, &error));
         QCOMPARE(silence.recorder.events, QStringList());
         // One waiting command leaves the queue, and the message may queue again.
@@ -406,9 +406,9 @@ private Q_SLOTS:
     void busOffDropsWaitingCommandsSilently()
     {
         TestCanLink link;
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         QString error;
-        const auto prepared = link.prepareRawFrame(rawFrame(0x100, "\x01"), &error);
+        const auto prepared = link.prepareRawFrame(canFrameOf(0x100, "\x01"), &error);
         for (int i = 0; i < 3; ++i)
             QVERIFY(link.commit(*prepared, &error));
         LinkRecorder events(&link);
@@ -429,9 +429,9 @@ private Q_SLOTS:
     void staleConfirmationChangesNothing()
     {
         TestCanLink link;
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         QString error;
-        const auto prepared = link.prepareRawFrame(rawFrame(0x100, "\x01"), &error);
+        const auto prepared = link.prepareRawFrame(canFrameOf(0x100, "\x01"), &error);
         QVERIFY(link.commit(*prepared, &error));
         QVERIFY(link.commit(*prepared, &error));
         CanFrame stale = link.fake()->pending().constFirst();
@@ -454,19 +454,19 @@ private Q_SLOTS:
         CanSettings settings = sendSettings();
         settings.initialState = QStringLiteral("Command=Feedback");
         settings.initialStateMaxAgeMs = 150;
-        QVERIFY(openLink(link, settings));
+        QVERIFY(openSendLink(link, settings));
         link.fake()->inject({feedback("0500000000000000")});
         QString error;
-        QVERIFY(link.sendFrame(rawFrame(0x100, "\x01"), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x100, "\x01"), &error));
         const auto command = link.prepare(signalCommand(QStringLiteral("Command"), QStringLiteral("Level=1")), &error);
         QVERIFY2(command, qPrintable(error));
         QVERIFY(link.commit(*command, &error));
-        QVERIFY(link.sendFrame(rawFrame(0x100, "\x02"), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x100, "\x02"), &error));
         LinkRecorder events(&link);
         QTest::qWait(250);
         link.fake()->confirm();
         QTRY_COMPARE(link.log->sent().size(), 2);
-        QCOMPARE(hex(link.log->sent().at(1).data), QStringLiteral("02"));
+        QCOMPARE(spacedHex(link.log->sent().at(1).data), QStringLiteral("02"));
         QCOMPARE(events.only(QStringLiteral("error:")),
                  QStringList{QStringLiteral("error:Feedback 的反馈已过期，不能初始化 Command，请等待新反馈@")});
     }
@@ -474,7 +474,7 @@ private Q_SLOTS:
     void framesAreRoutedByTransport()
     {
         TestCanLink isoTpLink;
-        QVERIFY(openLink(isoTpLink, sendSettings(QStringLiteral("ISO-TP"))));
+        QVERIFY(openSendLink(isoTpLink, sendSettings(QStringLiteral("ISO-TP"))));
         QList<CanFrame> reported;
         connect(&isoTpLink, &CanLink::canFrames, this, [&reported](const QList<CanFrame> &frames, bool sent) {
             if (sent)
@@ -482,26 +482,26 @@ private Q_SLOTS:
         });
         QString error;
         // An ISO-TP single frame goes through the transport too.
-        QVERIFY2(isoTpLink.sendFrame(rawFrame(0x7E0, QByteArray::fromHex("0201")), &error), qPrintable(error));
+        QVERIFY2(isoTpLink.sendFrame(canFrameOf(0x7E0, QByteArray::fromHex("0201")), &error), qPrintable(error));
         const CanFrame wire = isoTpLink.log->sent().constFirst();
         QVERIFY(wire.isoTp);
         QVERIFY(wire.transportSequence != 0);
-        QCOMPARE(hex(wire.data), QStringLiteral("02 02 01 CC CC CC CC CC"));
+        QCOMPARE(spacedHex(wire.data), QStringLiteral("02 02 01 CC CC CC CC CC"));
         isoTpLink.fake()->confirm();
         QCOMPARE(reported.size(), 2);
         QCOMPARE(reported.at(1).id, 0x7E0u);
         QVERIFY(reported.at(1).isoTp);
         QCOMPARE(reported.at(1).transportFrames, quint16(1));
-        QCOMPARE(hex(reported.at(1).data), QStringLiteral("02 01"));
+        QCOMPARE(spacedHex(reported.at(1).data), QStringLiteral("02 01"));
         QVERIFY(!isoTpLink.hasPendingWrite(QString()));
 
         // FD frames and frames of up to 8 bytes go to the driver as they are.
         TestCanLink plain;
         CanSettings fd = sendSettings();
         fd.fd = true;
-        QVERIFY(openLink(plain, fd));
-        QVERIFY(plain.sendFrame(rawFrame(0x101, QByteArray(12, '\x03'), true), &error));
-        QVERIFY(plain.sendFrame(rawFrame(0x102, QByteArray(8, '\x04')), &error));
+        QVERIFY(openSendLink(plain, fd));
+        QVERIFY(plain.sendFrame(canFrameOf(0x101, QByteArray(12, '\x03'), true), &error));
+        QVERIFY(plain.sendFrame(canFrameOf(0x102, QByteArray(8, '\x04')), &error));
         QCOMPARE(plain.log->sent().size(), 2);
         QCOMPARE(plain.log->sent().at(0).data.size(), 12);
         QVERIFY(plain.log->sent().at(0).submissionId != 0);
@@ -514,7 +514,7 @@ private Q_SLOTS:
         CanSettings settings = sendSettings(QStringLiteral("J1939"));
         settings.localAddress = QStringLiteral("80");
         settings.tpIntervalMs = 0;
-        QVERIFY(openLink(link, settings));
+        QVERIFY(openSendLink(link, settings));
         QList<CanFrame> messages;
         connect(&link, &CanLink::canFrames, this, [&messages](const QList<CanFrame> &frames, bool sent) {
             for (const CanFrame &frame : frames) {
@@ -524,7 +524,7 @@ private Q_SLOTS:
         });
         QString error;
         // A broadcast from source 0xFE: the transport sends it from the local address.
-        const CanFrame message = rawFrame(0x18FEF1FE, QByteArray(20, '\x5A'), false, true);
+        const CanFrame message = canFrameOf(0x18FEF1FE, QByteArray(20, '\x5A'), false, true);
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         QVERIFY2(link.sendFrame(message, &error), qPrintable(error));
         QCOMPARE(J1939::unpack(link.log->sent().constFirst().id).pgn, 0xEC00u);
@@ -545,11 +545,11 @@ private Q_SLOTS:
     void completionSignalsFollowTheDriver()
     {
         TestCanLink link;
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         LinkRecorder events(&link);
         QString error;
-        QVERIFY(link.sendFrame(rawFrame(0x100, QByteArray::fromHex("0102")), &error));
-        QVERIFY(link.sendFrame(rawFrame(0x101, QByteArray::fromHex("03")), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x100, QByteArray::fromHex("0102")), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x101, QByteArray::fromHex("03")), &error));
         QCOMPARE(events.events, QStringList());
         link.fake()->confirm();
         QCOMPARE(link.sentFrames, quint64(2));
@@ -559,37 +559,37 @@ private Q_SLOTS:
         QCOMPARE(events.sources.at(0).encoding, QStringLiteral("utf-8"));
 
         // A frame the driver loses later fails its submission and is reported.
-        QVERIFY(link.sendFrame(rawFrame(0x100, QByteArray::fromHex("05")), &error));
-        QVERIFY(link.sendFrame(rawFrame(0x100, QByteArray::fromHex("06")), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x100, QByteArray::fromHex("05")), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x100, QByteArray::fromHex("06")), &error));
         events.events.clear();
         link.fake()->refuse(QStringLiteral("发送超时"));
         QCOMPARE(events.events, QStringList{QStringLiteral("error:发送超时@")});
         QTRY_COMPARE(link.log->sent().size(), 4);
-        QCOMPARE(hex(link.log->sent().at(3).data), QStringLiteral("06"));
+        QCOMPARE(spacedHex(link.log->sent().at(3).data), QStringLiteral("06"));
     }
 
     void refusedWireFrameGoesToTheTransport()
     {
         TestCanLink link;
-        QVERIFY(openLink(link, sendSettings(QStringLiteral("ISO-TP"))));
+        QVERIFY(openSendLink(link, sendSettings(QStringLiteral("ISO-TP"))));
         LinkRecorder events(&link);
         QString error;
-        QVERIFY(link.sendFrame(rawFrame(0x7E0, QByteArray(20, '\x11')), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x7E0, QByteArray(20, '\x11')), &error));
         QCOMPARE(link.isoTpTransport()->transmissionCount(), 1);
         link.fake()->refuse(QStringLiteral("发送超时"));
         QCOMPARE(link.isoTpTransport()->transmissionCount(), 0);
         QCOMPARE(events.only(QStringLiteral("error:")).size(), 1);
         QVERIFY(!link.hasPendingWrite(QString()));
-        QVERIFY(link.sendFrame(rawFrame(0x7E0, QByteArray::fromHex("0201")), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x7E0, QByteArray::fromHex("0201")), &error));
         QCOMPARE(link.log->sent().size(), 2);
     }
 
     void busOffEndsATransferOnce()
     {
         TestCanLink link;
-        QVERIFY(openLink(link, sendSettings(QStringLiteral("ISO-TP"))));
+        QVERIFY(openSendLink(link, sendSettings(QStringLiteral("ISO-TP"))));
         QString error;
-        QVERIFY(link.sendFrame(rawFrame(0x7E0, QByteArray(20, '\x11')), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x7E0, QByteArray(20, '\x11')), &error));
         link.fake()->confirm();
         QCOMPARE(link.isoTpTransport()->transmissionCount(), 1);
         LinkRecorder events(&link);
@@ -604,7 +604,7 @@ private Q_SLOTS:
     void pendingWritesAreOneShotsAndQueues()
     {
         TestCanLink link;
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         QString error;
         // A cyclic command in flight does not count, nor does its legacy resend.
         QVERIFY(link.commit(*link.prepare(signalCommand(QStringLiteral("Cyclic"), QStringLiteral("Value=1"),
@@ -618,15 +618,15 @@ private Q_SLOTS:
         QCOMPARE(link.log->sent().at(1).data, link.log->sent().at(0).data);
 
         // A raw frame in flight does not count; anything queued does.
-        QVERIFY(link.sendFrame(rawFrame(0x101, "\x01"), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x101, "\x01"), &error));
         QVERIFY(!link.hasPendingWrite(QString()));
-        QVERIFY(link.sendFrame(rawFrame(0x101, "\x02"), &error));
+        QVERIFY(link.sendFrame(canFrameOf(0x101, "\x02"), &error));
         QVERIFY(link.hasPendingWrite(QString()));
         link.close();
         QVERIFY(!link.hasPendingWrite(QString()));
 
         // A one-shot signal command in flight counts.
-        QVERIFY(openLink(link));
+        QVERIFY(openSendLink(link));
         QVERIFY(link.commit(*link.prepare(signalCommand(QStringLiteral("Other"), QStringLiteral("Value=1"))), &error));
         QVERIFY(link.hasPendingWrite(QString()));
         link.fake()->confirm();
@@ -638,20 +638,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("transport");
         QTest::addColumn<CanFrame>("frame");
         QTest::addColumn<bool>("wire");
-        CanFrame reassembled = rawFrame(0x7E8, QByteArray(20, '\x01'));
+        CanFrame reassembled = canFrameOf(0x7E8, QByteArray(20, '\x01'));
         reassembled.transportFrames = 3;
         reassembled.isoTp = true;
-        CanFrame flagged = rawFrame(0x321, "\x01");
+        CanFrame flagged = canFrameOf(0x321, "\x01");
         flagged.isoTp = true;
         QTest::newRow("reassembled message") << QStringLiteral("ISO-TP") << reassembled << false;
         QTest::newRow("isoTp flag") << QString() << flagged << true;
-        QTest::newRow("identifier the rules manage") << QStringLiteral("ISO-TP") << rawFrame(0x7E8, "\x01") << true;
-        QTest::newRow("same identifier without ISO-TP") << QString() << rawFrame(0x7E8, "\x01") << false;
-        QTest::newRow("TP.CM") << QStringLiteral("J1939") << rawFrame(0x1CEC2080, "\x10", false, true) << true;
-        QTest::newRow("TP.DT") << QString() << rawFrame(0x1CEBFF80, "\x01", false, true) << true;
-        QTest::newRow("other extended") << QStringLiteral("J1939") << rawFrame(0x18FEF180, "\x01", false, true)
+        QTest::newRow("identifier the rules manage") << QStringLiteral("ISO-TP") << canFrameOf(0x7E8, "\x01") << true;
+        QTest::newRow("same identifier without ISO-TP") << QString() << canFrameOf(0x7E8, "\x01") << false;
+        QTest::newRow("TP.CM") << QStringLiteral("J1939") << canFrameOf(0x1CEC2080, "\x10", false, true) << true;
+        QTest::newRow("TP.DT") << QString() << canFrameOf(0x1CEBFF80, "\x01", false, true) << true;
+        QTest::newRow("other extended") << QStringLiteral("J1939") << canFrameOf(0x18FEF180, "\x01", false, true)
                                         << false;
-        QTest::newRow("standard 0x2EC") << QString() << rawFrame(0x2EC, "\x01") << false;
+        QTest::newRow("standard 0x2EC") << QString() << canFrameOf(0x2EC, "\x01") << false;
     }
 
     void transportWireFramesAreRecognised()
@@ -660,14 +660,14 @@ private Q_SLOTS:
         QFETCH(CanFrame, frame);
         QFETCH(bool, wire);
         TestCanLink link;
-        QVERIFY(openLink(link, sendSettings(transport)));
+        QVERIFY(openSendLink(link, sendSettings(transport)));
         QCOMPARE(link.isTransportWireFrame(frame), wire);
     }
 
     void isoTpReplyIdentifiersNeedIsoTp()
     {
         TestCanLink isoTp;
-        QVERIFY(openLink(isoTp, sendSettings(QStringLiteral("ISO-TP"))));
+        QVERIFY(openSendLink(isoTp, sendSettings(QStringLiteral("ISO-TP"))));
         QList<CanId> expected;
         for (quint32 id = 0x7E8; id <= 0x7EF; ++id)
             expected.append(CanId{id, false});
@@ -678,7 +678,7 @@ private Q_SLOTS:
         QCOMPARE(isoTp.matchesIsoTpReplyId(CanId{0x123, false}, CanId{0x7E8, false}), std::optional<bool>());
 
         TestCanLink j1939;
-        QVERIFY(openLink(j1939, sendSettings(QStringLiteral("J1939"))));
+        QVERIFY(openSendLink(j1939, sendSettings(QStringLiteral("J1939"))));
         QCOMPARE(j1939.expectedIsoTpReplyIds(CanId{0x7DF, false}), QList<CanId>());
         QCOMPARE(j1939.matchesIsoTpReplyId(CanId{0x7E0, false}, CanId{0x7E8, false}), std::optional<bool>());
     }
@@ -688,31 +688,31 @@ private Q_SLOTS:
         QString error;
         {
             TestCanLink link;
-            QVERIFY(openLink(link));
-            const auto prepared = link.prepareRawFrame(rawFrame(0x100, "\x01"), &error);
+            QVERIFY(openSendLink(link));
+            const auto prepared = link.prepareRawFrame(canFrameOf(0x100, "\x01"), &error);
             for (int i = 0; i < 3; ++i)
                 QVERIFY(link.commit(*prepared, &error));
             QPointer<test::FakeCanBackend> fake = link.fake();
             const QList<CanFrame> pending = fake->pending();
             link.close();
             QVERIFY(!link.hasPendingWrite(QString()));
-            QVERIFY(openLink(link));
+            QVERIFY(openSendLink(link));
             // A confirmation of the old connection reaches the new one: nothing moves.
             Q_EMIT link.fake()->framesSent(pending);
             QTest::qWait(20);
             QCOMPARE(link.log->sent().size(), 1);
-            QVERIFY(link.commit(*link.prepareRawFrame(rawFrame(0x100, "\x01"), &error), &error));
+            QVERIFY(link.commit(*link.prepareRawFrame(canFrameOf(0x100, "\x01"), &error), &error));
             QCOMPARE(link.log->sent().size(), 2);
         }
         {
             auto *link = new TestCanLink;
-            QVERIFY(openLink(*link));
+            QVERIFY(openSendLink(*link));
             QPointer<TestCanLink> guard(link);
             connect(link, &CanLink::canFrames, this, [link](const QList<CanFrame> &, bool sent) {
                 if (sent)
                     delete link;
             });
-            const auto prepared = link->prepareRawFrame(rawFrame(0x100, "\x01"), &error);
+            const auto prepared = link->prepareRawFrame(canFrameOf(0x100, "\x01"), &error);
             QVERIFY(link->commit(*prepared, &error));
             QVERIFY(link->commit(*prepared, &error));
             link->fake()->confirm();
@@ -771,7 +771,7 @@ private Q_SLOTS:
             Seen ecuSeen;
             watch(tester, testerSeen);
             watch(ecu, ecuSeen);
-            QVERIFY2(tester.sendFrame(rawFrame(0x7E0, QByteArray(20, '\x11')), &error), qPrintable(error));
+            QVERIFY2(tester.sendFrame(canFrameOf(0x7E0, QByteArray(20, '\x11')), &error), qPrintable(error));
             QTRY_COMPARE(testerSeen.sent.size(), 1);
             QCOMPARE(testerSeen.sent.at(0).transportFrames, quint16(3));
             // The tester's confirmation and the ECU's reassembly come in separate turns of the loop.
@@ -792,7 +792,7 @@ private Q_SLOTS:
             QByteArray payload(1785, '\0');
             for (int i = 0; i < payload.size(); ++i)
                 payload[i] = char(i * 7);
-            QVERIFY2(a.sendFrame(rawFrame(0x18EF20FE, payload, false, true), &error), qPrintable(error));
+            QVERIFY2(a.sendFrame(canFrameOf(0x18EF20FE, payload, false, true), &error), qPrintable(error));
             QTRY_COMPARE_WITH_TIMEOUT(aSeen.sent.size(), 1, 10000);
             QCOMPARE(aSeen.sent.at(0).id & 0xFF, 0x80u);
             QTRY_COMPARE(bSeen.delivered.size(), 1);

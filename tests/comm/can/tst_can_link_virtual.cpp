@@ -59,7 +59,7 @@ struct LinkTraffic {
     QList<Message> messages;
 };
 
-bool openLink(CanLink &link, const CanSettings &settings, const QString &dbcPath = QString())
+bool openVirtualLink(CanLink &link, const CanSettings &settings, const QString &dbcPath = QString())
 {
     QString error;
     if (!link.openAsync(settings, dbcPath, {}, {}, &error)) {
@@ -79,7 +79,7 @@ private Q_SLOTS:
     {
         CanLink link;
         LinkTraffic traffic(link);
-        QVERIFY(openLink(link, busSettings(QStringLiteral("link-e2e-dbc")),
+        QVERIFY(openVirtualLink(link, busSettings(QStringLiteral("link-e2e-dbc")),
                          test::testDataDir(__FILE__) + QStringLiteral("/fixtures/can/link.dbc")));
         BusPeer peer(busSettings(QStringLiteral("link-e2e-dbc")));
         QVERIFY(peer.opened);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         linkSettings.isoTpPairs = QStringLiteral("7E0:7E8");
         CanLink link;
         LinkTraffic traffic(link);
-        QVERIFY(openLink(link, linkSettings));
+        QVERIFY(openVirtualLink(link, linkSettings));
 
         CanSettings peerSettings = busSettings(QStringLiteral("link-e2e-isotp"));
         peerSettings.transport = QStringLiteral("ISO-TP");
@@ -166,7 +166,7 @@ private Q_SLOTS:
         linkSettings.tpIntervalMs = 0;
         CanLink link;
         LinkTraffic traffic(link);
-        QVERIFY(openLink(link, linkSettings));
+        QVERIFY(openVirtualLink(link, linkSettings));
 
         CanSettings peerSettings = busSettings(QStringLiteral("link-e2e-j1939"));
         peerSettings.transport = QStringLiteral("J1939");

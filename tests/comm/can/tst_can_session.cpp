@@ -9,22 +9,13 @@
 #include <atomic>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using tmsl::test::FakeCanBackend;
 using tmsl::test::FakeCanLog;
 
 namespace {
 
-const QString kBusOffText = QStringLiteral("CAN 总线关闭，未发送报文");
-
-CanSettings fakeSettings(const QString &adapter = QStringLiteral("fake"))
-{
-    CanSettings settings;
-    settings.adapter = adapter;
-    settings.channel = QStringLiteral("fake0");
-    return settings;
-}
-
-CanFrame numbered(int number)
+CanFrame sessionFrame(int number)
 {
     CanFrame frame;
     frame.id = 0x100;
@@ -114,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(fake);
         QCOMPARE(fake->transmitState(), session.transmitState());
 
-        CanFrame frame = numbered(1);
+        CanFrame frame = sessionFrame(1);
         frame.submissionId = 9;
         QVERIFY(session.send(frame, &error));
         QTRY_COMPARE(maker.log->sent().size(), 1);
@@ -124,14 +115,14 @@ private Q_SLOTS:
         QCOMPARE(sentBatch.size(), 1);
         QCOMPARE(sentBatch.first().submissionId, quint64(9));
 
-        QVERIFY(session.send(numbered(2)));
+        QVERIFY(session.send(sessionFrame(2)));
         QTRY_COMPARE(maker.log->sent().size(), 2);
         fake->refuse(QStringLiteral("lost"));
         QTRY_COMPARE(spies.frameFailed.size(), 1);
         QCOMPARE(spies.frameFailed.first().at(0).value<CanFrame>().data, QByteArray("2"));
         QCOMPARE(spies.frameFailed.first().at(1).toString(), QStringLiteral("lost"));
 
-        fake->inject({numbered(7), numbered(8)});
+        fake->inject({sessionFrame(7), sessionFrame(8)});
         QTRY_COMPARE(spies.received.size(), 1);
         QCOMPARE(spies.received.first().at(0).value<QList<CanFrame>>().size(), 2);
         fake->setBusState(CanBusState::ErrorPassive);
@@ -171,11 +162,11 @@ private Q_SLOTS:
         SessionSpies spies(&session);
         QVERIFY(session.open(fakeSettings()));
         QString error;
-        QVERIFY(!session.send(numbered(1), &error));
+        QVERIFY(!session.send(sessionFrame(1), &error));
         QCOMPARE(error, QStringLiteral("CAN 通道未打开"));
         gate.release();
         QVERIFY(spies.opened.wait(5000));
-        QVERIFY(session.send(numbered(2), &error));
+        QVERIFY(session.send(sessionFrame(2), &error));
         QTRY_COMPARE(maker.log->sent().size(), 1);
         QCOMPARE(maker.log->sent().first().data, QByteArray("2"));
     }
@@ -219,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(!session.isOpen());
         QVERIFY(session.description().isEmpty());
         QString error;
-        QVERIFY(!session.send(numbered(1), &error));
+        QVERIFY(!session.send(sessionFrame(1), &error));
         QCOMPARE(error, QStringLiteral("CAN 通道未打开"));
         QCOMPARE(maker.log->count(QStringLiteral("close")), 1);
         QCOMPARE(maker.log->count(QStringLiteral("destroy")), 1);
@@ -234,19 +225,19 @@ private Q_SLOTS:
         SessionSpies spies(&session);
         QVERIFY(openAndWait(session, spies));
         // The first frame is taken up and holds the session thread inside the driver's send.
-        QVERIFY(session.send(numbered(0)));
+        QVERIFY(session.send(sessionFrame(0)));
         QTRY_COMPARE(maker.log->count(QStringLiteral("send")), 1);
         QString error;
         for (int i = 1; i <= 4096; ++i) {
-            if (!session.send(numbered(i), &error))
+            if (!session.send(sessionFrame(i), &error))
                 QFAIL(qPrintable(QStringLiteral("frame %1 refused: %2").arg(i).arg(error)));
         }
-        QVERIFY(!session.send(numbered(4097), &error));
+        QVERIFY(!session.send(sessionFrame(4097), &error));
         QCOMPARE(error, QStringLiteral("CAN 发送队列已满"));
 
         gate.release(100000);
         QTRY_COMPARE_WITH_TIMEOUT(maker.log->sent().size(), 4097, 20000);
-        QVERIFY(session.send(numbered(4098), &error));
+        QVERIFY(session.send(sessionFrame(4098), &error));
         QTRY_COMPARE(maker.log->sent().size(), 4098);
         const QList<CanFrame> sent = maker.log->sent();
         for (int i = 0; i < sent.size(); ++i) {
@@ -265,10 +256,10 @@ private Q_SLOTS:
         CanSession session(maker.factory());
         SessionSpies spies(&session);
         QVERIFY(openAndWait(session, spies));
-        QVERIFY(session.send(numbered(0)));
+        QVERIFY(session.send(sessionFrame(0)));
         QTRY_COMPARE(maker.log->count(QStringLiteral("send")), 1);
-        QVERIFY(session.send(numbered(1)));
-        QVERIFY(session.send(numbered(2)));
+        QVERIFY(session.send(sessionFrame(1)));
+        QVERIFY(session.send(sessionFrame(2)));
 
         // The driver's thread is held, so play the driver's part on the shared state: the bus goes
         // off and returns to normal before the queued frames get their turn.
@@ -276,10 +267,10 @@ private Q_SLOTS:
         state->busOff = true;
         ++state->busOffCount;
         QString error;
-        QVERIFY(!session.send(numbered(99), &error));
+        QVERIFY(!session.send(sessionFrame(99), &error));
         QCOMPARE(error, kBusOffText);
         state->busOff = false;
-        QVERIFY(session.send(numbered(3), &error));
+        QVERIFY(session.send(sessionFrame(3), &error));
 
         gate.release(100);
         QTRY_COMPARE(spies.frameFailed.size(), 2);
@@ -302,13 +293,13 @@ private Q_SLOTS:
         fake->setBusState(CanBusState::BusOff);
         QCOMPARE(session.transmitState()->busOffCount.load(), quint64(1));
         QString error;
-        QVERIFY(!session.send(numbered(1), &error));
+        QVERIFY(!session.send(sessionFrame(1), &error));
         QCOMPARE(error, kBusOffText);
         fake->setBusState(CanBusState::Normal);
         fake->setBusState(CanBusState::BusOff);
         fake->setBusState(CanBusState::ErrorWarning);
         QCOMPARE(session.transmitState()->busOffCount.load(), quint64(2));
-        QVERIFY(session.send(numbered(2), &error));
+        QVERIFY(session.send(sessionFrame(2), &error));
         QTRY_COMPARE(maker.log->sent().size(), 1);
         QTRY_COMPARE(spies.busState.size(), 4);
         QCOMPARE(spies.frameFailed.size(), 0);
@@ -322,13 +313,13 @@ private Q_SLOTS:
         CanSession session(maker.factory());
         SessionSpies spies(&session);
         QVERIFY(openAndWait(session, spies));
-        QVERIFY(session.send(numbered(0)));
+        QVERIFY(session.send(sessionFrame(0)));
         QTRY_COMPARE(maker.log->count(QStringLiteral("send")), 1);
         for (int i = 1; i <= 5; ++i)
-            QVERIFY(session.send(numbered(i)));
+            QVERIFY(session.send(sessionFrame(i)));
         session.close();
         QString error;
-        QVERIFY(!session.send(numbered(6), &error));
+        QVERIFY(!session.send(sessionFrame(6), &error));
         QCOMPARE(error, QStringLiteral("CAN 通道未打开"));
         gate.release(100);
         QVERIFY(spies.closed.wait(5000));
@@ -369,7 +360,7 @@ private Q_SLOTS:
         QVERIFY(spies.opened.wait(5000));
         QCOMPARE(spies.opened.last().at(0).toBool(), true);
         QCOMPARE(maker.fake()->transmitState(), second);
-        QVERIFY(session.send(numbered(1)));
+        QVERIFY(session.send(sessionFrame(1)));
         QTRY_COMPARE(maker.log->sent().size(), 1);
         QCOMPARE(maker.log->count(QStringLiteral("open")), 2);
     }
@@ -399,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(!session.isOpen());
         QVERIFY(session.description().isEmpty());
         QString text;
-        QVERIFY(!session.send(numbered(1), &text));
+        QVERIFY(!session.send(sessionFrame(1), &text));
         QCOMPARE(text, QStringLiteral("CAN 通道未打开"));
         // A failed session keeps its thread until the owner closes it.
         QVERIFY(!session.open(fakeSettings(adapter)));
@@ -416,7 +407,7 @@ private Q_SLOTS:
         {
             SessionSpies spies(session.get());
             QVERIFY(openAndWait(*session, spies));
-            QVERIFY(session->send(numbered(1)));
+            QVERIFY(session->send(sessionFrame(1)));
         }
         QObject watcher;
         connect(session.get(), &CanSession::closed, &watcher, [&] { ++signalsAfterDestruction; });
@@ -442,7 +433,7 @@ private Q_SLOTS:
         QCOMPARE(maker.log->count(QStringLiteral("destroy")), 1);
         QVERIFY(maker.log->noCallOn(QThread::currentThread()));
         QString error;
-        QVERIFY(!session.send(numbered(1), &error));
+        QVERIFY(!session.send(sessionFrame(1), &error));
         QCOMPARE(error, QStringLiteral("CAN 通道未打开"));
         QVERIFY(spies.closed.wait(5000));
     }
@@ -462,10 +453,10 @@ private Q_SLOTS:
         QCOMPARE(spiesB.opened.first().at(0).toBool(), true);
         QCOMPARE(a.description(), QStringLiteral("虚拟 CAN session bus"));
 
-        CanFrame frame = numbered(1);
+        CanFrame frame = sessionFrame(1);
         frame.submissionId = 5;
         QVERIFY(a.send(frame));
-        QVERIFY(b.send(numbered(2)));
+        QVERIFY(b.send(sessionFrame(2)));
         QTRY_COMPARE(spiesB.received.size(), 1);
         QTRY_COMPARE(spiesA.received.size(), 1);
         const CanFrame atB = spiesB.received.first().at(0).value<QList<CanFrame>>().first();

@@ -35,7 +35,7 @@ CanFrame frameOf(quint32 id, const QByteArray &data, bool fd = false)
     return frame;
 }
 
-QByteArray counting(int length, int start = 0)
+QByteArray isoTpPayload(int length, int start = 0)
 {
     QByteArray bytes(length, Qt::Uninitialized);
     for (int i = 0; i < length; ++i)
@@ -167,14 +167,14 @@ void TestIsoTpTransport::configureChecksSettings()
     // A working configuration first, so a failure must leave it disabled and empty.
     Rig rig;
     QVERIFY(rig.configured);
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(20))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(20))));
     CanSettings settings = isoTpSettings(pairs, role);
     settings.transport = transport;
     settings.localAddress = address;
     QString text;
     QCOMPARE(rig.transport->configure(settings, &text), ok);
     QCOMPARE(text, error);
-    QCOMPARE(rig.transport->managesTransmit(frameOf(0x7E0, counting(2))), enabled);
+    QCOMPARE(rig.transport->managesTransmit(frameOf(0x7E0, isoTpPayload(2))), enabled);
     QCOMPARE(rig.transport->transmissionCount(), 0);
     QVERIFY(rig.finished.isEmpty());
 }
@@ -182,7 +182,7 @@ void TestIsoTpTransport::configureChecksSettings()
 void TestIsoTpTransport::goldenTransfer()
 {
     Rig rig;
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(20))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(20))));
     QCOMPARE(rig.sent.size(), 1);
     const CanFrame first = rig.sent.first();
     QCOMPARE(first.data, QByteArray::fromHex("10140001 02030405"));
@@ -210,7 +210,7 @@ void TestIsoTpTransport::goldenTransfer()
     QCOMPARE(rig.finished.first().second, QString());
     QCOMPARE(rig.finished.first().first.transportFrames, quint16(3));
     QVERIFY(rig.finished.first().first.isoTp);
-    QCOMPARE(rig.finished.first().first.data, counting(20));
+    QCOMPARE(rig.finished.first().first.data, isoTpPayload(20));
     QCOMPARE(rig.transport->transmissionCount(), 0);
 }
 
@@ -240,7 +240,7 @@ void TestIsoTpTransport::flowControlSentByEcu()
         settings.tpIntervalMs = gap;
     Rig rig(settings);
     QVERIFY(rig.configured);
-    const QByteArray first = fd ? QByteArray::fromHex("1064") + counting(62) : QByteArray::fromHex("10140001 02030405");
+    const QByteArray first = fd ? QByteArray::fromHex("1064") + isoTpPayload(62) : QByteArray::fromHex("10140001 02030405");
     QVERIFY(!rig.transport->receive(frameOf(0x7E0, first, fd)));
     QCOMPARE(rig.sent.size(), 1);
     const CanFrame flowControl = rig.sent.first();
@@ -276,11 +276,11 @@ void TestIsoTpTransport::lengthBoundaries()
     QFETCH(int, dataBytes);
     QFETCH(int, wireLength);
     Rig rig(isoTpSettings(QStringLiteral("7E0:7E8"), IsoTpRole::Tester.toString(), QStringLiteral("0xCC"), fd));
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(length), fd)));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(length), fd)));
     const QByteArray wire = rig.sent.first().data;
     QCOMPARE(wire.size(), wireLength);
     QCOMPARE(wire.left(header.size()), header);
-    QCOMPARE(wire.mid(header.size(), dataBytes), counting(dataBytes));
+    QCOMPARE(wire.mid(header.size(), dataBytes), isoTpPayload(dataBytes));
 }
 
 void TestIsoTpTransport::canTransmitRules_data()
@@ -320,7 +320,7 @@ void TestIsoTpTransport::canTransmitRules()
     settings.listenOnly = listenOnly;
     Rig rig(settings);
     QVERIFY2(rig.configured, qPrintable(rig.configureError));
-    const CanFrame message = frameOf(id, counting(length), fd);
+    const CanFrame message = frameOf(id, isoTpPayload(length), fd);
     QString text;
     QCOMPARE(rig.transport->canTransmit(message, &text), error.isEmpty());
     QCOMPARE(text, error);
@@ -334,7 +334,7 @@ void TestIsoTpTransport::canTransmitRules()
 void TestIsoTpTransport::flowControlBeforeConfirmation()
 {
     Rig rig;
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(20))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(20))));
     rig.now = 10;
     rig.transport->receive(frameOf(0x7E8, QByteArray::fromHex("300000")));
     rig.at(20);
@@ -350,7 +350,7 @@ void TestIsoTpTransport::flowControlBeforeConfirmation()
 void TestIsoTpTransport::timerRunsThePass()
 {
     Rig rig;
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(20))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(20))));
     rig.confirmLast();
     rig.transport->receive(frameOf(0x7E8, QByteArray::fromHex("300000")));
     // The first consecutive frame is due at once, so the armed timer fires on the next event pass.
@@ -361,7 +361,7 @@ void TestIsoTpTransport::timerRunsThePass()
 void TestIsoTpTransport::blockSizeThenSilenceTimesOut()
 {
     Rig rig;
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(60))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(60))));
     rig.confirmLast();
     rig.transport->receive(frameOf(0x7E8, QByteArray::fromHex("300300")));
     for (int i = 0; i < 3; ++i) {
@@ -379,7 +379,7 @@ void TestIsoTpTransport::blockSizeThenSilenceTimesOut()
     rig.at(1003);
     QCOMPARE(rig.finished.size(), 1);
     QCOMPARE(rig.finished.first().second, QStringLiteral("等待 ISO-TP 对端流控超时"));
-    QCOMPARE(rig.finished.first().first.data, counting(60));
+    QCOMPARE(rig.finished.first().first.data, isoTpPayload(60));
     QCOMPARE(rig.finished.first().first.transportFrames, quint16(0));
 }
 
@@ -398,7 +398,7 @@ void TestIsoTpTransport::separationTimeCountsFromConfirmation()
     QFETCH(QByteArray, flowControl);
     QFETCH(int, gap);
     Rig rig;
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(30))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(30))));
     rig.now = 10;
     rig.confirmLast();
     rig.transport->receive(frameOf(0x7E8, flowControl));
@@ -423,7 +423,7 @@ void TestIsoTpTransport::separationTimeCountsFromConfirmation()
 void TestIsoTpTransport::waitsAreLimitedInARow()
 {
     Rig rig;
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(30))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(30))));
     rig.confirmLast();
     const CanFrame wait = frameOf(0x7E8, QByteArray::fromHex("310000"));
     for (int i = 0; i < 10; ++i) {
@@ -462,7 +462,7 @@ void TestIsoTpTransport::transmissionFailures()
     QFETCH(QString, scenario);
     QFETCH(QString, error);
     Rig rig;
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(30))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(30))));
     if (scenario == u"unconfirmed") {
         rig.at(999);
         QVERIFY(rig.finished.isEmpty());
@@ -486,11 +486,11 @@ void TestIsoTpTransport::transmissionFailures()
     }
     QCOMPARE(rig.finished.size(), 1);
     QCOMPARE(rig.finished.first().second, error);
-    QCOMPARE(rig.finished.first().first.data, counting(30));
+    QCOMPARE(rig.finished.first().first.data, isoTpPayload(30));
     QVERIFY(!rig.finished.first().first.isoTp);
     QCOMPARE(rig.transport->transmissionCount(), 0);
     // The flow-control identifier is free again.
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(30))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(30))));
 }
 
 void TestIsoTpTransport::refusedFirstFrameLeavesNothing_data()
@@ -508,12 +508,12 @@ void TestIsoTpTransport::refusedFirstFrameLeavesNothing()
     Rig rig;
     rig.refusals = {refusal};
     QString text;
-    QVERIFY(!rig.transport->startTransmit(frameOf(0x7E0, counting(30)), &text));
+    QVERIFY(!rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(30)), &text));
     QCOMPARE(text, error);
     QCOMPARE(rig.transport->transmissionCount(), 0);
     rig.at(5000);
     QVERIFY(rig.finished.isEmpty());
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(30))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(30))));
 }
 
 void TestIsoTpTransport::busyChannelsAreRefused()
@@ -521,24 +521,24 @@ void TestIsoTpTransport::busyChannelsAreRefused()
     // Data on 0x7E8 and on 0x7E1 both await their flow control on 0x7E0.
     Rig rig(isoTpSettings(QStringLiteral("7E0:7E8 7E1:7E0")));
     QVERIFY2(rig.configured, qPrintable(rig.configureError));
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E8, counting(30))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E8, isoTpPayload(30))));
     QString text;
-    QVERIFY(!rig.transport->startTransmit(frameOf(0x7E8, counting(3)), &text));
+    QVERIFY(!rig.transport->startTransmit(frameOf(0x7E8, isoTpPayload(3)), &text));
     QCOMPARE(text, QStringLiteral("此 ISO-TP 通道已有正在发送的报文"));
     text.clear();
-    QVERIFY(!rig.transport->startTransmit(frameOf(0x7E1, counting(30)), &text));
+    QVERIFY(!rig.transport->startTransmit(frameOf(0x7E1, isoTpPayload(30)), &text));
     QCOMPARE(text, QStringLiteral("此 ISO-TP 通道已有正在发送的报文"));
     // A single frame on the other identifier awaits no flow control.
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E1, counting(3))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E1, isoTpPayload(3))));
     QCOMPARE(rig.sent.size(), 2);
 }
 
 void TestIsoTpTransport::cancelAndReset()
 {
     Rig rig(isoTpSettings(IsoTp::DefaultPairs.toString()));
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(30))));
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E1, counting(3))));
-    QVERIFY(rig.transport->startTransmit(frameOf(0x18DA10F1, counting(100))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(30))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E1, isoTpPayload(3))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x18DA10F1, isoTpPayload(100))));
     QCOMPARE(rig.transport->transmissionCount(), 3);
     rig.transport->cancel(QStringLiteral("x"));
     QCOMPARE(rig.finished.size(), 3);
@@ -547,7 +547,7 @@ void TestIsoTpTransport::cancelAndReset()
     QCOMPARE(rig.transport->transmissionCount(), 0);
     QVERIFY(!rig.transport->nextWake());
 
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(30))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(30))));
     rig.transport->receive(frameOf(0x7E9, QByteArray::fromHex("10140001 02030405")));
     QCOMPARE(rig.transport->receptionCount(), 1);
     rig.transport->reset();
@@ -574,9 +574,9 @@ void TestIsoTpTransport::slotsMayResetOrDelete()
     QFETCH(bool, timerPass);
     QFETCH(bool, destroy);
     Rig rig(isoTpSettings(IsoTp::DefaultPairs.toString()));
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, counting(30))));
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E1, counting(30))));
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E2, counting(3))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E0, isoTpPayload(30))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E1, isoTpPayload(30))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E2, isoTpPayload(3))));
     rig.onFinished = [&rig, destroy] {
         if (destroy)
             delete rig.transport.data();
@@ -655,14 +655,14 @@ void TestIsoTpTransport::receptionEdgeCases_data()
         << QStringList{} << cts;
     QTest::newRow("fd short frame that completes")
         << tester << false
-        << QList<Arrival>{{0, 0x7E8, QByteArray::fromHex("105D") + counting(62), true},
-                          {1, 0x7E8, QByteArray::fromHex("21") + counting(31, 62), true}}
+        << QList<Arrival>{{0, 0x7E8, QByteArray::fromHex("105D") + isoTpPayload(62), true},
+                          {1, 0x7E8, QByteArray::fromHex("21") + isoTpPayload(31, 62), true}}
         << QStringList{"93/2/1"} << QStringList{"7E0 300000CCCCCCCCCC fd"};
     QTest::newRow("fd short frame that does not complete")
         << tester << false
-        << QList<Arrival>{{0, 0x7E8, QByteArray::fromHex("1064") + counting(62), true},
-                          {1, 0x7E8, QByteArray::fromHex("21") + counting(31, 62), true},
-                          {2, 0x7E8, QByteArray::fromHex("22") + counting(7, 93), true}}
+        << QList<Arrival>{{0, 0x7E8, QByteArray::fromHex("1064") + isoTpPayload(62), true},
+                          {1, 0x7E8, QByteArray::fromHex("21") + isoTpPayload(31, 62), true},
+                          {2, 0x7E8, QByteArray::fromHex("22") + isoTpPayload(7, 93), true}}
         << QStringList{} << QStringList{"7E0 300000CCCCCCCCCC fd"};
     QTest::newRow("fd flag change abandons")
         << tester << false
@@ -670,9 +670,9 @@ void TestIsoTpTransport::receptionEdgeCases_data()
         << QStringList{} << cts;
     QTest::newRow("cf longer than the first frame abandons")
         << tester << false
-        << QList<Arrival>{{0, 0x7E8, QByteArray::fromHex("1050") + counting(14), true},
-                          {1, 0x7E8, QByteArray::fromHex("21") + counting(19, 14), true},
-                          {2, 0x7E8, QByteArray::fromHex("22") + counting(7, 14), true}}
+        << QList<Arrival>{{0, 0x7E8, QByteArray::fromHex("1050") + isoTpPayload(14), true},
+                          {1, 0x7E8, QByteArray::fromHex("21") + isoTpPayload(19, 14), true},
+                          {2, 0x7E8, QByteArray::fromHex("22") + isoTpPayload(7, 14), true}}
         << QStringList{} << QStringList{"7E0 300000CCCCCCCCCC fd"};
     QTest::newRow("16385 announced draws overflow")
         << tester << false << QList<Arrival>{arrive(0, 0x7E8, "1000000040010001"), arrive(1, 0x7E8, cf1)}
@@ -717,7 +717,7 @@ void TestIsoTpTransport::receptionEdgeCases()
             QCOMPARE(message->fd, frame.fd);
             messages.append(QStringLiteral("%1/%2/%3").arg(message->data.size()).arg(message->transportFrames).arg(message->monotonicMs));
             if (message->data.size() == 20)
-                QCOMPARE(message->data, counting(20));
+                QCOMPARE(message->data, isoTpPayload(20));
         }
     }
     QCOMPARE(messages, delivered);
@@ -734,7 +734,7 @@ void TestIsoTpTransport::receptionEdgeCases()
 void TestIsoTpTransport::ownTransmissionEchoIsIgnored()
 {
     Rig rig(isoTpSettings(QStringLiteral("7E0:7E8"), IsoTpRole::Ecu.toString()));
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E8, counting(20))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E8, isoTpPayload(20))));
     // The adapter echoes the first frame; it must not open a reception nor draw a flow control.
     QVERIFY(!rig.transport->receive(rig.sent.first()));
     QVERIFY(!rig.transport->receive(frameOf(0x7E8, QByteArray::fromHex("21060708090A0B0C"))));
@@ -744,10 +744,10 @@ void TestIsoTpTransport::ownTransmissionEchoIsIgnored()
     rig.transport->cancel(QStringLiteral("x"));
     rig.transport->receive(frameOf(0x7E8, QByteArray::fromHex("10140001 02030405")));
     QCOMPARE(rig.transport->receptionCount(), 1);
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E8, counting(3))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E8, isoTpPayload(3))));
     QCOMPARE(rig.transport->receptionCount(), 1);
     rig.confirmLast();
-    QVERIFY(rig.transport->startTransmit(frameOf(0x7E8, counting(20))));
+    QVERIFY(rig.transport->startTransmit(frameOf(0x7E8, isoTpPayload(20))));
     QCOMPARE(rig.transport->receptionCount(), 0);
 }
 

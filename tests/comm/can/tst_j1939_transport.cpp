@@ -17,18 +17,18 @@ const QString kBusyText = QStringLiteral("此源地址和目的地址之间已�
 const QString kPacketFailedText = QStringLiteral("多帧数据包发送失败");
 const QString kCtsTimeoutText = QStringLiteral("等待对端 CTS 流控超时");
 
-QByteArray hex(const char *text)
+QByteArray bytesOfHex(const char *text)
 {
     return QByteArray::fromHex(text);
 }
 
-QString bytesOf(const CanFrame &frame)
+QString payloadHex(const CanFrame &frame)
 {
     return QString::fromLatin1(frame.data.toHex(' '));
 }
 
 // Message bytes d0, d1, … so a packet shows which offset it carries.
-QByteArray counting(int size, int first = 0xD0)
+QByteArray j1939Payload(int size, int first = 0xD0)
 {
     QByteArray bytes(size, 0);
     for (int i = 0; i < size; ++i)
@@ -45,7 +45,7 @@ CanFrame message(quint32 id, const QByteArray &data)
     return frame;
 }
 
-CanSettings settings(const QString &mode, const QString &local = QString(), bool listenOnly = false)
+CanSettings transportSettings(const QString &mode, const QString &local = QString(), bool listenOnly = false)
 {
     CanSettings result;
     result.transport = mode;
@@ -64,7 +64,7 @@ struct Node {
     QStringList responseFailures;
     std::unique_ptr<J1939Transport> transport;
 
-    explicit Node(const CanSettings &channel = settings(QStringLiteral("J1939"), QStringLiteral("80")))
+    explicit Node(const CanSettings &channel = transportSettings(QStringLiteral("J1939"), QStringLiteral("80")))
     {
         transport = std::make_unique<J1939Transport>(
             [this](const CanFrame &frame, QString *error) {
@@ -110,7 +110,7 @@ struct Node {
     {
         QStringList lines;
         for (int i = from; i < sent.size(); ++i)
-            lines.append(Can::idText(sent[i].id, true) + u' ' + bytesOf(sent[i]));
+            lines.append(Can::idText(sent[i].id, true) + u' ' + payloadHex(sent[i]));
         return lines;
     }
 };
@@ -175,13 +175,13 @@ private Q_SLOTS:
 void TestJ1939Transport::goldenRtsTransfer()
 {
     Node node;
-    const QByteArray data = counting(9);
+    const QByteArray data = j1939Payload(9);
     QString error;
     QVERIFY2(node.transport->startTransmit(message(0x18EF2080, data), &error), qPrintable(error));
     QCOMPARE(node.sentSince(0), QStringList{"0x1CEC2080 10 09 00 02 ff 00 ef 00"});
     QVERIFY(node.sent[0].transportSequence != 0);
     node.confirmLast();
-    node.hear(0x1CEC8020, hex("1102 01FFFF 00EF00"));
+    node.hear(0x1CEC8020, bytesOfHex("1102 01FFFF 00EF00"));
     node.advance(0);
     QCOMPARE(node.sentSince(1), QStringList{"0x1CEB2080 01 d0 d1 d2 d3 d4 d5 d6"});
     node.confirmLast();
@@ -191,7 +191,7 @@ void TestJ1939Transport::goldenRtsTransfer()
     QCOMPARE(node.sentSince(2), QStringList{"0x1CEB2080 02 d7 d8 ff ff ff ff ff"});
     node.confirmLast();
     QVERIFY(node.finished.isEmpty());
-    node.hear(0x1CEC8020, hex("13 0900 02 FF 00EF00"));
+    node.hear(0x1CEC8020, bytesOfHex("13 0900 02 FF 00EF00"));
     QCOMPARE(node.finished.size(), 1);
     QCOMPARE(node.finished[0].second, QString());
     QCOMPARE(node.finished[0].first.transportFrames, quint16(2));
@@ -201,33 +201,33 @@ void TestJ1939Transport::goldenRtsTransfer()
 
 void TestJ1939Transport::goldenBroadcastAnnouncement()
 {
-    Node node(settings(QStringLiteral("J1939"), QStringLiteral("10")));
-    QVERIFY(node.transport->startTransmit(message(J1939::makeId(6, 0xFEF1, 0xFF, 0x10), counting(20))));
+    Node node(transportSettings(QStringLiteral("J1939"), QStringLiteral("10")));
+    QVERIFY(node.transport->startTransmit(message(J1939::makeId(6, 0xFEF1, 0xFF, 0x10), j1939Payload(20))));
     QCOMPARE(node.sentSince(0), QStringList{"0x1CECFF10 20 14 00 03 ff f1 fe 00"});
 }
 
 void TestJ1939Transport::windowsFollowEachCts()
 {
     Node node;
-    const QByteArray data = counting(33);
+    const QByteArray data = j1939Payload(33);
     QVERIFY(node.transport->startTransmit(message(0x18EF2080, data)));
     node.confirmLast();
-    node.hear(0x1CEC8020, hex("11 03 01 FFFF 00EF00"));
+    node.hear(0x1CEC8020, bytesOfHex("11 03 01 FFFF 00EF00"));
     for (int sequence = 1; sequence <= 3; ++sequence) {
         node.advance(50);
-        QCOMPARE(bytesOf(node.confirmLast()), QString::fromLatin1(packet(sequence, data).toHex(' ')));
+        QCOMPARE(payloadHex(node.confirmLast()), QString::fromLatin1(packet(sequence, data).toHex(' ')));
     }
     node.advance(1249);
     QCOMPARE(node.sent.size(), 4);
     QVERIFY(node.finished.isEmpty());
-    node.hear(0x1CEC8020, hex("11 02 04 FFFF 00EF00"));
+    node.hear(0x1CEC8020, bytesOfHex("11 02 04 FFFF 00EF00"));
     for (int sequence = 4; sequence <= 5; ++sequence) {
         node.advance(50);
-        QCOMPARE(bytesOf(node.confirmLast()), QString::fromLatin1(packet(sequence, data).toHex(' ')));
+        QCOMPARE(payloadHex(node.confirmLast()), QString::fromLatin1(packet(sequence, data).toHex(' ')));
     }
     node.advance(500);
     QCOMPARE(node.sent.size(), 6);
-    node.hear(0x1CEC8020, hex("13 2100 05 FF 00EF00"));
+    node.hear(0x1CEC8020, bytesOfHex("13 2100 05 FF 00EF00"));
     QCOMPARE(node.finished.size(), 1);
     QCOMPARE(node.finished[0].second, QString());
     QCOMPARE(node.finished[0].first.transportFrames, quint16(5));
@@ -236,10 +236,10 @@ void TestJ1939Transport::windowsFollowEachCts()
 void TestJ1939Transport::ctsWithoutPacketsHoldsUntilTimeout()
 {
     Node node;
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(20))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(20))));
     node.confirmLast();
     // A CTS allowing no packets holds, whatever packet it names.
-    node.hear(0x1CEC8020, hex("11 00 09 FFFF 00EF00"));
+    node.hear(0x1CEC8020, bytesOfHex("11 00 09 FFFF 00EF00"));
     node.advance(1049);
     QCOMPARE(node.sent.size(), 1);
     QVERIFY(node.finished.isEmpty());
@@ -253,8 +253,8 @@ void TestJ1939Transport::ctsNamingAnInvalidPacketAborts_data()
 {
     QTest::addColumn<QByteArray>("cts");
     QTest::addColumn<QString>("text");
-    QTest::newRow("packet 0") << hex("11 02 00 FFFF 00EF00") << QStringLiteral("对端 CTS 请求的多帧包序号无效：0");
-    QTest::newRow("above total") << hex("11 02 04 FFFF 00EF00") << QStringLiteral("对端 CTS 请求的多帧包序号无效：4");
+    QTest::newRow("packet 0") << bytesOfHex("11 02 00 FFFF 00EF00") << QStringLiteral("对端 CTS 请求的多帧包序号无效：0");
+    QTest::newRow("above total") << bytesOfHex("11 02 04 FFFF 00EF00") << QStringLiteral("对端 CTS 请求的多帧包序号无效：4");
 }
 
 void TestJ1939Transport::ctsNamingAnInvalidPacketAborts()
@@ -262,7 +262,7 @@ void TestJ1939Transport::ctsNamingAnInvalidPacketAborts()
     QFETCH(QByteArray, cts);
     QFETCH(QString, text);
     Node node;
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(20))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(20))));
     node.confirmLast();
     node.hear(0x1CEC8020, cts);
     QCOMPARE(node.finished.size(), 1);
@@ -273,14 +273,14 @@ void TestJ1939Transport::ctsNamingAnInvalidPacketAborts()
 void TestJ1939Transport::endOfMsgAckMayPassTheLastConfirmation()
 {
     Node node;
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(9))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(9))));
     node.confirmLast();
-    node.hear(0x1CEC8020, hex("11 02 01 FFFF 00EF00"));
+    node.hear(0x1CEC8020, bytesOfHex("11 02 01 FFFF 00EF00"));
     node.advance(0);
     node.confirmLast();
     node.advance(50);
     QCOMPARE(node.sent.size(), 3);
-    node.hear(0x1CEC8020, hex("13 0900 02 FF 00EF00"));
+    node.hear(0x1CEC8020, bytesOfHex("13 0900 02 FF 00EF00"));
     QVERIFY(node.finished.isEmpty());
     node.confirmLast();
     QCOMPARE(node.finished.size(), 1);
@@ -304,11 +304,11 @@ void TestJ1939Transport::broadcastPacketsFollowTheGap()
     QFETCH(QString, mode);
     QFETCH(int, explicitGap);
     QFETCH(int, gap);
-    CanSettings channel = settings(mode, QStringLiteral("10"));
+    CanSettings channel = transportSettings(mode, QStringLiteral("10"));
     if (explicitGap >= 0)
         channel.tpIntervalMs = explicitGap;
     Node node(channel);
-    const QByteArray data = counting(20);
+    const QByteArray data = j1939Payload(20);
     QVERIFY(node.transport->startTransmit(message(J1939::makeId(6, 0xFEF1, 0xFF, 0x10), data)));
     node.confirmLast();
     for (int sequence = 1; sequence <= 3; ++sequence) {
@@ -336,31 +336,31 @@ void TestJ1939Transport::refusals_data()
     QTest::addColumn<QString>("text");
     const QString j1939 = QStringLiteral("J1939");
     const QString local = QStringLiteral("80");
-    CanFrame standard = message(0x123, counting(9));
+    CanFrame standard = message(0x123, j1939Payload(9));
     standard.extended = false;
-    CanFrame fd = message(0x18EF2080, counting(12));
+    CanFrame fd = message(0x18EF2080, j1939Payload(12));
     fd.fd = true;
-    CanFrame remote = message(0x18EF2080, counting(9));
+    CanFrame remote = message(0x18EF2080, j1939Payload(9));
     remote.remote = true;
-    QTest::newRow("off") << QStringLiteral("关闭") << local << false << message(0x18EF2080, counting(9))
+    QTest::newRow("off") << QStringLiteral("关闭") << local << false << message(0x18EF2080, j1939Payload(9))
                          << QStringLiteral("经典 CAN 单帧最多 8 字节；请勾选 CAN FD 或在 CAN 卡片中启用 J1939 / GB/T 27930 多帧传输");
-    QTest::newRow("iso-tp") << QStringLiteral("ISO-TP") << local << false << message(0x18EF2080, counting(9))
+    QTest::newRow("iso-tp") << QStringLiteral("ISO-TP") << local << false << message(0x18EF2080, j1939Payload(9))
                             << QStringLiteral("经典 CAN 单帧最多 8 字节；请勾选 CAN FD 或在 CAN 卡片中启用 J1939 / GB/T 27930 多帧传输");
     const QString extendedText = QStringLiteral("J1939 / GB/T 27930 多帧报文必须使用 29 位扩展帧 ID");
     QTest::newRow("standard") << j1939 << local << false << standard << extendedText;
-    QTest::newRow("above 29 bits") << j1939 << local << false << message(0x20000000, counting(9)) << extendedText;
+    QTest::newRow("above 29 bits") << j1939 << local << false << message(0x20000000, j1939Payload(9)) << extendedText;
     const QString sizeText = QStringLiteral("J1939 / GB/T 27930 多帧报文最大支持 1785 字节");
-    QTest::newRow("1786 bytes") << j1939 << local << false << message(0x18EF2080, counting(1786)) << sizeText;
-    QTest::newRow("1786 bytes listen-only") << j1939 << local << true << message(0x18EF2080, counting(1786)) << sizeText;
-    QTest::newRow("listen-only") << j1939 << local << true << message(0x18EF2080, counting(9))
+    QTest::newRow("1786 bytes") << j1939 << local << false << message(0x18EF2080, j1939Payload(1786)) << sizeText;
+    QTest::newRow("1786 bytes listen-only") << j1939 << local << true << message(0x18EF2080, j1939Payload(1786)) << sizeText;
+    QTest::newRow("listen-only") << j1939 << local << true << message(0x18EF2080, j1939Payload(9))
                                  << QStringLiteral("当前为只听模式，无法发送多帧报文");
     const QString shortText = QStringLiteral("多帧传输需要至少 9 字节的经典 CAN 数据报文");
-    QTest::newRow("8 bytes") << j1939 << local << false << message(0x18EF2080, counting(8)) << shortText;
+    QTest::newRow("8 bytes") << j1939 << local << false << message(0x18EF2080, j1939Payload(8)) << shortText;
     QTest::newRow("fd") << j1939 << local << false << fd << shortText;
     QTest::newRow("remote") << j1939 << local << false << remote << shortText;
     const QString sourceText = QStringLiteral("多帧发送需要有效的源地址（00–FD），源地址 FE 可使用配置的本地节点地址");
-    QTest::newRow("FE without local") << j1939 << QString() << false << message(0x18EF20FE, counting(9)) << sourceText;
-    QTest::newRow("FF") << j1939 << local << false << message(0x18EF20FF, counting(9)) << sourceText;
+    QTest::newRow("FE without local") << j1939 << QString() << false << message(0x18EF20FE, j1939Payload(9)) << sourceText;
+    QTest::newRow("FF") << j1939 << local << false << message(0x18EF20FF, j1939Payload(9)) << sourceText;
 }
 
 void TestJ1939Transport::refusals()
@@ -370,7 +370,7 @@ void TestJ1939Transport::refusals()
     QFETCH(bool, listenOnly);
     QFETCH(CanFrame, frame);
     QFETCH(QString, text);
-    Node node(settings(mode, local, listenOnly));
+    Node node(transportSettings(mode, local, listenOnly));
     QString error;
     QVERIFY(!node.transport->canTransmit(frame, &error));
     QCOMPARE(error, text);
@@ -384,7 +384,7 @@ void TestJ1939Transport::refusals()
 void TestJ1939Transport::largestMessageIsAccepted()
 {
     Node node;
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(1785))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(1785))));
     QCOMPARE(node.sentSince(0), QStringList{"0x1CEC2080 10 f9 06 ff ff 00 ef 00"});
 }
 
@@ -392,21 +392,21 @@ void TestJ1939Transport::sourceFeStandsForTheLocalAddress()
 {
     Node node;
     QCOMPARE(node.transport->transmitSource(0x18EF20FE), quint8(0x80));
-    QVERIFY(node.transport->startTransmit(message(0x18EF20FE, counting(9))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF20FE, j1939Payload(9))));
     QCOMPARE(Can::idText(node.sent[0].id, true), QStringLiteral("0x1CEC2080"));
     QString error;
-    QVERIFY(!node.transport->startTransmit(message(0x18EF2080, counting(9)), &error));
+    QVERIFY(!node.transport->startTransmit(message(0x18EF2080, j1939Payload(9)), &error));
     QCOMPARE(error, kBusyText);
 }
 
 void TestJ1939Transport::oneTransferPerSourceAndDestination()
 {
     Node node;
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(9))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(9))));
     QString error;
-    QVERIFY(!node.transport->startTransmit(message(0x18EE2080, counting(12)), &error));
+    QVERIFY(!node.transport->startTransmit(message(0x18EE2080, j1939Payload(12)), &error));
     QCOMPARE(error, kBusyText);
-    QVERIFY(node.transport->startTransmit(message(0x18EF2180, counting(9))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2180, j1939Payload(9))));
     QCOMPARE(node.sent.size(), 2);
     QVERIFY(node.finished.isEmpty());
 }
@@ -414,8 +414,8 @@ void TestJ1939Transport::oneTransferPerSourceAndDestination()
 void TestJ1939Transport::cancelReportsEverySessionWithoutAbort()
 {
     Node node;
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(9))));
-    QVERIFY(node.transport->startTransmit(message(0x18EF2180, counting(10))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(9))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2180, j1939Payload(10))));
     node.transport->cancel(QStringLiteral("x"));
     QCOMPARE(node.finished.size(), 2);
     QList<int> sizes;
@@ -434,10 +434,10 @@ void TestJ1939Transport::cancelReportsEverySessionWithoutAbort()
 void TestJ1939Transport::configureAndResetAreSilent()
 {
     Node node;
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(9))));
-    node.hear(0x1CEC8010, hex("10 0900 02 FF 00EF00"));
-    node.transport->configure(settings(QStringLiteral("J1939"), QStringLiteral("80")));
-    QVERIFY(node.transport->startTransmit(message(0x18EF2180, counting(9))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(9))));
+    node.hear(0x1CEC8010, bytesOfHex("10 0900 02 FF 00EF00"));
+    node.transport->configure(transportSettings(QStringLiteral("J1939"), QStringLiteral("80")));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2180, j1939Payload(9))));
     node.transport->reset();
     node.advance(5000);
     QVERIFY(node.finished.isEmpty());
@@ -462,7 +462,7 @@ void TestJ1939Transport::adapterRefusals()
     {
         // Refused later by the adapter.
         Node node;
-        QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(9))));
+        QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(9))));
         CanFrame foreign = node.sent[0];
         foreign.transportSequence += 100;
         QVERIFY(!node.transport->wireFailed(foreign, adapterText));
@@ -475,9 +475,9 @@ void TestJ1939Transport::adapterRefusals()
     {
         // Refused at once by the send callback for a data packet.
         Node node;
-        QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(9))));
+        QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(9))));
         node.confirmLast();
-        node.hear(0x1CEC8020, hex("11 02 01 FFFF 00EF00"));
+        node.hear(0x1CEC8020, bytesOfHex("11 02 01 FFFF 00EF00"));
         node.refuse = true;
         node.refuseText = adapterText;
         node.advance(0);
@@ -492,17 +492,17 @@ void TestJ1939Transport::refusedAnnouncementLeavesNoSession()
     node.refuse = true;
     node.refuseText = QStringLiteral("busy");
     QString error;
-    QVERIFY(!node.transport->startTransmit(message(0x18EF2080, counting(9)), &error));
+    QVERIFY(!node.transport->startTransmit(message(0x18EF2080, j1939Payload(9)), &error));
     QCOMPARE(error, QStringLiteral("busy"));
     node.refuse = false;
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(9)), &error));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(9)), &error));
     QVERIFY(node.finished.isEmpty());
 }
 
 void TestJ1939Transport::adapterTimeoutAborts()
 {
     Node node;
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(9))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(9))));
     node.advance(1249);
     QVERIFY(node.finished.isEmpty());
     node.advance(1);
@@ -512,9 +512,9 @@ void TestJ1939Transport::adapterTimeoutAborts()
 
     // Waiting for EndOfMsgACK after the last window.
     Node waiting;
-    QVERIFY(waiting.transport->startTransmit(message(0x18EF2080, counting(9))));
+    QVERIFY(waiting.transport->startTransmit(message(0x18EF2080, j1939Payload(9))));
     waiting.confirmLast();
-    waiting.hear(0x1CEC8020, hex("11 02 01 FFFF 00EF00"));
+    waiting.hear(0x1CEC8020, bytesOfHex("11 02 01 FFFF 00EF00"));
     waiting.advance(0);
     waiting.confirmLast();
     waiting.advance(50);
@@ -531,9 +531,9 @@ void TestJ1939Transport::receiverAnswersEachWindow_data()
     QTest::addColumn<QByteArray>("rts");
     QTest::addColumn<QStringList>("answers");
     // 33 bytes, 5 packets, from 0x10 to the local 0x80: the answers after the RTS and each packet.
-    QTest::newRow("window 2") << hex("10 2100 05 02 00EF00")
+    QTest::newRow("window 2") << bytesOfHex("10 2100 05 02 00EF00")
                               << QStringList{"11 02 01", "", "11 02 03", "", "11 01 05", "13 21 00 05"};
-    QTest::newRow("window byte 0") << hex("10 2100 05 00 00EF00")
+    QTest::newRow("window byte 0") << bytesOfHex("10 2100 05 00 00EF00")
                                    << QStringList{"11 01 01", "11 01 02", "11 01 03", "11 01 04", "11 01 05",
                                                   "13 21 00 05"};
 }
@@ -543,14 +543,14 @@ void TestJ1939Transport::receiverAnswersEachWindow()
     QFETCH(QByteArray, rts);
     QFETCH(QStringList, answers);
     Node node;
-    const QByteArray data = counting(33);
+    const QByteArray data = j1939Payload(33);
     QStringList seen;
     const auto take = [&] {
         QStringList lines;
         for (const CanFrame &frame : std::as_const(node.sent)) {
             QCOMPARE(Can::idText(frame.id, true), QStringLiteral("0x1CEC1080"));
             QCOMPARE(frame.transportSequence, quint64(0));
-            lines.append(bytesOf(frame).left(frame.data[0] == char(0x13) ? 11 : 8));
+            lines.append(payloadHex(frame).left(frame.data[0] == char(0x13) ? 11 : 8));
         }
         node.sent.clear();
         seen.append(lines.join(u'|'));
@@ -576,8 +576,8 @@ void TestJ1939Transport::receiverAnswersEachWindow()
 void TestJ1939Transport::packetOutOfOrderAborts()
 {
     Node node;
-    const QByteArray data = counting(33);
-    node.hear(0x1CEC8010, hex("10 2100 05 FF 00EF00"));
+    const QByteArray data = j1939Payload(33);
+    node.hear(0x1CEC8010, bytesOfHex("10 2100 05 FF 00EF00"));
     node.hear(0x1CEB8010, packet(1, data));
     QVERIFY(!node.hear(0x1CEB8010, packet(3, data)));
     QCOMPARE(node.sentSince(1), QStringList{"0x1CEC1080 ff 04 ff ff ff 00 ef 00"});
@@ -591,15 +591,15 @@ void TestJ1939Transport::invalidAnnouncements_data()
     QTest::addColumn<quint32>("id");
     QTest::addColumn<QByteArray>("rts");
     QTest::addColumn<QStringList>("answers");
-    QTest::newRow("1786 bytes addressed") << 0x1CEC8010u << hex("10 FA06 FF FF 00EF00")
+    QTest::newRow("1786 bytes addressed") << 0x1CEC8010u << bytesOfHex("10 FA06 FF FF 00EF00")
                                           << QStringList{"0x1CEC1080 ff 03 ff ff ff 00 ef 00"};
-    QTest::newRow("10 bytes in 3 addressed") << 0x1CEC8010u << hex("10 0A00 03 FF 00EF00")
+    QTest::newRow("10 bytes in 3 addressed") << 0x1CEC8010u << bytesOfHex("10 0A00 03 FF 00EF00")
                                              << QStringList{"0x1CEC1080 ff 03 ff ff ff 00 ef 00"};
-    QTest::newRow("8 bytes addressed") << 0x1CEC8010u << hex("10 0800 02 FF 00EF00")
+    QTest::newRow("8 bytes addressed") << 0x1CEC8010u << bytesOfHex("10 0800 02 FF 00EF00")
                                        << QStringList{"0x1CEC1080 ff 03 ff ff ff 00 ef 00"};
-    QTest::newRow("1786 bytes observed") << 0x1CEC2010u << hex("10 FA06 FF FF 00EF00") << QStringList{};
-    QTest::newRow("10 bytes in 3 observed") << 0x1CEC2010u << hex("10 0A00 03 FF 00EF00") << QStringList{};
-    QTest::newRow("RTS to global") << 0x1CECFF10u << hex("10 0900 02 FF 00EF00") << QStringList{};
+    QTest::newRow("1786 bytes observed") << 0x1CEC2010u << bytesOfHex("10 FA06 FF FF 00EF00") << QStringList{};
+    QTest::newRow("10 bytes in 3 observed") << 0x1CEC2010u << bytesOfHex("10 0A00 03 FF 00EF00") << QStringList{};
+    QTest::newRow("RTS to global") << 0x1CECFF10u << bytesOfHex("10 0900 02 FF 00EF00") << QStringList{};
 }
 
 void TestJ1939Transport::invalidAnnouncements()
@@ -613,7 +613,7 @@ void TestJ1939Transport::invalidAnnouncements()
     const J1939::Identifier fields = J1939::unpack(id);
     const quint32 data = J1939::makeId(7, 0xEB00, fields.destination, fields.sourceAddress);
     for (int sequence = 1; sequence <= 3; ++sequence)
-        QVERIFY(!node.hear(data, packet(sequence, counting(21))));
+        QVERIFY(!node.hear(data, packet(sequence, j1939Payload(21))));
 }
 
 void TestJ1939Transport::silentReceptionsTimeOut_data()
@@ -631,10 +631,10 @@ void TestJ1939Transport::silentReceptionsTimeOut()
     QFETCH(int, timeout);
     QFETCH(QStringList, abort);
     Node node;
-    const QByteArray data = counting(20);
+    const QByteArray data = j1939Payload(20);
     const quint8 destination = J1939::unpack(rtsId).destination;
     const quint32 dataId = J1939::makeId(7, 0xEB00, destination, 0x10);
-    node.hear(rtsId, hex("10 1400 03 FF 00EF00"));
+    node.hear(rtsId, bytesOfHex("10 1400 03 FF 00EF00"));
     node.hear(dataId, packet(1, data));
     const int before = int(node.sent.size());
     node.advance(timeout - 1);
@@ -648,15 +648,15 @@ void TestJ1939Transport::silentReceptionsTimeOut()
 void TestJ1939Transport::observedTransferFollowsRetransmission()
 {
     Node node;
-    const QByteArray data = counting(33);
-    node.hear(0x1CEC2010, hex("10 2100 05 FF 00EF00"));
-    node.hear(0x1CEC1020, hex("11 05 01 FFFF 00EF00"));
+    const QByteArray data = j1939Payload(33);
+    node.hear(0x1CEC2010, bytesOfHex("10 2100 05 FF 00EF00"));
+    node.hear(0x1CEC1020, bytesOfHex("11 05 01 FFFF 00EF00"));
     for (int sequence = 1; sequence <= 3; ++sequence)
         QVERIFY(!node.hear(0x1CEB2010, packet(sequence, data)));
-    node.hear(0x1CEC1020, hex("11 02 01 FFFF 00EF00"));
+    node.hear(0x1CEC1020, bytesOfHex("11 02 01 FFFF 00EF00"));
     QVERIFY(!node.hear(0x1CEB2010, packet(1, data)));
     QVERIFY(!node.hear(0x1CEB2010, packet(2, data)));
-    node.hear(0x1CEC1020, hex("11 03 03 FFFF 00EF00"));
+    node.hear(0x1CEC1020, bytesOfHex("11 03 03 FFFF 00EF00"));
     QVERIFY(!node.hear(0x1CEB2010, packet(3, data)));
     QVERIFY(!node.hear(0x1CEB2010, packet(4, data)));
     const std::optional<CanFrame> result = node.hear(0x1CEB2010, packet(5, data));
@@ -669,12 +669,12 @@ void TestJ1939Transport::observedTransferFollowsRetransmission()
 void TestJ1939Transport::peerAbortEndsTransmission()
 {
     Node node;
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(9))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(9))));
     node.confirmLast();
     // Another PGN leaves the transfer alone.
-    node.hear(0x1CEC8020, hex("FF 02 FFFFFF 00EE00"));
+    node.hear(0x1CEC8020, bytesOfHex("FF 02 FFFFFF 00EE00"));
     QVERIFY(node.finished.isEmpty());
-    node.hear(0x1CEC8020, hex("FF 02 FFFFFF 00EF00"));
+    node.hear(0x1CEC8020, bytesOfHex("FF 02 FFFFFF 00EF00"));
     QCOMPARE(node.finished.size(), 1);
     QCOMPARE(node.finished[0].second, QStringLiteral("TP 连接中止（原因 2）"));
     QCOMPARE(node.sent.size(), 1);
@@ -683,29 +683,29 @@ void TestJ1939Transport::peerAbortEndsTransmission()
 void TestJ1939Transport::framesOfOtherShapesAreIgnored_data()
 {
     QTest::addColumn<CanFrame>("frame");
-    CanFrame seven = message(0x1CEB8010, packet(1, counting(20)).left(7));
-    CanFrame fd = message(0x1CEB8010, packet(1, counting(20)));
+    CanFrame seven = message(0x1CEB8010, packet(1, j1939Payload(20)).left(7));
+    CanFrame fd = message(0x1CEB8010, packet(1, j1939Payload(20)));
     fd.fd = true;
-    CanFrame standard = message(0x1CEB8010 & 0x7FF, packet(1, counting(20)));
+    CanFrame standard = message(0x1CEB8010 & 0x7FF, packet(1, j1939Payload(20)));
     standard.extended = false;
-    CanFrame remote = message(0x1CEB8010, packet(1, counting(20)));
+    CanFrame remote = message(0x1CEB8010, packet(1, j1939Payload(20)));
     remote.remote = true;
-    CanFrame reassembled = message(0x1CEB8010, packet(1, counting(20)));
+    CanFrame reassembled = message(0x1CEB8010, packet(1, j1939Payload(20)));
     reassembled.transportFrames = 1;
     QTest::newRow("7 bytes") << seven;
     QTest::newRow("fd") << fd;
     QTest::newRow("standard") << standard;
     QTest::newRow("remote") << remote;
     QTest::newRow("reassembled") << reassembled;
-    QTest::newRow("data page") << message(0x1DEB8010, packet(1, counting(20)));
+    QTest::newRow("data page") << message(0x1DEB8010, packet(1, j1939Payload(20)));
 }
 
 void TestJ1939Transport::framesOfOtherShapesAreIgnored()
 {
     QFETCH(CanFrame, frame);
     Node node;
-    const QByteArray data = counting(9);
-    node.hear(0x1CEC8010, hex("10 0900 02 FF 00EF00"));
+    const QByteArray data = j1939Payload(9);
+    node.hear(0x1CEC8010, bytesOfHex("10 0900 02 FF 00EF00"));
     node.hear(0x1CEB8010, packet(1, data));
     node.sent.clear();
     frame.data[0] = char(2);
@@ -718,8 +718,8 @@ void TestJ1939Transport::framesOfOtherShapesAreIgnored()
 void TestJ1939Transport::broadcastIsReassembled()
 {
     Node node;
-    const QByteArray data = counting(20, 0x40);
-    QVERIFY(!node.hear(0x18ECFF10, hex("20 1400 03 FF F1FE00")));
+    const QByteArray data = j1939Payload(20, 0x40);
+    QVERIFY(!node.hear(0x18ECFF10, bytesOfHex("20 1400 03 FF F1FE00")));
     QVERIFY(!node.hear(0x1CEBFF10, packet(1, data)));
     node.clock = 40;
     QVERIFY(!node.hear(0x1CEBFF10, packet(2, data)));
@@ -738,15 +738,15 @@ void TestJ1939Transport::broadcastIsReassembled()
 
 void TestJ1939Transport::listenOnlyNeverAnswers()
 {
-    for (const CanSettings &channel : {settings(QStringLiteral("J1939"), QStringLiteral("80"), true),
-                                       settings(QStringLiteral("GB/T 27930"), QString())}) {
+    for (const CanSettings &channel : {transportSettings(QStringLiteral("J1939"), QStringLiteral("80"), true),
+                                       transportSettings(QStringLiteral("GB/T 27930"), QString())}) {
         Node node(channel);
-        const QByteArray data = counting(9);
-        node.hear(0x1CEC8010, hex("10 0900 02 01 00EF00"));
+        const QByteArray data = j1939Payload(9);
+        node.hear(0x1CEC8010, bytesOfHex("10 0900 02 01 00EF00"));
         node.hear(0x1CEB8010, packet(1, data));
         QVERIFY(node.hear(0x1CEB8010, packet(2, data)));
-        node.hear(0x1CEC8010, hex("10 0A00 03 FF 00EF00"));
-        node.hear(0x1CEC8010, hex("10 0900 02 01 00EF00"));
+        node.hear(0x1CEC8010, bytesOfHex("10 0A00 03 FF 00EF00"));
+        node.hear(0x1CEC8010, bytesOfHex("10 0900 02 01 00EF00"));
         node.hear(0x1CEB8010, packet(2, data));
         node.advance(5000);
         QVERIFY(node.sent.isEmpty());
@@ -770,9 +770,9 @@ void TestJ1939Transport::slotsMayResetOrDeleteTheTransport()
     QFETCH(bool, remove);
     Node node;
     // Two transfers that end together: the second must not be reported after the first slot.
-    QVERIFY(node.transport->startTransmit(message(0x18EF2080, counting(9))));
-    QVERIFY(node.transport->startTransmit(message(0x18EF8020, counting(9))));
-    node.hear(0x1CEC7010, hex("10 0900 02 FF 00EF00"));
+    QVERIFY(node.transport->startTransmit(message(0x18EF2080, j1939Payload(9))));
+    QVERIFY(node.transport->startTransmit(message(0x18EF8020, j1939Payload(9))));
+    node.hear(0x1CEC7010, bytesOfHex("10 0900 02 FF 00EF00"));
     int reports = 0;
     QObject::connect(node.transport.get(), &J1939Transport::transmitFinished, node.transport.get(),
                      [&node, &reports, remove] {
@@ -787,7 +787,7 @@ void TestJ1939Transport::slotsMayResetOrDeleteTheTransport()
     else if (trigger == u"timer")
         node.advance(1250);
     else
-        node.hear(0x1CEC8020, hex("FF 01 FFFFFF 00EF00"));
+        node.hear(0x1CEC8020, bytesOfHex("FF 01 FFFFFF 00EF00"));
     QCOMPARE(reports, 1);
     QCOMPARE(node.finished.size(), 1);
     QCOMPARE(bool(node.transport), !remove);
@@ -802,8 +802,8 @@ void TestJ1939Transport::randomMessagesRoundTrip()
     QRandomGenerator random(4711);
     for (int round = 0; round < 40; ++round) {
         const bool broadcast = random.bounded(2) == 0;
-        CanSettings first = settings(QStringLiteral("GB/T 27930"), QStringLiteral("80"));
-        CanSettings second = settings(QStringLiteral("GB/T 27930"), QStringLiteral("20"));
+        CanSettings first = transportSettings(QStringLiteral("GB/T 27930"), QStringLiteral("80"));
+        CanSettings second = transportSettings(QStringLiteral("GB/T 27930"), QStringLiteral("20"));
         first.tpIntervalMs = second.tpIntervalMs = int(random.bounded(2)) * 5;
         Node a(first);
         Node b(second);
@@ -863,20 +863,20 @@ void TestJ1939Transport::ownTimerDrivesTransfers()
         },
         nullptr, nullptr);
     transport = &owned;
-    owned.configure(settings(QStringLiteral("GB/T 27930"), QStringLiteral("10")));
+    owned.configure(transportSettings(QStringLiteral("GB/T 27930"), QStringLiteral("10")));
     QList<QString> results;
     QObject::connect(&owned, &J1939Transport::transmitFinished, &owned,
                      [&](const CanFrame &, const QString &error) { results.append(error); });
-    QVERIFY(owned.startTransmit(message(J1939::makeId(6, 0xFEF1, 0xFF, 0x10), counting(20))));
+    QVERIFY(owned.startTransmit(message(J1939::makeId(6, 0xFEF1, 0xFF, 0x10), j1939Payload(20))));
     QTRY_COMPARE(results, QList<QString>{QString()});
     QCOMPARE(sent.size(), 4);
     // A reception of an RTS with no packets after it is dropped by the timer: an Abort follows.
     sent.clear();
-    CanFrame rts = message(0x1CEC1020, hex("10 0900 02 FF 00EF00"));
+    CanFrame rts = message(0x1CEC1020, bytesOfHex("10 0900 02 FF 00EF00"));
     owned.receive(rts);
     QCOMPARE(sent.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 2, 3000);
-    QCOMPARE(bytesOf(sent[1]), QStringLiteral("ff 03 ff ff ff 00 ef 00"));
+    QCOMPARE(payloadHex(sent[1]), QStringLiteral("ff 03 ff ff ff 00 ef 00"));
 }
 
 TMSL_TEST_GUILESS_MAIN(TestJ1939Transport)

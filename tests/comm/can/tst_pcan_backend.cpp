@@ -44,7 +44,7 @@ QStringList toStrings(const std::vector<std::string> &lines)
     return result;
 }
 
-std::vector<std::uint8_t> bytesOf(const QByteArray &text)
+std::vector<std::uint8_t> byteVector(const QByteArray &text)
 {
     return {text.begin(), text.end()};
 }
@@ -183,7 +183,7 @@ void TestPcanBackend::classicChannelUsesTheSja1000Timing()
     QCOMPARE(btr, quint16(0x401C));
     {
         std::lock_guard lock(m_fake->mutex);
-        m_fake->values[{0x51, PcanBasic::kParameterHardwareName}] = {0, bytesOf("PCAN-USB")};
+        m_fake->values[{0x51, PcanBasic::kParameterHardwareName}] = {0, byteVector("PCAN-USB")};
     }
     PcanBackend driver;
     QString error;
@@ -413,7 +413,7 @@ void TestPcanBackend::hardwareName()
     QFETCH(QString, name);
     {
         std::lock_guard lock(m_fake->mutex);
-        m_fake->values[{0x51, PcanBasic::kParameterHardwareName}] = {status, bytesOf(bytes)};
+        m_fake->values[{0x51, PcanBasic::kParameterHardwareName}] = {status, byteVector(bytes)};
     }
     PcanBackend driver;
     QVERIFY(driver.open(pcanSettings()));

@@ -1,4 +1,5 @@
 #include "comm/can/socketcan_backend.h"
+#include "tests/comm/support/can_settings_rows.h"
 #include "tests/support/test_main.h"
 
 #include <QDateTime>
@@ -194,7 +195,7 @@ CanSettings channel(const QString &name, bool fd = false, bool autoRecover = fal
 }
 
 // The kernel's layout of a received frame, little-endian identifier word as on this machine.
-QByteArray rawFrame(quint32 word, const QByteArray &data, int size = 16, quint8 length = 0xFF, quint8 flags = 0)
+QByteArray kernelFrameBytes(quint32 word, const QByteArray &data, int size = 16, quint8 length = 0xFF, quint8 flags = 0)
 {
     QByteArray bytes(size, '\0');
     std::memcpy(bytes.data(), &word, 4);
@@ -208,10 +209,10 @@ QByteArray errorFrame(quint32 errorClass, quint8 status = 0)
 {
     QByteArray data(8, '\0');
     data[1] = char(status);
-    return rawFrame(CAN_ERR_FLAG | errorClass, data, 16, 8);
+    return kernelFrameBytes(CAN_ERR_FLAG | errorClass, data, 16, 8);
 }
 
-CanFrame frame(quint32 id, const QByteArray &hex, bool extended = false)
+CanFrame hexFrame(quint32 id, const QByteArray &hex, bool extended = false)
 {
     CanFrame f;
     f.id = id;
@@ -221,8 +222,6 @@ CanFrame frame(quint32 id, const QByteArray &hex, bool extended = false)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(tmsl::CanSettings)
 
 class TestSocketCanBackend : public QObject {
     Q_OBJECT
@@ -430,7 +429,7 @@ void TestSocketCanBackend::descriptionAndStateSurviveCloseAndFailedOpen()
     QVERIFY(!driver.isOpen());
 
     QString error;
-    QVERIFY(!driver.send(frame(0x1, "01"), &error));
+    QVERIFY(!driver.send(hexFrame(0x1, "01"), &error));
     QCOMPARE(error, QStringLiteral("CAN 通道未打开"));
 }
 
@@ -453,20 +452,20 @@ void TestSocketCanBackend::sentFramesHaveTheKernelLayout_data()
     QTest::addColumn<QByteArray>("bytes");
 
     const QByteArray zeros52(52 * 2, '0');
-    QTest::newRow("standard") << frame(0x123, "112233") << false
+    QTest::newRow("standard") << hexFrame(0x123, "112233") << false
                               << QByteArray("23010000030000001122330000000000");
-    QTest::newRow("extended") << frame(0x18FEF100, "0102", true) << false
+    QTest::newRow("extended") << hexFrame(0x18FEF100, "0102", true) << false
                               << QByteArray("00f1fe98020000000102000000000000");
-    CanFrame remote = frame(0x7FF, "aabbccdd");
+    CanFrame remote = hexFrame(0x7FF, "aabbccdd");
     remote.remote = true;
     QTest::newRow("remote of length 4") << remote << false << QByteArray("ff070040040000000000000000000000");
-    CanFrame remoteExtended = frame(0x1FFFFFFF, "00", true);
+    CanFrame remoteExtended = hexFrame(0x1FFFFFFF, "00", true);
     remoteExtended.remote = true;
     QTest::newRow("extended remote") << remoteExtended << false << QByteArray("ffffffdf010000000000000000000000");
-    QTest::newRow("empty") << frame(0x0, "") << false << QByteArray("00000000000000000000000000000000");
-    QTest::newRow("eight bytes") << frame(0x7FF, "0102030405060708") << false
+    QTest::newRow("empty") << hexFrame(0x0, "") << false << QByteArray("00000000000000000000000000000000");
+    QTest::newRow("eight bytes") << hexFrame(0x7FF, "0102030405060708") << false
                                  << QByteArray("ff070000080000000102030405060708");
-    CanFrame switched = frame(0x123, "000102030405060708090a0b");
+    CanFrame switched = hexFrame(0x123, "000102030405060708090a0b");
     switched.fd = true;
     switched.bitrateSwitch = true;
     QTest::newRow("FD with bit-rate switch")
@@ -480,7 +479,7 @@ void TestSocketCanBackend::sentFramesHaveTheKernelLayout_data()
     oddFd.data = QByteArray::fromHex("010203040506070809");
     QTest::newRow("FD of 9 bytes as given")
         << oddFd << true << QByteArray("2301000009010000010203040506070809") + QByteArray(55 * 2, '0');
-    QTest::newRow("classic on an FD socket") << frame(0x123, "112233") << true
+    QTest::newRow("classic on an FD socket") << hexFrame(0x123, "112233") << true
                                              << QByteArray("23010000030000001122330000000000");
 }
 
@@ -554,7 +553,7 @@ void TestSocketCanBackend::refusedFramesAreNeverWrittenOrReported()
     const bool fdSocket = Refusal(refusal) == Refusal::FdTooLong;
     if (Refusal(refusal) != Refusal::Closed)
         QVERIFY(driver.open(channel(QStringLiteral("can0"), fdSocket)));
-    CanFrame toSend = frame(0x321, "0102");
+    CanFrame toSend = hexFrame(0x321, "0102");
     switch (Refusal(refusal)) {
     case Refusal::Closing:
         driver.transmitState()->closing = true;
@@ -612,12 +611,12 @@ void TestSocketCanBackend::framesArriveThroughTheNotifier()
 
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const qint64 monotonicBefore = Can::monotonicMs();
-    QVERIFY(kernel.deliver(rawFrame(0x123, QByteArray::fromHex("112233"))));
-    QVERIFY(kernel.deliver(rawFrame(CAN_EFF_FLAG | 0x18FEF100, QByteArray::fromHex("0102"))));
-    QVERIFY(kernel.deliver(rawFrame(CAN_RTR_FLAG | 0x7FF, QByteArray::fromHex("aabbccdd"), 16, 4)));
+    QVERIFY(kernel.deliver(kernelFrameBytes(0x123, QByteArray::fromHex("112233"))));
+    QVERIFY(kernel.deliver(kernelFrameBytes(CAN_EFF_FLAG | 0x18FEF100, QByteArray::fromHex("0102"))));
+    QVERIFY(kernel.deliver(kernelFrameBytes(CAN_RTR_FLAG | 0x7FF, QByteArray::fromHex("aabbccdd"), 16, 4)));
     QVERIFY(kernel.deliver(QByteArray(20, '\x01')));
-    QVERIFY(kernel.deliver(rawFrame(0x456, QByteArray(12, '\x77'), 72, 12, 0x01)));
-    QVERIFY(kernel.deliver(rawFrame(0x457, QByteArray(8, '\x66'), 72, 8, 0x04)));
+    QVERIFY(kernel.deliver(kernelFrameBytes(0x456, QByteArray(12, '\x77'), 72, 12, 0x01)));
+    QVERIFY(kernel.deliver(kernelFrameBytes(0x457, QByteArray(8, '\x66'), 72, 8, 0x04)));
 
     QList<CanFrame> frames;
     QTRY_VERIFY((frames = [&] {
@@ -652,9 +651,9 @@ void TestSocketCanBackend::oversizedLengthBytesAreCapped()
     SocketCanBackend driver(kernel.calls());
     QVERIFY(driver.open(channel(QStringLiteral("can0"))));
     kernel.useScript = true;
-    kernel.script.push_back(rawFrame(0x1, QByteArray(8, '\x01'), 16, 15));
-    kernel.script.push_back(rawFrame(0x2, QByteArray(64, '\x02'), 72, 255));
-    kernel.script.push_back(rawFrame(CAN_RTR_FLAG | 0x3, QByteArray(), 16, 200));
+    kernel.script.push_back(kernelFrameBytes(0x1, QByteArray(8, '\x01'), 16, 15));
+    kernel.script.push_back(kernelFrameBytes(0x2, QByteArray(64, '\x02'), 72, 255));
+    kernel.script.push_back(kernelFrameBytes(CAN_RTR_FLAG | 0x3, QByteArray(), 16, 200));
     QSignalSpy received(&driver, &CanBackend::framesReceived);
     driver.readAll();
     QCOMPARE(received.size(), 1);
@@ -672,7 +671,7 @@ void TestSocketCanBackend::oneActivationReadsAtMost512Times()
     QVERIFY(driver.open(channel(QStringLiteral("can0"))));
     kernel.useScript = true;
     for (int i = 0; i < 600; ++i)
-        kernel.script.push_back(rawFrame(quint32(i), QByteArray(1, char(i))));
+        kernel.script.push_back(kernelFrameBytes(quint32(i), QByteArray(1, char(i))));
     QSignalSpy received(&driver, &CanBackend::framesReceived);
 
     driver.readAll();
@@ -808,7 +807,7 @@ void TestSocketCanBackend::twoBusOffsCountTwice()
     QCOMPARE(changed.size(), 3);
 
     QString error;
-    QVERIFY(!driver.send(frame(0x1, "00"), &error));
+    QVERIFY(!driver.send(hexFrame(0x1, "00"), &error));
     QCOMPARE(error, CanBackend::busOffSendError());
 }
 
@@ -828,7 +827,7 @@ void TestSocketCanBackend::everyOpenStartsNormalWithBusOffCleared()
     QCOMPARE(changed.size(), 0);
     QVERIFY(!driver.transmitState()->busOff);
     QCOMPARE(driver.transmitState()->busOffCount.load(), quint64(1));
-    QVERIFY(driver.send(frame(0x1, "00")));
+    QVERIFY(driver.send(hexFrame(0x1, "00")));
 
     // The state starts again from Normal, so bus off is reported anew.
     kernel.useScript = true;
@@ -845,11 +844,11 @@ void TestSocketCanBackend::readErrorDeliversTheFramesReadThenFails()
     QVERIFY(driver.open(channel(QStringLiteral("can0"))));
     const int socket = kernel.driverEnd;
     kernel.useScript = true;
-    kernel.script.push_back(rawFrame(0x10, QByteArray::fromHex("01")));
+    kernel.script.push_back(kernelFrameBytes(0x10, QByteArray::fromHex("01")));
     kernel.script.push_back(errorFrame(0x04, 0x10));
-    kernel.script.push_back(rawFrame(0x11, QByteArray::fromHex("02")));
+    kernel.script.push_back(kernelFrameBytes(0x11, QByteArray::fromHex("02")));
     kernel.script.push_back(EIO);
-    kernel.script.push_back(rawFrame(0x12, QByteArray::fromHex("03")));
+    kernel.script.push_back(kernelFrameBytes(0x12, QByteArray::fromHex("03")));
 
     QStringList order;
     QList<CanFrame> frames;
@@ -886,7 +885,7 @@ void TestSocketCanBackend::readErrorInsideTheNotifierClosesSafely()
     kernel.useScript = true;
     kernel.script.push_back(ENETDOWN);
     // Readable data makes the real notifier fire; the fake read then fails.
-    QVERIFY(kernel.deliver(rawFrame(0x1, QByteArray())));
+    QVERIFY(kernel.deliver(kernelFrameBytes(0x1, QByteArray())));
     QTRY_COMPARE(failed.size(), 1);
     QCOMPARE(failed.first().first().toString(), QStringLiteral("CAN 接口读取失败: ") + systemText(ENETDOWN));
     QCOMPARE(received.size(), 0);
@@ -896,7 +895,7 @@ void TestSocketCanBackend::readErrorInsideTheNotifierClosesSafely()
     QCOMPARE(failed.size(), 1);
     kernel.useScript = false;
     QVERIFY(driver.open(channel(QStringLiteral("can0"))));
-    QVERIFY(kernel.deliver(rawFrame(0x2, QByteArray::fromHex("aa"))));
+    QVERIFY(kernel.deliver(kernelFrameBytes(0x2, QByteArray::fromHex("aa"))));
     QTRY_COMPARE(received.size(), 1);
 }
 
@@ -1000,11 +999,11 @@ void TestSocketCanBackend::allSignalsComeFromTheDriversThread()
                               Qt::BlockingQueuedConnection);
     QVERIFY(opened);
     bool sent = false;
-    QMetaObject::invokeMethod(driver, [&] { sent = driver->send(frame(0x7E0, "0210")); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(driver, [&] { sent = driver->send(hexFrame(0x7E0, "0210")); }, Qt::BlockingQueuedConnection);
     QVERIFY(sent);
     QCOMPARE(kernel.written().size(), 1);
 
-    QVERIFY(kernel.deliver(rawFrame(0x7E8, QByteArray::fromHex("0650"))));
+    QVERIFY(kernel.deliver(kernelFrameBytes(0x7E8, QByteArray::fromHex("0650"))));
     QVERIFY(kernel.deliver(errorFrame(0x04, 0x08)));
     QTRY_COMPARE(received.size(), 1);
     QTRY_COMPARE(states.size(), 1);
@@ -1015,7 +1014,7 @@ void TestSocketCanBackend::allSignalsComeFromTheDriversThread()
         kernel.useScript = true;
         kernel.script.push_back(EIO);
     }, Qt::BlockingQueuedConnection);
-    QVERIFY(kernel.deliver(rawFrame(0x1, QByteArray())));
+    QVERIFY(kernel.deliver(kernelFrameBytes(0x1, QByteArray())));
     QTRY_VERIFY(!failure.isEmpty());
 
     worker.quit();

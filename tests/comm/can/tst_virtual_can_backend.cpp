@@ -18,7 +18,7 @@ CanSettings onBus(const QString &channel)
     return settings;
 }
 
-CanFrame numbered(int number)
+CanFrame virtualFrame(int number)
 {
     CanFrame frame;
     frame.id = 0x123;
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(a->isOpen() && b->isOpen());
         QCOMPARE(a->description(), description);
 
-        QVERIFY(a->send(numbered(1), &error));
+        QVERIFY(a->send(virtualFrame(1), &error));
         QCOMPARE(ra.sent.size(), 1);
         QTest::qWait(20);
         QCOMPARE(rb.received.size(), shared ? 1 : 0);
@@ -179,16 +179,16 @@ private Q_SLOTS:
         Recorder recorder;
         recorder.watch(driver.get());
         QString error;
-        QVERIFY(!driver->send(numbered(1), &error));
+        QVERIFY(!driver->send(virtualFrame(1), &error));
         QCOMPARE(error, QStringLiteral("CAN 未连接"));
-        QVERIFY(!driver->send(numbered(1)));
+        QVERIFY(!driver->send(virtualFrame(1)));
 
         QVERIFY(driver->open(onBus(QStringLiteral("closed-send"))));
         driver->close();
         driver->close();
         QVERIFY(!driver->isOpen());
         error.clear();
-        QVERIFY(!driver->send(numbered(2), &error));
+        QVERIFY(!driver->send(virtualFrame(2), &error));
         QCOMPARE(error, QStringLiteral("CAN 未连接"));
         QTest::qWait(10);
         QVERIFY(recorder.sent.isEmpty() && recorder.received.isEmpty());
@@ -206,7 +206,7 @@ private Q_SLOTS:
         rc.watch(c.get());
         for (CanBackend *driver : {a.get(), b.get(), c.get()})
             QVERIFY(driver->open(onBus(QStringLiteral("three"))));
-        CanFrame frame = numbered(5);
+        CanFrame frame = virtualFrame(5);
         frame.submissionId = 3;
         frame.transportSequence = 4;
         frame.transportFrames = 2;
@@ -228,7 +228,7 @@ private Q_SLOTS:
         Recorder recorder;
         recorder.watch(a.get());
         QVERIFY(a->open(onBus(QStringLiteral("alone"))));
-        QVERIFY(a->send(numbered(1)));
+        QVERIFY(a->send(virtualFrame(1)));
         QCOMPARE(recorder.sent.size(), 1);
         QTest::qWait(10);
         QVERIFY(recorder.received.isEmpty());
@@ -252,7 +252,7 @@ private Q_SLOTS:
         recorder.watch(member.get());
         QVERIFY(sender->open(bus));
         QVERIFY(member->open(bus));
-        QVERIFY(sender->send(numbered(1)));
+        QVERIFY(sender->send(virtualFrame(1)));
         // The frame is posted to the member's thread; change the member before it runs.
         if (change == QStringLiteral("close")) {
             member->close();
@@ -269,7 +269,7 @@ private Q_SLOTS:
 
         // Frames sent to the new membership arrive.
         if (member->isOpen() && !member->transmitState()->closing) {
-            QVERIFY(sender->send(numbered(2)));
+            QVERIFY(sender->send(virtualFrame(2)));
             QTRY_COMPARE(recorder.received.size(), 1);
             QCOMPARE(recorder.received.first().data, QByteArray("2"));
         }
@@ -282,7 +282,7 @@ private Q_SLOTS:
         auto member = createVirtualCanBackend();
         QVERIFY(sender->open(bus));
         QVERIFY(member->open(bus));
-        QVERIFY(sender->send(numbered(1)));
+        QVERIFY(sender->send(virtualFrame(1)));
         member.reset();
         QTest::qWait(20);
         QVERIFY(!virtualCanBusNames().isEmpty());
@@ -306,11 +306,11 @@ private Q_SLOTS:
             if (reopen)
                 QVERIFY(sender->open(bus));
         });
-        QVERIFY(sender->send(numbered(1)));
+        QVERIFY(sender->send(virtualFrame(1)));
         reopen = true;
-        QVERIFY(!sender->send(numbered(2)));
+        QVERIFY(!sender->send(virtualFrame(2)));
         QVERIFY(sender->open(bus));
-        QVERIFY(sender->send(numbered(3)));
+        QVERIFY(sender->send(virtualFrame(3)));
         QTest::qWait(20);
         QVERIFY(recorder.received.isEmpty());
     }
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(virtualCanBusNames().count(name), 1);
         const auto c = createVirtualCanBackend();
         QVERIFY(c->open(onBus(name)));
-        QVERIFY(c->send(numbered(1)));
+        QVERIFY(c->send(virtualFrame(1)));
         QTRY_COMPARE(ra.received.size(), 1);
         a->close();
         c.get()->close();
@@ -368,7 +368,7 @@ private Q_SLOTS:
             if (!sender.driver->open(bus))
                 return;
             for (int i = 0; i < kFrames; ++i)
-                accepted += sender.driver->send(numbered(i)) ? 1 : 0;
+                accepted += sender.driver->send(virtualFrame(i)) ? 1 : 0;
         });
         QCOMPARE(accepted, kFrames);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.received.size(), kFrames, 20000);
@@ -396,7 +396,7 @@ private Q_SLOTS:
             member.run([&] { opened = member.driver->open(bus); });
             QVERIFY(opened);
             for (int i = 0; i < 500; ++i)
-                sender->send(numbered(i));
+                sender->send(virtualFrame(i));
             // The thread ends and deletes the driver with frames still posted to it.
         }
         QCOMPARE(virtualCanBusNames().count(QStringLiteral("teardown")), 1);

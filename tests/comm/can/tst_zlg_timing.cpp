@@ -14,7 +14,7 @@ using namespace tmsl;
 
 namespace {
 
-CanSettings settingsFor(const QString &model)
+CanSettings zlgModelSettings(const QString &model)
 {
     CanSettings settings;
     settings.adapter = QStringLiteral("ZLG");
@@ -265,7 +265,7 @@ void TestZlgTiming::channelTimingFollowsTheModel()
 
     const zlg::Model *found = zlg::findModel(model);
     QVERIFY(found);
-    CanSettings settings = settingsFor(model);
+    CanSettings settings = zlgModelSettings(model);
     settings.bitrate = bitrate;
     settings.samplePoint = samplePoint;
     settings.zlgStandardTiming = standard;
@@ -306,7 +306,7 @@ void TestZlgTiming::everyTableRateGivesTheFormOfItsTimingKind()
             for (const bool standard : {false, true}) {
                 for (const quint32 rate : rates) {
                     for (const quint32 dataRate : dataRates) {
-                        CanSettings settings = settingsFor(name);
+                        CanSettings settings = zlgModelSettings(name);
                         settings.bitrate = rate;
                         settings.dataBitrate = dataRate;
                         settings.fd = fd;
@@ -446,7 +446,7 @@ void TestZlgTiming::textsHaveEnglishEntries()
     TableTranslator english;
     QVERIFY(english.loadTable(QString::fromLatin1(kEnglishTable)));
     QCoreApplication::installTranslator(&english);
-    CanSettings settings = settingsFor(QStringLiteral("USBCAN-II"));
+    CanSettings settings = zlgModelSettings(QStringLiteral("USBCAN-II"));
     settings.fd = true;
     QString error;
     QVERIFY(!zlg::channelTiming(*zlg::findModel(settings.zlgModel), settings, &error));

@@ -42,7 +42,7 @@ MqttSettings stubSettings(const MqttBrokerStub &stub)
     return settings;
 }
 
-bool waitConnected(MqttLink &link)
+bool connectsInTime(MqttLink &link)
 {
     return QTest::qWaitFor([&] { return link.isConnected(); }, 5000);
 }
@@ -54,7 +54,7 @@ bool connectSubscribed(MqttLink &link, const MqttBrokerStub &stub, const QString
 {
     MqttSettings settings = stubSettings(stub);
     settings.topics = {topic};
-    return link.connectTo(settings) && waitConnected(link) && QTest::qWaitFor([&] {
+    return link.connectTo(settings) && connectsInTime(link) && QTest::qWaitFor([&] {
         return !stub.connections.isEmpty() && !stub.connections.last()->ofType(Mqtt::Subscribe).isEmpty();
     }, 5000);
 }
@@ -109,14 +109,14 @@ private:
     bool pending = false;
 };
 
-QString hex(const QByteArray &bytes)
+QString packetHex(const QByteArray &bytes)
 {
     return toHexString(bytes, true);
 }
 
-QString hex(const Mqtt::Packet &packet)
+QString packetHex(const Mqtt::Packet &packet)
 {
-    return hex(QByteArray(1, char(packet.type << 4 | packet.flags)) + packet.body);
+    return packetHex(QByteArray(1, char(packet.type << 4 | packet.flags)) + packet.body);
 }
 
 } // namespace
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(stub.listen());
         NoTlsLink link;
         QVERIFY(link.connectTo(stubSettings(stub)));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         const QString description = link.description();
         LinkRecorder recorder(&link);
 
@@ -187,7 +187,7 @@ private Q_SLOTS:
             QVERIFY(accepted);
             QCOMPARE(error, QStringLiteral("untouched"));
             QTRY_COMPARE(stub.connections.size(), 2);
-            QVERIFY(waitConnected(link));
+            QVERIFY(connectsInTime(link));
             QCOMPARE(recorder.only("connected:"), (QStringList{"connected:0", "connected:1"}));
             return;
         }
@@ -212,7 +212,7 @@ private Q_SLOTS:
         for (const QString &given : {QString(), QStringLiteral("   "), QStringLiteral(" id ")}) {
             settings.clientId = given;
             QVERIFY(link.connectTo(settings));
-            QVERIFY(waitConnected(link));
+            QVERIFY(connectsInTime(link));
             const QList<Mqtt::Packet> connects = stub.last().ofType(Mqtt::Connect);
             QCOMPARE(connects.size(), 1);
             ids.append(MqttBrokerStub::clientId(connects.first()));
@@ -237,13 +237,13 @@ private Q_SLOTS:
         settings.qos = 1;
         settings.session = QStringLiteral("T");
         QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         QTRY_COMPARE(stub.last().ofType(Mqtt::Subscribe).size(), 1);
         // Clean session, user and password, keep-alive 60.
-        QCOMPARE(hex(stub.last().ofType(Mqtt::Connect).first()),
+        QCOMPARE(packetHex(stub.last().ofType(Mqtt::Connect).first()),
                  QStringLiteral("10 00 04 4D 51 54 54 04 C2 00 3C 00 01 63 00 01 75 00 01 70"));
         // One SUBSCRIBE, the session level replaced, the topics not trimmed.
-        QCOMPARE(hex(stub.last().ofType(Mqtt::Subscribe).first()),
+        QCOMPARE(packetHex(stub.last().ofType(Mqtt::Subscribe).first()),
                  QStringLiteral("82 00 01 00 05 61 2F 54 2F 2B 01 00 03 20 62 20 01"));
         QCOMPARE(link.description(), QStringLiteral("MQTT 127.0.0.1:%1").arg(stub.port()));
     }
@@ -259,7 +259,7 @@ private Q_SLOTS:
         settings.publishTopic = QStringLiteral("  plant/{session}/cmd ");
         settings.topics = {QStringLiteral("plant/{session}/#")};
         QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         QCOMPARE(link.sendEndpoints(), QStringList{"plant/{session}/cmd"});
         QVERIFY(link.send("on"));
         QVERIFY(link.send("off", QStringLiteral("plant/{session}/other")));
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QVERIFY(link.connectTo(settings));
         QTRY_COMPARE(stub.connections.size(), 1);
         if (connected)
-            QVERIFY(waitConnected(link));
+            QVERIFY(connectsInTime(link));
         QCOMPARE(link.canSendTo(endpoint), can);
         LinkRecorder recorder(&link);
         QCOMPARE(link.send("x", endpoint), can);
@@ -328,18 +328,18 @@ private Q_SLOTS:
         settings.publishTopic = QStringLiteral("out");
         settings.topics = {QStringLiteral("in")};
         QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         QTRY_COMPARE(stub.last().ofType(Mqtt::Subscribe).size(), 1);
 
         // Outbound: PUBLISH, PUBREC, PUBREL; a repeated PUBREC gets a new PUBREL.
         QVERIFY(link.send("x"));
         QTRY_COMPARE(stub.last().ofType(Mqtt::Publish).size(), 1);
-        QCOMPARE(hex(stub.last().ofType(Mqtt::Publish).first()), QStringLiteral("34 00 03 6F 75 74 00 02 78"));
+        QCOMPARE(packetHex(stub.last().ofType(Mqtt::Publish).first()), QStringLiteral("34 00 03 6F 75 74 00 02 78"));
         stub.send(Mqtt::encodeAck(Mqtt::PubRec, 2));
         QTRY_COMPARE(stub.last().ofType(Mqtt::PubRel).size(), 1);
         stub.send(Mqtt::encodeAck(Mqtt::PubRec, 2));
         QTRY_COMPARE(stub.last().ofType(Mqtt::PubRel).size(), 2);
-        QCOMPARE(hex(stub.last().ofType(Mqtt::PubRel).at(1)), QStringLiteral("62 00 02"));
+        QCOMPARE(packetHex(stub.last().ofType(Mqtt::PubRel).at(1)), QStringLiteral("62 00 02"));
         // A PUBREC for an unknown id is ignored.
         stub.send(Mqtt::encodeAck(Mqtt::PubRec, 9));
         stub.send(Mqtt::encodeAck(Mqtt::PubComp, 2));
@@ -351,19 +351,19 @@ private Q_SLOTS:
         stub.send(publish);
         stub.send(publish);
         QTRY_COMPARE(stub.last().ofType(Mqtt::PubRec).size(), 2);
-        QCOMPARE(hex(stub.last().ofType(Mqtt::PubRec).at(0)), QStringLiteral("50 00 07"));
-        QCOMPARE(hex(stub.last().ofType(Mqtt::PubRec).at(1)), QStringLiteral("50 00 07"));
+        QCOMPARE(packetHex(stub.last().ofType(Mqtt::PubRec).at(0)), QStringLiteral("50 00 07"));
+        QCOMPARE(packetHex(stub.last().ofType(Mqtt::PubRec).at(1)), QStringLiteral("50 00 07"));
         QCOMPARE(recorder.only("message:"), QStringList{"message:ch0=7;in=7"});
         stub.send(Mqtt::encodeAck(Mqtt::PubRel, 7));
         QTRY_COMPARE(stub.last().ofType(Mqtt::PubComp).size(), 1);
-        QCOMPARE(hex(stub.last().ofType(Mqtt::PubComp).first()), QStringLiteral("70 00 07"));
+        QCOMPARE(packetHex(stub.last().ofType(Mqtt::PubComp).first()), QStringLiteral("70 00 07"));
         // After PUBREL the id is free again: a new message with it is delivered.
         stub.send(publish);
         QTRY_COMPARE(recorder.only("message:").size(), 2);
         // A PUBREL for an id never seen still gets its PUBCOMP.
         stub.send(Mqtt::encodeAck(Mqtt::PubRel, 300));
         QTRY_COMPARE(stub.last().ofType(Mqtt::PubComp).size(), 2);
-        QCOMPARE(hex(stub.last().ofType(Mqtt::PubComp).at(1)), QStringLiteral("70 01 2C"));
+        QCOMPARE(packetHex(stub.last().ofType(Mqtt::PubComp).at(1)), QStringLiteral("70 01 2C"));
         QVERIFY(recorder.only("error:").isEmpty());
     }
 
@@ -376,10 +376,10 @@ private Q_SLOTS:
         MqttSettings settings = stubSettings(stub);
         settings.topics = {QStringLiteral("in")};
         QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         stub.send(Mqtt::encodePublish({"in", "a=1", 1, 5, false, false}));
         QTRY_COMPARE(stub.last().ofType(Mqtt::PubAck).size(), 1);
-        QCOMPARE(hex(stub.last().ofType(Mqtt::PubAck).first()), QStringLiteral("40 00 05"));
+        QCOMPARE(packetHex(stub.last().ofType(Mqtt::PubAck).first()), QStringLiteral("40 00 05"));
         QCOMPARE(recorder.only("message:"), QStringList{"message:a=1"});
     }
 
@@ -394,7 +394,7 @@ private Q_SLOTS:
         settings.qos = 1;
         settings.publishTopic = QStringLiteral("q");
         QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         for (int i = 1; i <= 8; ++i) {
             QTRY_VERIFY(!link.hasPendingWrite(QString()));
             QCOMPARE(link.sendPeriodic(QByteArray::number(i)), SendStatus::Submitted);
@@ -427,7 +427,7 @@ private Q_SLOTS:
         MqttSettings settings = stubSettings(stub);
         settings.topics = {QStringLiteral("a"), QStringLiteral("b")};
         QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         QTRY_COMPARE(recorder.only("error:"), QStringList{"error:订阅 b 失败@"});
         QVERIFY(link.isConnected());
         // A second SUBACK for the same id finds no topics any more.
@@ -448,14 +448,14 @@ private Q_SLOTS:
         QVERIFY(link.connectTo(settings));
         qint64 lostAt = 0;
         connect(&link, &Link::errorOccurred, this, [&] { lostAt = stub.clock.elapsed(); });
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.only("error:").isEmpty(), 5000);
         // The link heard the broker last when CONNACK came, after the stub had the CONNECT.
         const qint64 silence = lostAt - stub.connections.first()->receivedAt.first();
         QVERIFY2(silence > 1500 && silence < 3000, qPrintable(QString::number(silence)));
         QCOMPARE(recorder.only("error:"), QStringList{"error:MQTT 连接断开，正在重连: 心跳超时@"});
         QCOMPARE(recorder.only("connected:"), (QStringList{"connected:1", "connected:0"}));
-        QCOMPARE(hex(stub.connections.first()->ofType(Mqtt::Connect).first()).mid(27, 5), QStringLiteral("00 01"));
+        QCOMPARE(packetHex(stub.connections.first()->ofType(Mqtt::Connect).first()).mid(27, 5), QStringLiteral("00 01"));
         QVERIFY(!stub.connections.first()->ofType(Mqtt::PingReq).isEmpty());
         QVERIFY(link.isActive());
         // The next attempt about a second later.
@@ -481,7 +481,7 @@ private Q_SLOTS:
 
         stub.answerConnect = true;
         QVERIFY(link.connectTo(stubSettings(stub)));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         stub.send(QByteArray::fromHex("30FFFFFFFF7F"));
         QTRY_COMPARE(recorder.only("error:"), QStringList{"error:MQTT 连接断开，正在重连: 收到无效数据@"});
         QVERIFY(!link.isConnected());
@@ -527,7 +527,7 @@ private Q_SLOTS:
         MqttLink link;
         LinkRecorder recorder(&link);
         QVERIFY(link.connectTo(stubSettings(stub)));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         stub.connAckCode = 4;
         stub.dropLast();
         QTRY_COMPARE_WITH_TIMEOUT(stub.connections.size(), 2, 3000);
@@ -544,7 +544,7 @@ private Q_SLOTS:
         QVERIFY(stub.listen());
         MqttLink link;
         QVERIFY(link.connectTo(stubSettings(stub)));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         QTimer *reconnect = timer(link, "reconnectTimer");
         QVERIFY(reconnect);
 
@@ -573,7 +573,7 @@ private Q_SLOTS:
         stub.closeOnAccept = false;
         QVERIFY(stub.listen(port));
         reconnect->start(0);
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         stub.dropLast();
         QTRY_VERIFY(reconnect->isActive());
         QCOMPARE(reconnect->interval(), 1000);
@@ -588,7 +588,7 @@ private Q_SLOTS:
         MqttSettings settings = stubSettings(stub);
         settings.topics = {QStringLiteral("t/#")};
         QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsInTime(link));
         QByteArray burst;
         for (int i = 0; i < 257; ++i)
             burst += Mqtt::encodePublish({QStringLiteral("t/%1").arg(i), "1", 0, 0, false, false});
@@ -633,7 +633,7 @@ private Q_SLOTS:
         QTRY_COMPARE(stub.connections.size(), 1);
         QTRY_COMPARE(stub.last().ofType(Mqtt::Connect).size(), 1);
         if (inSession)
-            QVERIFY(waitConnected(*link));
+            QVERIFY(connectsInTime(*link));
         stub.send(Mqtt::encodePublish({"x", "1", 0, 0, false, false}));
         if (inSession)
             QTRY_COMPARE(recorder.only("message:"), QStringList{"message:ch0=1;x=1"});

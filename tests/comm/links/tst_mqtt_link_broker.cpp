@@ -21,7 +21,7 @@ using tmsl::test::MosquittoBroker;
 
 namespace {
 
-bool waitConnected(const MqttLink &link, int milliseconds = 5000)
+bool connectsWithin(const MqttLink &link, int milliseconds = 5000)
 {
     return QTest::qWaitFor([&] { return link.isConnected(); }, milliseconds);
 }
@@ -65,8 +65,8 @@ private Q_SLOTS:
         settings.topics.clear();
         settings.publishTopic = QStringLiteral("plant/{session}/temp");
         QVERIFY(publisher.connectTo(settings));
-        QVERIFY(waitConnected(subscriber));
-        QVERIFY(waitConnected(publisher));
+        QVERIFY(connectsWithin(subscriber));
+        QVERIFY(connectsWithin(publisher));
         QTRY_VERIFY(broker.log().contains(QStringLiteral("plant/T/temp (QoS 0)")));
 
         QVERIFY(publisher.send("25"));
@@ -102,8 +102,8 @@ private Q_SLOTS:
         settings.topics.clear();
         settings.publishTopic = topic;
         QVERIFY(publisher.connectTo(settings));
-        QVERIFY(waitConnected(subscriber));
-        QVERIFY(waitConnected(publisher));
+        QVERIFY(connectsWithin(subscriber));
+        QVERIFY(connectsWithin(publisher));
         QTRY_VERIFY(broker.log().contains(QStringLiteral("%1 (QoS %2)").arg(topic).arg(qos)));
         // The window of 8 unacknowledged publishes lets a sender wait rather than fail.
         for (int i = 0; i < 20; ++i) {
@@ -142,14 +142,14 @@ private Q_SLOTS:
 
         settings.password = QString::fromLatin1(MosquittoBroker::kPassword);
         QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsWithin(link));
     }
 
     void closeSaysDisconnect()
     {
         MqttLink link;
         QVERIFY(link.connectTo(plain(QStringLiteral("closing-client"))));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsWithin(link));
         link.close();
         QTRY_VERIFY(broker.log().contains(QStringLiteral("Client closing-client disconnected.")));
         QVERIFY(!broker.log().contains(QStringLiteral("Client closing-client closed its connection.")));
@@ -167,7 +167,7 @@ private Q_SLOTS:
         settings.topics = {QStringLiteral("ext/in")};
         settings.publishTopic = QStringLiteral("ext/out");
         QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsWithin(link));
         QTRY_VERIFY(broker.log().contains(QStringLiteral("ext/in (QoS 1)")));
 
         QTemporaryDir dir;
@@ -198,7 +198,7 @@ private Q_SLOTS:
         MqttSettings settings = plain(QStringLiteral("survivor"));
         settings.topics = {QStringLiteral("restart/t")};
         QVERIFY(link.connectTo(settings));
-        QVERIFY(waitConnected(link));
+        QVERIFY(connectsWithin(link));
 
         broker.stop(MosquittoBroker::Stop::Kill);
         QTRY_COMPARE(recorder.only("error:"), QStringList{"error:MQTT 连接断开，正在重连@"});
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(link.isActive());
         QString error;
         QVERIFY2(broker.start(&error), qPrintable(error));
-        QVERIFY(waitConnected(link, 10000));
+        QVERIFY(connectsWithin(link, 10000));
         QVERIFY2(sinceLoss.elapsed() >= 900 && sinceLoss.elapsed() < 4000, qPrintable(QString::number(sinceLoss.elapsed())));
         QCOMPARE(recorder.only("connected:"), (QStringList{"connected:1", "connected:0", "connected:1"}));
         QTRY_VERIFY(broker.log().contains(QStringLiteral("survivor 0 restart/t")));
@@ -249,7 +249,7 @@ private Q_SLOTS:
         MqttLink trusted;
         LinkRecorder recorder(&trusted);
         QVERIFY(trusted.connectTo(settings));
-        QVERIFY(waitConnected(trusted, 10000));
+        QVERIFY(connectsWithin(trusted, 10000));
         QTRY_VERIFY(broker.log().contains(QStringLiteral("tls/t (QoS 0)")));
         QVERIFY(trusted.send("secure"));
         QTRY_COMPARE(recorder.only("message:"), QStringList{"message:ch0=secure;tls/t=secure"});

@@ -20,7 +20,7 @@ using namespace tmsl;
 
 namespace {
 
-SerialSettings settingsFor(const QString &portName)
+SerialSettings serialSettings(const QString &portName)
 {
     SerialSettings settings;
     settings.portName = portName;
@@ -28,10 +28,10 @@ SerialSettings settingsFor(const QString &portName)
 }
 
 // The far end of a socat pair, driven with plain system calls like a device would be.
-class Device {
+class PeerDevice {
 public:
-    explicit Device(const QString &path) : m_fd(::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
-    ~Device()
+    explicit PeerDevice(const QString &path) : m_fd(::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~PeerDevice()
     {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(SerialLink::portLabel(name), label);
         // The description comes from the stored settings, also after an open that failed.
         SerialLink link(nullptr, nullptr);
-        link.open(settingsFor(name));
+        link.open(serialSettings(name));
         QCOMPARE(link.description(), description);
         QVERIFY(!link.isConnected());
     }
@@ -125,7 +125,7 @@ private Q_SLOTS:
         SerialLink link(nullptr, nullptr);
         LinkRecorder recorder(&link);
         QString error;
-        QVERIFY(!link.open(settingsFor("virtual:A"), &error));
+        QVERIFY(!link.open(serialSettings("virtual:A"), &error));
         QCOMPARE(error, "虚拟串口需要工程内的连接卡片");
         QVERIFY(!link.isConnected());
         QCOMPARE(recorder.events, QStringList());
@@ -137,12 +137,12 @@ private Q_SLOTS:
         SerialLink first(nullptr, &pair);
         SerialLink second(nullptr, &pair);
         SerialLink other(nullptr, &pair);
-        QVERIFY(other.open(settingsFor("virtual:B")));
+        QVERIFY(other.open(serialSettings("virtual:B")));
         LinkRecorder otherEvents(&other);
-        QVERIFY(first.open(settingsFor("virtual:A")));
+        QVERIFY(first.open(serialSettings("virtual:A")));
         otherEvents.events.clear();
         QString error;
-        QVERIFY(!second.open(settingsFor("virtual:A"), &error));
+        QVERIFY(!second.open(serialSettings("virtual:A"), &error));
         QCOMPARE(error, "虚拟串口 A 已由另一张连接卡片打开");
         QVERIFY(!second.isConnected());
         // The refusal touched neither the holder nor the other side.
@@ -153,7 +153,7 @@ private Q_SLOTS:
         first.close();
         QVERIFY(!first.isConnected());
         QCOMPARE(pair.holder(0), nullptr);
-        QVERIFY(second.open(settingsFor("virtual:A"), &error));
+        QVERIFY(second.open(serialSettings("virtual:A"), &error));
         QCOMPARE(pair.holder(0), &second);
         QCOMPARE(second.virtualPeer(), &other);
     }
@@ -164,7 +164,7 @@ private Q_SLOTS:
         SerialLink a(nullptr, &pair);
         SerialLink b(nullptr, &pair);
         LinkRecorder aEvents(&a);
-        QVERIFY(a.open(settingsFor("virtual:A")));
+        QVERIFY(a.open(serialSettings("virtual:A")));
         QVERIFY(a.isConnected());
         QVERIFY(!a.canSend());
         QCOMPARE(a.virtualPeer(), nullptr);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(aEvents.only("connected"), QStringList{"connected:1"});
         aEvents.events.clear();
 
-        QVERIFY(b.open(settingsFor("virtual:B")));
+        QVERIFY(b.open(serialSettings("virtual:B")));
         QCOMPARE(aEvents.events, QStringList{"canSend"});
         QVERIFY(a.canSend());
         QVERIFY(b.canSend());
@@ -195,8 +195,8 @@ private Q_SLOTS:
         VirtualSerialPair pair;
         SerialLink a(nullptr, &pair);
         SerialLink b(nullptr, &pair);
-        QVERIFY(a.open(settingsFor("virtual:A")));
-        QVERIFY(b.open(settingsFor("virtual:B")));
+        QVERIFY(a.open(serialSettings("virtual:A")));
+        QVERIFY(b.open(serialSettings("virtual:B")));
         LinkRecorder aEvents(&a);
         LinkRecorder bEvents(&b);
         QVERIFY(a.send("t=1\n"));
@@ -224,16 +224,16 @@ private Q_SLOTS:
         VirtualSerialPair pair;
         auto a = std::make_unique<SerialLink>(nullptr, &pair);
         SerialLink b(nullptr, &pair);
-        QVERIFY(a->open(settingsFor("virtual:A")));
-        QVERIFY(b.open(settingsFor("virtual:B")));
+        QVERIFY(a->open(serialSettings("virtual:A")));
+        QVERIFY(b.open(serialSettings("virtual:B")));
         LinkRecorder bEvents(&b);
         QVERIFY(a->send("lost\n"));
         if (change == "close reader") {
             b.close();
         } else if (change == "reopen reader") {
-            QVERIFY(b.open(settingsFor("virtual:B")));
+            QVERIFY(b.open(serialSettings("virtual:B")));
         } else if (change == "reopen writer") {
-            QVERIFY(a->open(settingsFor("virtual:A")));
+            QVERIFY(a->open(serialSettings("virtual:A")));
         } else {
             a.reset();
         }
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(bEvents.only("wire"), QStringList());
         if (a) {
             // The joining that follows carries bytes again.
-            QVERIFY(b.isConnected() || b.open(settingsFor("virtual:B")));
+            QVERIFY(b.isConnected() || b.open(serialSettings("virtual:B")));
             QVERIFY(a->send("kept\n"));
             QTRY_COMPARE(bEvents.only("raw"), QStringList{"raw:kept\\n"});
         }
@@ -253,8 +253,8 @@ private Q_SLOTS:
         VirtualSerialPair pair;
         SerialLink a(nullptr, &pair);
         auto b = std::make_unique<SerialLink>(nullptr, &pair);
-        QVERIFY(a.open(settingsFor("virtual:A")));
-        QVERIFY(b->open(settingsFor("virtual:B")));
+        QVERIFY(a.open(serialSettings("virtual:A")));
+        QVERIFY(b->open(serialSettings("virtual:B")));
         QVERIFY(a.send("gone\n"));
         b.reset();
         QTest::qWait(20);
@@ -267,13 +267,13 @@ private Q_SLOTS:
         VirtualSerialPair pair;
         SerialLink a(nullptr, &pair);
         SerialLink b(nullptr, &pair);
-        QVERIFY(a.open(settingsFor("virtual:A")));
-        QVERIFY(b.open(settingsFor("virtual:B")));
+        QVERIFY(a.open(serialSettings("virtual:A")));
+        QVERIFY(b.open(serialSettings("virtual:B")));
         LinkRecorder aEvents(&a);
         QVERIFY(b.send("half="));
         QTRY_COMPARE(aEvents.only("wire"), QStringList{"wire:half="});
         b.close();
-        QVERIFY(b.open(settingsFor("virtual:B")));
+        QVERIFY(b.open(serialSettings("virtual:B")));
         QVERIFY(b.send("t=5\n"));
         // Without the reset the buffered "half=" would have joined the line.
         QTRY_COMPARE(aEvents.only("message"), QStringList{"message:t=5"});
@@ -285,19 +285,19 @@ private Q_SLOTS:
         VirtualSerialPair pair;
         SerialLink a(nullptr, &pair);
         SerialLink b(nullptr, &pair);
-        QVERIFY(a.open(settingsFor("virtual:A")));
-        QVERIFY(b.open(settingsFor("virtual:B")));
+        QVERIFY(a.open(serialSettings("virtual:A")));
+        QVERIFY(b.open(serialSettings("virtual:B")));
         const quint64 first = a.sendSession(QString());
         QVERIFY(first != 0);
         QCOMPARE(b.sendSession(QString()), first);
         QCOMPARE(a.sendSession("COM1"), quint64(0));
 
-        QVERIFY(a.open(settingsFor("virtual:A")));
+        QVERIFY(a.open(serialSettings("virtual:A")));
         const quint64 second = a.sendSession(QString());
         QVERIFY(second != 0 && second != first);
         QCOMPARE(b.sendSession(QString()), second);
 
-        QVERIFY(b.open(settingsFor("virtual:B")));
+        QVERIFY(b.open(serialSettings("virtual:B")));
         const quint64 third = b.sendSession(QString());
         QVERIFY(third != 0 && third != second && third != first);
         QCOMPARE(a.sendSession(QString()), third);
@@ -308,8 +308,8 @@ private Q_SLOTS:
         auto pair = std::make_unique<VirtualSerialPair>();
         SerialLink a(nullptr, pair.get());
         SerialLink b(nullptr, pair.get());
-        QVERIFY(a.open(settingsFor("virtual:A")));
-        QVERIFY(b.open(settingsFor("virtual:B")));
+        QVERIFY(a.open(serialSettings("virtual:A")));
+        QVERIFY(b.open(serialSettings("virtual:B")));
         pair.reset();
         QVERIFY(!a.isConnected());
         QVERIFY(!a.canSend());
@@ -319,7 +319,7 @@ private Q_SLOTS:
         LinkRecorder aEvents(&a);
         a.close();
         QString error;
-        QVERIFY(!a.open(settingsFor("virtual:A"), &error));
+        QVERIFY(!a.open(serialSettings("virtual:A"), &error));
         QCOMPARE(error, "虚拟串口需要工程内的连接卡片");
         QCOMPARE(aEvents.events, QStringList());
     }
@@ -329,8 +329,8 @@ private Q_SLOTS:
         VirtualSerialPair pair;
         auto a = std::make_unique<SerialLink>(nullptr, &pair);
         SerialLink b(nullptr, &pair);
-        QVERIFY(a->open(settingsFor("virtual:A")));
-        QVERIFY(b.open(settingsFor("virtual:B")));
+        QVERIFY(a->open(serialSettings("virtual:A")));
+        QVERIFY(b.open(serialSettings("virtual:B")));
         LinkRecorder aEvents(a.get());
         LinkRecorder bEvents(&b);
         a.reset();
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(pair.holder(0), nullptr);
         QVERIFY(!b.canSend());
         SerialLink c(nullptr, &pair);
-        QVERIFY(c.open(settingsFor("virtual:A")));
+        QVERIFY(c.open(serialSettings("virtual:A")));
         QCOMPARE(b.virtualPeer(), &c);
     }
 
@@ -427,7 +427,7 @@ private Q_SLOTS:
         SerialLink link(nullptr, nullptr);
         LinkRecorder events(&link);
         QString error;
-        QVERIFY(!link.open(settingsFor("/dev/tmsl-no-such-port"), &error));
+        QVERIFY(!link.open(serialSettings("/dev/tmsl-no-such-port"), &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!link.isConnected());
         QVERIFY(!link.canSend());
@@ -443,8 +443,8 @@ private Q_SLOTS:
         QVERIFY2(socat.start(&error), qPrintable(error));
         SerialLink link(nullptr, nullptr);
         LinkRecorder events(&link);
-        QVERIFY2(link.open(settingsFor(socat.deviceA()), &error), qPrintable(error));
-        Device device(socat.deviceB());
+        QVERIFY2(link.open(serialSettings(socat.deviceA()), &error), qPrintable(error));
+        PeerDevice device(socat.deviceB());
         QVERIFY(device.isOpen());
 
         QVERIFY(device.write("t=1,h=2\n"));
@@ -464,7 +464,7 @@ private Q_SLOTS:
         QVERIFY2(socat.start(&error), qPrintable(error));
         SerialLink link(nullptr, nullptr);
         LinkRecorder events(&link);
-        QVERIFY2(link.open(settingsFor(socat.deviceA()), &error), qPrintable(error));
+        QVERIFY2(link.open(serialSettings(socat.deviceA()), &error), qPrintable(error));
         events.events.clear();
         socat.kill();
         QTRY_VERIFY_WITH_TIMEOUT(!link.isConnected(), 5000);
@@ -482,7 +482,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(socat.start(&error), qPrintable(error));
         SerialLink link(nullptr, nullptr);
-        QVERIFY2(link.open(settingsFor(socat.deviceA()), &error), qPrintable(error));
+        QVERIFY2(link.open(serialSettings(socat.deviceA()), &error), qPrintable(error));
         // Nobody reads side B: the ptys and socat's buffer fill, the rest waits in the port.
         const QByteArray mebibyte(1 << 20, 'x');
         QVERIFY(link.send(mebibyte));

@@ -30,7 +30,7 @@ QString loopbackTarget(quint16 port)
     return QStringLiteral("127.0.0.1:%1").arg(port);
 }
 
-bool hasIpv6Loopback()
+bool canListenOnIpv6Loopback()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHostIPv6, 0);
@@ -427,7 +427,7 @@ private Q_SLOTS:
         QFETCH(bool, connect);
         QFETCH(QString, identity);
         const bool ipv6 = host.contains(u':');
-        if (ipv6 && !hasIpv6Loopback())
+        if (ipv6 && !canListenOnIpv6Loopback())
             QSKIP("this machine has no ::1");
         QTcpServer server;
         QVERIFY(server.listen(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, 0));

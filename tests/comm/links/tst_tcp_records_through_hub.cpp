@@ -103,7 +103,7 @@ void listen(CommHub &hub, QObject *context, Listening listening, QList<HubEvent>
 }
 
 // A device on a loopback port and a TCP client link to it, registered in the hub as "tcp1".
-struct Device {
+struct LoopbackDevice {
     QTcpServer server;
     CommHub hub;
     std::unique_ptr<TcpClientLink> link;
@@ -192,7 +192,7 @@ private Q_SLOTS:
         }
         QVERIFY(expectedMessages.size() > 250);
 
-        Device device;
+        LoopbackDevice device;
         QVERIFY(device.start());
         QList<QList<HubEvent>> heard(listeners.size());
         int batches = 0;
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QFETCH(Listening, listening);
         const QByteArray stream = deviceStream();
         const QStringList expected = referenceMessages(stream);
-        Device device;
+        LoopbackDevice device;
         QVERIFY(device.start());
         QList<HubEvent> events;
         int batches = 0;
@@ -326,7 +326,7 @@ private Q_SLOTS:
     {
         const QByteArray stream = deviceStream();
         const QStringList expected = referenceMessages(stream);
-        Device device;
+        LoopbackDevice device;
         QVERIFY(device.start());
         QList<HubEvent> events;
         int batches = 0;
@@ -361,7 +361,7 @@ private Q_SLOTS:
         QFETCH(Listening, listening);
         const QByteArray stream = deviceStream();
         const QStringList expected = referenceMessages(stream);
-        Device device;
+        LoopbackDevice device;
         QVERIFY(device.start());
         QList<HubEvent> events;
         bool closed = false;
@@ -392,7 +392,7 @@ private Q_SLOTS:
     {
         const QByteArray stream = deviceStream();
         const QStringList expected = referenceMessages(stream);
-        Device device;
+        LoopbackDevice device;
         QVERIFY(device.start());
         QList<HubEvent> events;
         listen(device.hub, this, Listening::RecordByRecord, events);
@@ -425,7 +425,7 @@ private Q_SLOTS:
     // reads as its reply completes the request; meanwhile the records go one signal at a time.
     void aMasterAwaitingAReplyHearsLineRecords()
     {
-        Device device;
+        LoopbackDevice device;
         QVERIFY(device.start());
         QList<HubEvent> events;
         int batches = 0;

@@ -17,7 +17,7 @@ using namespace tmsl;
 
 namespace {
 
-const QHostAddress kLoopback(QHostAddress::LocalHost);
+const QHostAddress kLocalHost(QHostAddress::LocalHost);
 
 // The port a listening link reports in its description.
 quint16 listenPort(const TcpServerLink &link)
@@ -77,7 +77,7 @@ class TstTcpServerLink : public QObject {
     Q_OBJECT
 
     // A client connected to the link and accepted by it.
-    std::unique_ptr<QTcpSocket> connectClient(TcpServerLink &link, const QHostAddress &host = kLoopback)
+    std::unique_ptr<QTcpSocket> connectClient(TcpServerLink &link, const QHostAddress &host = kLocalHost)
     {
         auto client = std::make_unique<QTcpSocket>();
         const int before = int(link.sendEndpoints().size());
@@ -155,9 +155,9 @@ private Q_SLOTS:
     void listenOnAHeldPortFailsWithTheServerText()
     {
         QTcpServer holder;
-        QVERIFY(holder.listen(kLoopback, 0));
+        QVERIFY(holder.listen(kLocalHost, 0));
         QTcpServer probe;
-        QVERIFY(!probe.listen(kLoopback, holder.serverPort()));
+        QVERIFY(!probe.listen(kLocalHost, holder.serverPort()));
 
         TcpServerLink link;
         Recorded recorded(&link);

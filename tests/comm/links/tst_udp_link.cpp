@@ -61,7 +61,7 @@ QString endpointOf(const QUdpSocket &socket)
     return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(socket.localPort());
 }
 
-bool hasIpv6Loopback()
+bool canBindIpv6Loopback()
 {
     QUdpSocket probe;
     return probe.bind(QHostAddress::LocalHostIPv6, 0);
@@ -254,7 +254,7 @@ private Q_SLOTS:
 
     void anIpv6SendersEndpointReachesItBack()
     {
-        if (!hasIpv6Loopback())
+        if (!canBindIpv6Loopback())
             QSKIP("this machine has no IPv6 loopback");
         auto link = loopbackLink(QHostAddress::LocalHostIPv6);
         QVERIFY(link->open(freePort(QHostAddress::LocalHostIPv6), QString(), 0));

@@ -1,6 +1,7 @@
 #include "comm/link.h"
 #include "comm/modbus/modbus_master.h"
 #include "core/text/hex_text.h"
+#include "tests/comm/support/modbus_crc.h"
 #include "tests/comm/support/script_link.h"
 #include "tests/support/test_main.h"
 
@@ -12,16 +13,11 @@
 Q_DECLARE_METATYPE(tmsl::BitAction)
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
 using Priority = ModbusMaster::Priority;
-
-QByteArray withCrc(const char *hex)
-{
-    const QByteArray body = QByteArray::fromHex(hex);
-    return body + modbusCrc(body);
-}
 
 ModbusRequest read(int slave, int address, int quantity = 1)
 {

@@ -25,18 +25,18 @@ ModbusSlaveStore goldenStore()
     return ModbusSlaveStore::fromProperties(QJsonObject{{"slaveInit", "hr0=10\nhr1=20"}});
 }
 
-QByteArray hex(const QByteArray &text)
+QByteArray hexBytes(const QByteArray &text)
 {
     return QByteArray::fromHex(text);
 }
 
 QByteArray rtu(const QByteArray &text)
 {
-    const QByteArray body = hex(text);
+    const QByteArray body = hexBytes(text);
     return body + modbusCrc(body);
 }
 
-ModbusSlave::Settings settingsFor(int slave = 1, bool exceptions = true)
+ModbusSlave::Settings slaveSettings(int slave = 1, bool exceptions = true)
 {
     ModbusSlave::Settings settings;
     settings.slave = slave;
@@ -102,7 +102,7 @@ private Q_SLOTS:
     {
         ModbusSlaveStore store = goldenStore();
         const ModbusSlaveAnswer answer =
-            answerModbusRequest(store, ModbusFraming::Rtu, 1, true, hex("010300000002C40B"));
+            answerModbusRequest(store, ModbusFraming::Rtu, 1, true, hexBytes("010300000002C40B"));
         QVERIFY(answer.handled);
         QVERIFY(!answer.exception);
         QCOMPARE(toHexString(answer.reply), QStringLiteral("01 03 04 00 0A 00 14 DA 3E"));
@@ -160,9 +160,9 @@ private Q_SLOTS:
 
     void broadcastWriteChangesTheStoreWithoutReply()
     {
-        ModbusSlave slave(settingsFor(), goldenStore());
+        ModbusSlave slave(slaveSettings(), goldenStore());
         SlaveEvents events(&slave);
-        const ModbusSlaveAnswer answer = slave.request(ModbusFraming::Rtu, hex("0006000100079819"), "peer");
+        const ModbusSlaveAnswer answer = slave.request(ModbusFraming::Rtu, hexBytes("0006000100079819"), "peer");
         QVERIFY(answer.reply.isEmpty());
         QCOMPARE(slave.store().value(u"hr", 1), quint16(7));
         QCOMPARE(events.events,
@@ -172,7 +172,7 @@ private Q_SLOTS:
 
     void broadcastReadChangesNothing()
     {
-        ModbusSlave slave(settingsFor(), goldenStore());
+        ModbusSlave slave(slaveSettings(), goldenStore());
         SlaveEvents events(&slave);
         const ModbusSlaveStore before = slave.store();
         const ModbusSlaveAnswer answer = slave.request(ModbusFraming::Rtu, rtu("000300000002"), {});
@@ -188,16 +188,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("framing");
         QTest::addColumn<QByteArray>("frame");
         QTest::newRow("rtu slave 2") << int(ModbusFraming::Rtu) << rtu("020300000002");
-        QTest::newRow("rtu 3 bytes") << int(ModbusFraming::Rtu) << hex("010300");
+        QTest::newRow("rtu 3 bytes") << int(ModbusFraming::Rtu) << hexBytes("010300");
         QTest::newRow("rtu empty") << int(ModbusFraming::Rtu) << QByteArray();
-        QTest::newRow("tcp unit 2") << int(ModbusFraming::Tcp) << hex("000100000006020300000002");
-        QTest::newRow("tcp 7 bytes") << int(ModbusFraming::Tcp) << hex("00010000000601");
+        QTest::newRow("tcp unit 2") << int(ModbusFraming::Tcp) << hexBytes("000100000006020300000002");
+        QTest::newRow("tcp 7 bytes") << int(ModbusFraming::Tcp) << hexBytes("00010000000601");
     }
     void framesNotForThisSlaveAreNotHandled()
     {
         QFETCH(int, framing);
         QFETCH(QByteArray, frame);
-        ModbusSlave slave(settingsFor(), goldenStore());
+        ModbusSlave slave(slaveSettings(), goldenStore());
         SlaveEvents events(&slave);
         const ModbusSlaveAnswer answer = slave.request(ModbusFraming(framing), frame, {});
         QVERIFY(!answer.handled);
@@ -211,14 +211,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QString>("reply");
-        QTest::newRow("unit 255") << hex("000100000006FF0300000002") << "00 01 00 00 00 07 FF 03 04 00 0A 00 14";
-        QTest::newRow("unit 0") << hex("000100000006000300000002") << "00 01 00 00 00 07 00 03 04 00 0A 00 14";
-        QTest::newRow("own unit") << hex("BEEF00000006010300000002") << "BE EF 00 00 00 07 01 03 04 00 0A 00 14";
-        QTest::newRow("exception") << hex("12340000000601030000007E") << "12 34 00 00 00 03 01 83 03";
-        QTest::newRow("coils") << hex("00070000000601010000000A") << "00 07 00 00 00 05 01 01 02 00 00";
-        QTest::newRow("register write") << hex("0005000000060106000304D2") << "00 05 00 00 00 06 01 06 00 03 04 D2";
+        QTest::newRow("unit 255") << hexBytes("000100000006FF0300000002") << "00 01 00 00 00 07 FF 03 04 00 0A 00 14";
+        QTest::newRow("unit 0") << hexBytes("000100000006000300000002") << "00 01 00 00 00 07 00 03 04 00 0A 00 14";
+        QTest::newRow("own unit") << hexBytes("BEEF00000006010300000002") << "BE EF 00 00 00 07 01 03 04 00 0A 00 14";
+        QTest::newRow("exception") << hexBytes("12340000000601030000007E") << "12 34 00 00 00 03 01 83 03";
+        QTest::newRow("coils") << hexBytes("00070000000601010000000A") << "00 07 00 00 00 05 01 01 02 00 00";
+        QTest::newRow("register write") << hexBytes("0005000000060106000304D2") << "00 05 00 00 00 06 01 06 00 03 04 D2";
         QTest::newRow("registers write")
-            << hex("00060000000B0110000000020400010002") << "00 06 00 00 00 06 01 10 00 00 00 02";
+            << hexBytes("00060000000B0110000000020400010002") << "00 06 00 00 00 06 01 10 00 00 00 02";
     }
     void tcpRepliesEchoTheHeader()
     {
@@ -252,7 +252,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, request);
         QFETCH(QString, reply);
         QFETCH(QString, received);
-        ModbusSlave slave(settingsFor(), goldenStore());
+        ModbusSlave slave(slaveSettings(), goldenStore());
         const ModbusSlaveStore before = slave.store();
         const ModbusSlaveAnswer answer = slave.request(ModbusFraming::Rtu, request, {});
         QVERIFY(answer.exception);
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QFETCH(QString, area);
         QFETCH(int, start);
         QFETCH(QList<quint16>, values);
-        ModbusSlave slave(settingsFor(), goldenStore());
+        ModbusSlave slave(slaveSettings(), goldenStore());
         QSignalSpy changed(&slave, &ModbusSlave::changed);
         const ModbusSlaveAnswer answer = slave.request(ModbusFraming::Rtu, request, {});
         QTEST(toHexString(answer.reply.chopped(2)), "reply");
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, dataType);
         QFETCH(QList<quint16>, words);
-        ModbusSlave slave(settingsFor(), goldenStore());
+        ModbusSlave slave(slaveSettings(), goldenStore());
         QSignalSpy changed(&slave, &ModbusSlave::changed);
         const bool ok = slave.writeValue(area, 10, value, dataType, QStringLiteral("大端(AB CD)"));
         QTEST(ok, "ok");
@@ -348,7 +348,7 @@ private Q_SLOTS:
 
     void writesOutsideTheAreaAreRefused()
     {
-        ModbusSlave slave(settingsFor(), goldenStore());
+        ModbusSlave slave(slaveSettings(), goldenStore());
         QSignalSpy changed(&slave, &ModbusSlave::changed);
         const ModbusSlaveStore before = slave.store();
         QVERIFY(!slave.write("hr", 99, {1, 2}));
@@ -365,7 +365,7 @@ private Q_SLOTS:
 
     void bitWritesAreAnnouncedEvenWhenUnchanged()
     {
-        ModbusSlave slave(settingsFor(), goldenStore());
+        ModbusSlave slave(slaveSettings(), goldenStore());
         QSignalSpy changed(&slave, &ModbusSlave::changed);
         QVERIFY(slave.writeBit("hr", 0, 1, BitAction::Set)); // 10 already has bit 1
         QCOMPARE(slave.store().value(u"hr", 0), quint16(10));
@@ -378,7 +378,7 @@ private Q_SLOTS:
 
     void commandsRunOnTheStore()
     {
-        ModbusSlave slave(settingsFor(3), goldenStore());
+        ModbusSlave slave(slaveSettings(3), goldenStore());
         QSignalSpy changed(&slave, &ModbusSlave::changed);
         ModbusRequest toggle;
         toggle.slave = 3;
@@ -417,24 +417,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("framing");
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<bool>("exceptions");
-        QTest::newRow("rtu read") << int(ModbusFraming::Rtu) << hex("010300000002C40B") << true;
+        QTest::newRow("rtu read") << int(ModbusFraming::Rtu) << hexBytes("010300000002C40B") << true;
         QTest::newRow("rtu refused") << int(ModbusFraming::Rtu) << rtu("010300000000") << true;
         QTest::newRow("rtu refused, exceptions off") << int(ModbusFraming::Rtu) << rtu("010300630002") << false;
         QTest::newRow("rtu unknown function") << int(ModbusFraming::Rtu) << rtu("010700000001") << true;
         QTest::newRow("rtu coil write") << int(ModbusFraming::Rtu) << rtu("01050003FF00") << true;
         QTest::newRow("rtu broadcast write") << int(ModbusFraming::Rtu) << rtu("000600010007") << true;
-        QTest::newRow("tcp read") << int(ModbusFraming::Tcp) << hex("000100000006010300000002") << true;
-        QTest::newRow("tcp too many registers") << int(ModbusFraming::Tcp) << hex("0002000000060104006300FF") << true;
-        QTest::newRow("tcp unknown function") << int(ModbusFraming::Tcp) << hex("000300000006FF0700000001") << true;
+        QTest::newRow("tcp read") << int(ModbusFraming::Tcp) << hexBytes("000100000006010300000002") << true;
+        QTest::newRow("tcp too many registers") << int(ModbusFraming::Tcp) << hexBytes("0002000000060104006300FF") << true;
+        QTest::newRow("tcp unknown function") << int(ModbusFraming::Tcp) << hexBytes("000300000006FF0700000001") << true;
         QTest::newRow("tcp registers write")
-            << int(ModbusFraming::Tcp) << hex("0004000000090110000000010200FF") << true;
+            << int(ModbusFraming::Tcp) << hexBytes("0004000000090110000000010200FF") << true;
     }
     void unheardAnswersGetTheirSentLineWhenHeardLater()
     {
         QFETCH(int, framing);
         QFETCH(QByteArray, request);
         QFETCH(bool, exceptions);
-        ModbusSlave heard(settingsFor(1, exceptions), goldenStore());
+        ModbusSlave heard(slaveSettings(1, exceptions), goldenStore());
         SlaveEvents heardEvents(&heard);
         const ModbusSlaveAnswer full =
             heard.request(ModbusFraming(framing), request, "a", ModbusSlave::Lines::WhenHeard);
@@ -445,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(full.sentText, expected.sentText);
         QCOMPARE(full.sentText.isEmpty(), full.reply.isEmpty());
 
-        ModbusSlave unheard(settingsFor(1, exceptions), goldenStore());
+        ModbusSlave unheard(slaveSettings(1, exceptions), goldenStore());
         const ModbusSlaveAnswer bare =
             unheard.request(ModbusFraming(framing), request, "a", ModbusSlave::Lines::WhenHeard);
         QVERIFY(bare.log.isEmpty() && bare.sentText.isEmpty());
@@ -468,9 +468,9 @@ private Q_SLOTS:
 
     void statusCountsWrittenRepliesAndRefusals()
     {
-        ModbusSlave slave(settingsFor(), goldenStore());
+        ModbusSlave slave(slaveSettings(), goldenStore());
         SlaveEvents events(&slave);
-        const ModbusSlaveAnswer answer = slave.request(ModbusFraming::Rtu, hex("010300000002C40B"), {});
+        const ModbusSlaveAnswer answer = slave.request(ModbusFraming::Rtu, hexBytes("010300000002C40B"), {});
         slave.replied(answer, "a");
         slave.replied(answer, "a");
         QCOMPARE(slave.status(), QStringLiteral("从站 1 · 应答 2"));

@@ -19,7 +19,7 @@ ModbusSlaveStore defaultStore(const QString &init = {})
     return ModbusSlaveStore::fromProperties(QJsonObject{{"slaveInit", init}});
 }
 
-ModbusMapPoint point(const QString &name, const QString &area, int address, const QString &dataType,
+ModbusMapPoint mapPoint(const QString &name, const QString &area, int address, const QString &dataType,
                      std::optional<double> defaultValue = std::nullopt, int bit = -1)
 {
     ModbusMapPoint made;
@@ -352,11 +352,11 @@ private Q_SLOTS:
     void propertiesOfAMap()
     {
         ModbusMap map = mapOf({
-            point("运行", "co", 3, "bool", 1.0),
-            point("备用", "co", 1, "bool"),
-            point("温度", "hr", 40, "uint32", 65538.0),
-            point("压力", "hr", 45, "int16", -2.0),
-            point("流量", "ir", 7, "uint16"),
+            mapPoint("运行", "co", 3, "bool", 1.0),
+            mapPoint("备用", "co", 1, "bool"),
+            mapPoint("温度", "hr", 40, "uint32", 65538.0),
+            mapPoint("压力", "hr", 45, "int16", -2.0),
+            mapPoint("流量", "ir", 7, "uint16"),
         });
         map.device.defaultSlave = 300;
         map.device.defaultRegOrder = QStringLiteral("小端(CD AB)");
@@ -387,36 +387,36 @@ private Q_SLOTS:
         QTest::addColumn<QList<ModbusMapPoint>>("points");
         QTest::addColumn<QString>("init");
 
-        ModbusMapPoint ownOrder = point("A", "hr", 10, "uint32", 65538.0);
+        ModbusMapPoint ownOrder = mapPoint("A", "hr", 10, "uint32", 65538.0);
         ownOrder.regOrder = QStringLiteral("大端(AB CD)");
         QTest::newRow("point's own order") << QList{ownOrder} << "hr10=1\nhr11=2";
         QTest::newRow("bits 0 and 3 in one word")
-            << QList{point("B0", "hr", 5, "bool", 1.0, 0), point("B3", "hr", 5, "bool", 1.0, 3)} << "hr5=9";
+            << QList{mapPoint("B0", "hr", 5, "bool", 1.0, 0), mapPoint("B3", "hr", 5, "bool", 1.0, 3)} << "hr5=9";
         QTest::newRow("bit of a wider value keeps 16 bits")
-            << QList{point("B15", "hr", 5, "uint16", 3.0, 15)} << "hr5=32768";
-        QTest::newRow("bit past 15 adds nothing") << QList{point("B20", "hr", 5, "uint16", 1.0, 20)} << "hr5=0";
+            << QList{mapPoint("B15", "hr", 5, "uint16", 3.0, 15)} << "hr5=32768";
+        QTest::newRow("bit past 15 adds nothing") << QList{mapPoint("B20", "hr", 5, "uint16", 1.0, 20)} << "hr5=0";
         QTest::newRow("bit ORs into a whole word")
-            << QList{point("W", "hr", 5, "uint16", 256.0), point("B0", "hr", 5, "bool", 1.0, 0)} << "hr5=257";
+            << QList{mapPoint("W", "hr", 5, "uint16", 256.0), mapPoint("B0", "hr", 5, "bool", 1.0, 0)} << "hr5=257";
         QTest::newRow("whole word replaces bits")
-            << QList{point("B0", "hr", 5, "bool", 1.0, 0), point("W", "hr", 5, "uint16", 256.0)} << "hr5=256";
-        QTest::newRow("zero defaults are lines too") << QList{point("Z", "ir", 2, "uint16", 0.0)} << "ir2=0";
-        QTest::newRow("plain default rounds") << QList{point("R", "hr", 0, "uint16", 2.6)} << "hr0=3";
+            << QList{mapPoint("B0", "hr", 5, "bool", 1.0, 0), mapPoint("W", "hr", 5, "uint16", 256.0)} << "hr5=256";
+        QTest::newRow("zero defaults are lines too") << QList{mapPoint("Z", "ir", 2, "uint16", 0.0)} << "ir2=0";
+        QTest::newRow("plain default rounds") << QList{mapPoint("R", "hr", 0, "uint16", 2.6)} << "hr0=3";
 
-        ModbusMapPoint scaled = point("S", "hr", 0, "uint16", 1.25);
+        ModbusMapPoint scaled = mapPoint("S", "hr", 0, "uint16", 1.25);
         scaled.scale = 0.01;
         QTest::newRow("scaled default keeps its fraction") << QList{scaled} << "hr0=125";
-        ModbusMapPoint shifted = point("O", "hr", 0, "int16", 1.5);
+        ModbusMapPoint shifted = mapPoint("O", "hr", 0, "int16", 1.5);
         shifted.offset = 0.5;
         QTest::newRow("offset default keeps its fraction") << QList{shifted} << "hr0=1";
-        QTest::newRow("float keeps its fraction") << QList{point("F", "hr", 0, "float32", 1.5)} << "hr0=16320\nhr1=0";
-        ModbusMapPoint tenth = point("T", "hr", 20, "float32", 12.5);
+        QTest::newRow("float keeps its fraction") << QList{mapPoint("F", "hr", 0, "float32", 1.5)} << "hr0=16320\nhr1=0";
+        ModbusMapPoint tenth = mapPoint("T", "hr", 20, "float32", 12.5);
         tenth.scale = 0.1;
         QTest::newRow("float32 with scale 0.1") << QList{tenth} << "hr20=17146\nhr21=0";
         QTest::newRow("lines by address")
-            << QList{point("C", "hr", 9, "uint16", 3.0), point("A", "hr", 1, "uint16", 1.0),
-                     point("B", "co", 4, "bool", 1.0)}
+            << QList{mapPoint("C", "hr", 9, "uint16", 3.0), mapPoint("A", "hr", 1, "uint16", 1.0),
+                     mapPoint("B", "co", 4, "bool", 1.0)}
             << "co4=1\nhr1=1\nhr9=3";
-        QTest::newRow("area codes are case-sensitive") << QList{point("U", "HR", 1, "uint16", 1.0)} << "";
+        QTest::newRow("area codes are case-sensitive") << QList{mapPoint("U", "HR", 1, "uint16", 1.0)} << "";
     }
     void defaultsOfMapPoints()
     {
@@ -430,17 +430,17 @@ private Q_SLOTS:
     void defaultsOutOfRangeGiveNoProperties_data()
     {
         QTest::addColumn<ModbusMapPoint>("bad");
-        QTest::newRow("bool 2") << point("开关", "co", 0, "bool", 2.0);
-        QTest::newRow("bool bit 2") << point("开关", "hr", 0, "bool", 2.0, 4);
-        QTest::newRow("uint16 70000") << point("开关", "hr", 0, "uint16", 70000.0);
-        QTest::newRow("int16 -40000") << point("开关", "hr", 0, "int16", -40000.0);
-        QTest::newRow("unknown type") << point("开关", "hr", 0, "decimal", 1.0);
-        QTest::newRow("not a number") << point("开关", "hr", 0, "uint16", qQNaN());
+        QTest::newRow("bool 2") << mapPoint("开关", "co", 0, "bool", 2.0);
+        QTest::newRow("bool bit 2") << mapPoint("开关", "hr", 0, "bool", 2.0, 4);
+        QTest::newRow("uint16 70000") << mapPoint("开关", "hr", 0, "uint16", 70000.0);
+        QTest::newRow("int16 -40000") << mapPoint("开关", "hr", 0, "int16", -40000.0);
+        QTest::newRow("unknown type") << mapPoint("开关", "hr", 0, "decimal", 1.0);
+        QTest::newRow("not a number") << mapPoint("开关", "hr", 0, "uint16", qQNaN());
     }
     void defaultsOutOfRangeGiveNoProperties()
     {
         QFETCH(ModbusMapPoint, bad);
-        const ModbusMap map = mapOf({point("好", "hr", 0, "uint16", 1.0), bad, point("另一个", "hr", 1, "bool", 5.0)});
+        const ModbusMap map = mapOf({mapPoint("好", "hr", 0, "uint16", 1.0), bad, mapPoint("另一个", "hr", 1, "bool", 5.0)});
         QString error;
         QCOMPARE(ModbusSlaveStore::propertiesForMap(map, &error), std::nullopt);
         // The first offending point is named.
@@ -451,13 +451,13 @@ private Q_SLOTS:
     void wideAreasAreCutWithAWarning()
     {
         const ModbusMap map = mapOf({
-            point("a", "hr", 100, "uint16", 1.0),
-            point("b", "hr", 10199, "uint16", 2.0),
-            point("c", "hr", 10200, "uint16", 3.0),
-            point("d", "co", 0, "bool"),
-            point("e", "co", 20000, "bool"),
-            point("f", "ir", 0, "float64"),
-            point("g", "ir", 9996, "float64"),
+            mapPoint("a", "hr", 100, "uint16", 1.0),
+            mapPoint("b", "hr", 10199, "uint16", 2.0),
+            mapPoint("c", "hr", 10200, "uint16", 3.0),
+            mapPoint("d", "co", 0, "bool"),
+            mapPoint("e", "co", 20000, "bool"),
+            mapPoint("f", "ir", 0, "float64"),
+            mapPoint("g", "ir", 9996, "float64"),
         });
         QString error;
         const std::optional<QJsonObject> props = ModbusSlaveStore::propertiesForMap(map, &error);

@@ -1,5 +1,6 @@
 #include "comm/s7/s7_client.h"
 #include "comm/s7/s7_worker.h"
+#include "tests/comm/support/s7_points.h"
 #include "tests/comm/support/snap7_server.h"
 #include "tests/support/never_accepting_listener.h"
 #include "tests/support/test_main.h"
@@ -10,16 +11,12 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using test::Snap7Server;
 
 namespace {
 
-S7::Point point(const QString &address, const QString &type, int period = 0)
-{
-    return *S7::point(QJsonObject{{"address", address}, {"dataType", type}, {"period", period}});
-}
-
-QJsonObject settings(quint16 port, QJsonObject extra = {})
+QJsonObject clientSettings(quint16 port, QJsonObject extra = {})
 {
     QJsonObject object{{"host", "127.0.0.1"}, {"port", port},       {"period", 100},
                        {"timeout", 1000},     {"reconnectInterval", 300}};
@@ -47,9 +44,9 @@ QStringList statuses(const QSignalSpy &spy)
     return list;
 }
 
-S7::Command command(const QString &card, const QString &address, const QString &type, const QByteArray &data)
+S7::Command s7Command(const QString &card, const QString &address, const QString &type, const QByteArray &data)
 {
-    return S7::Command{card, point(address, type), data};
+    return S7::Command{card, s7Point(address, type), data};
 }
 
 } // namespace
@@ -77,8 +74,8 @@ private Q_SLOTS:
         S7Client client;
         QSignalSpy status(&client, &S7Client::statusChanged);
         QSignalSpy received(&client, &S7Client::sampleReceived);
-        client.configure("c1", settings(server->port()));
-        client.setNeeds({{"c1", point("DB1.DBD4", "REAL")}, {"c1", point("M0.0", "BOOL")}});
+        client.configure("c1", clientSettings(server->port()));
+        client.setNeeds({{"c1", s7Point("DB1.DBD4", "REAL")}, {"c1", s7Point("M0.0", "BOOL")}});
         client.open("c1");
         QTRY_COMPARE(status.size(), 2);
         QCOMPARE(statuses(status), (QStringList{"正在连接 S7…", "S7 已连接"}));
@@ -103,8 +100,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("cardPeriod");
         QTest::addColumn<int>("expectedPeriod");
         QTest::newRow("200 and 1000 share one entry")
-            << QList<S7::Point>{point("DB1.DBD4", "REAL", 200), point("DB1.DBD4", "REAL", 1000)} << 500 << 200;
-        QTest::newRow("period 0 takes the card's") << QList<S7::Point>{point("DB1.DBD4", "REAL", 0)} << 500 << 500;
+            << QList<S7::Point>{s7Point("DB1.DBD4", "REAL", 200), s7Point("DB1.DBD4", "REAL", 1000)} << 500 << 200;
+        QTest::newRow("period 0 takes the card's") << QList<S7::Point>{s7Point("DB1.DBD4", "REAL", 0)} << 500 << 500;
     }
     void readsFollowTheShortestPeriod()
     {
@@ -114,7 +111,7 @@ private Q_SLOTS:
         S7Client client;
         QSignalSpy status(&client, &S7Client::statusChanged);
         QSignalSpy received(&client, &S7Client::sampleReceived);
-        client.configure("c1", settings(server->port(), {{"period", cardPeriod}}));
+        client.configure("c1", clientSettings(server->port(), {{"period", cardPeriod}}));
         QList<S7::Need> needs;
         for (const S7::Point &p : points)
             needs.append({"c1", p});
@@ -137,18 +134,18 @@ private Q_SLOTS:
         server->set(Snap7Server::DataBlock, 2, QByteArray::fromHex("41"));
         S7Client client;
         QSignalSpy finished(&client, &S7Client::writeFinished);
-        client.configure("c1", settings(server->port()));
+        client.configure("c1", clientSettings(server->port()));
         client.open("c1");
         QTRY_VERIFY(client.connected("c1"));
         QString error;
-        QVERIFY(client.write(command("c1", "DB1.DBX2.3", "BOOL", QByteArray::fromHex("01")), &error));
+        QVERIFY(client.write(s7Command("c1", "DB1.DBX2.3", "BOOL", QByteArray::fromHex("01")), &error));
         QVERIFY(client.hasPendingWrites("c1", client.sendSession("c1")));
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0), (QList<QVariant>{"c1", true, QString()}));
         QCOMPARE(server->read(Snap7Server::DataBlock, 2, 1).toHex(), QByteArray("49"));
         QVERIFY(!client.hasPendingWrites("c1", client.sendSession("c1")));
 
-        QVERIFY(client.write(command("c1", "DB1.DBD4", "REAL", QByteArray::fromHex("3FC00000"))));
+        QVERIFY(client.write(s7Command("c1", "DB1.DBD4", "REAL", QByteArray::fromHex("3FC00000"))));
         QTRY_COMPARE(finished.size(), 2);
         QCOMPARE(server->read(Snap7Server::DataBlock, 4, 4).toHex(), QByteArray("3fc00000"));
         client.clear();
@@ -159,14 +156,14 @@ private Q_SLOTS:
         S7Client client;
         QSignalSpy finished(&client, &S7Client::writeFinished);
         QSignalSpy received(&client, &S7Client::sampleReceived);
-        client.configure("c1", settings(server->port(), {{"period", 1000}}));
-        client.setNeeds({{"c1", point("DB1.DBD20", "REAL")}});
+        client.configure("c1", clientSettings(server->port(), {{"period", 1000}}));
+        client.setNeeds({{"c1", s7Point("DB1.DBD20", "REAL")}});
         client.open("c1");
         QTRY_VERIFY(!received.isEmpty());
         server->clearEvents();
-        QVERIFY(client.write(command("c1", "DB1.DBB10", "BYTE", QByteArray::fromHex("0A"))));
-        QVERIFY(client.write(command("c1", "DB1.DBB11", "BYTE", QByteArray::fromHex("0B"))));
-        QVERIFY(client.write(command("c1", "DB1.DBB12", "BYTE", QByteArray::fromHex("0C"))));
+        QVERIFY(client.write(s7Command("c1", "DB1.DBB10", "BYTE", QByteArray::fromHex("0A"))));
+        QVERIFY(client.write(s7Command("c1", "DB1.DBB11", "BYTE", QByteArray::fromHex("0B"))));
+        QVERIFY(client.write(s7Command("c1", "DB1.DBB12", "BYTE", QByteArray::fromHex("0C"))));
         QTRY_COMPARE(finished.size(), 3);
         QTRY_VERIFY(server->events().size() >= 4);
         const QList<Snap7Server::Event> events = server->events();
@@ -185,8 +182,8 @@ private Q_SLOTS:
         QSignalSpy status(&client, &S7Client::statusChanged);
         QSignalSpy received(&client, &S7Client::sampleReceived);
         QSignalSpy log(&client, &S7Client::logMessage);
-        client.configure("c1", settings(server->port()));
-        client.setNeeds({{"c1", point("DB99.DBW0", "WORD")}, {"c1", point("DB1.DBW0", "WORD")}});
+        client.configure("c1", clientSettings(server->port()));
+        client.setNeeds({{"c1", s7Point("DB99.DBW0", "WORD")}, {"c1", s7Point("DB1.DBW0", "WORD")}});
         client.open("c1");
         QTRY_VERIFY(samples(received, "DB99.DBW0").size() >= 3);
         for (const S7::Sample &sample : samples(received, "DB99.DBW0")) {
@@ -210,8 +207,8 @@ private Q_SLOTS:
         QSignalSpy status(&client, &S7Client::statusChanged);
         QSignalSpy errors(&client, &S7Client::errorOccurred);
         QSignalSpy received(&client, &S7Client::sampleReceived);
-        client.configure("c1", settings(server->port()));
-        client.setNeeds({{"c1", point("DB1.DBD4", "REAL")}});
+        client.configure("c1", clientSettings(server->port()));
+        client.setNeeds({{"c1", s7Point("DB1.DBD4", "REAL")}});
         client.open("c1");
         QTRY_VERIFY(!samples(received, {}, "good").isEmpty());
         const quint64 first = client.sendSession("c1");
@@ -239,7 +236,7 @@ private Q_SLOTS:
         const quint16 closedPort = closed.port();
         S7Client client;
         QSignalSpy status(&client, &S7Client::statusChanged);
-        client.configure("c1", settings(closedPort, {{"autoReconnect", false}, {"reconnectInterval", 200}}));
+        client.configure("c1", clientSettings(closedPort, {{"autoReconnect", false}, {"reconnectInterval", 200}}));
         client.open("c1");
         QTRY_COMPARE(status.size(), 2);
         QCOMPARE(status.at(0).at(2).toString(), QString("正在连接 S7…"));
@@ -254,10 +251,10 @@ private Q_SLOTS:
         S7Client client;
         QSignalSpy status(&client, &S7Client::statusChanged);
         QSignalSpy received(&client, &S7Client::sampleReceived);
-        client.configure("a", settings(server->port()));
-        client.configure("b", settings(server->port()));
-        client.setNeeds({{"a", point("DB1.DBW0", "WORD")}, {"a", point("DB1.DBW2", "INT")},
-                         {"a", point("M1.1", "BOOL")}, {"b", point("DB1.DBW0", "WORD")}});
+        client.configure("a", clientSettings(server->port()));
+        client.configure("b", clientSettings(server->port()));
+        client.setNeeds({{"a", s7Point("DB1.DBW0", "WORD")}, {"a", s7Point("DB1.DBW2", "INT")},
+                         {"a", s7Point("M1.1", "BOOL")}, {"b", s7Point("DB1.DBW0", "WORD")}});
         client.open("a");
         client.open("b");
         QTRY_VERIFY(client.connected("a") && client.connected("b"));
@@ -288,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(status.size(), 1);
 
         // A new configure drops the old session; its late signals are ignored too.
-        client.configure("b", settings(server->port()));
+        client.configure("b", clientSettings(server->port()));
         QVERIFY(!client.connected("b"));
         received.clear();
         QTest::qWait(300);
@@ -304,23 +301,23 @@ private Q_SLOTS:
         client.open("none");
         client.close("none");
         client.remove("none");
-        client.setNeeds({{"none", point("DB1.DBW0", "WORD")}});
+        client.setNeeds({{"none", s7Point("DB1.DBW0", "WORD")}});
         QCOMPARE(status.size(), 0);
         QCOMPARE(received.size(), 0);
         QString error;
-        QVERIFY(!client.write(command("none", "DB1.DBW0", "WORD", QByteArray(2, 0)), &error));
+        QVERIFY(!client.write(s7Command("none", "DB1.DBW0", "WORD", QByteArray(2, 0)), &error));
         QCOMPARE(error, QString("S7 未连接，写入未发送"));
 
-        client.configure("c1", settings(server->port()));
+        client.configure("c1", clientSettings(server->port()));
         client.open("c1");
         // Still connecting: the worker has not reported a connection yet.
-        QVERIFY(!client.write(command("c1", "DB1.DBW0", "WORD", QByteArray(2, 0)), &error));
+        QVERIFY(!client.write(s7Command("c1", "DB1.DBW0", "WORD", QByteArray(2, 0)), &error));
         QCOMPARE(error, QString("S7 未连接，写入未发送"));
         QVERIFY(!client.hasPendingWrites("c1", client.sendSession("c1")));
         QTRY_VERIFY(client.connected("c1"));
-        QVERIFY(!client.write(command("c1", "IB0", "BYTE", QByteArray(1, 0)), &error));
+        QVERIFY(!client.write(s7Command("c1", "IB0", "BYTE", QByteArray(1, 0)), &error));
         QCOMPARE(error, QString("S7 输入区 I 只读，请选择 DB、M 或 Q 写入"));
-        QVERIFY(!client.write(command("none", "I0.0", "BOOL", QByteArray(1, 0)), &error));
+        QVERIFY(!client.write(s7Command("none", "I0.0", "BOOL", QByteArray(1, 0)), &error));
         QCOMPARE(error, QString("S7 输入区 I 只读，请选择 DB、M 或 Q 写入"));
         client.clear();
     }
@@ -330,8 +327,8 @@ private Q_SLOTS:
         S7Client client;
         QSignalSpy status(&client, &S7Client::statusChanged);
         QSignalSpy errors(&client, &S7Client::errorOccurred);
-        client.configure("c1", settings(server->port()));
-        client.configure("c1", settings(server->port(), {{"host", "not a host"}, {"autoConnect", true}}));
+        client.configure("c1", clientSettings(server->port()));
+        client.configure("c1", clientSettings(server->port(), {{"host", "not a host"}, {"autoConnect", true}}));
         QCOMPARE(status.size(), 1);
         QCOMPARE(errors.size(), 1);
         QCOMPARE(status.at(0).at(1).toBool(), false);
@@ -349,7 +346,7 @@ private Q_SLOTS:
         QVERIFY2(listener.start(&error), qPrintable(error));
         auto client = std::make_unique<S7Client>();
         QSignalSpy status(client.get(), &S7Client::statusChanged);
-        client->configure("c1", settings(listener.port(), {{"timeout", 2000}}));
+        client->configure("c1", clientSettings(listener.port(), {{"timeout", 2000}}));
         client->open("c1");
         QTRY_COMPARE(status.size(), 1);
         QElapsedTimer clock;
@@ -371,7 +368,7 @@ private Q_SLOTS:
         S7Client client;
         QSignalSpy status(&client, &S7Client::statusChanged);
         QSignalSpy errors(&client, &S7Client::errorOccurred);
-        client.configure("c1", settings(listener.port(), {{"timeout", 2000}}));
+        client.configure("c1", clientSettings(listener.port(), {{"timeout", 2000}}));
         client.open("c1");
         QTRY_COMPARE(status.size(), 1);
         QElapsedTimer clock;

@@ -1,6 +1,7 @@
 #include "comm/s7/s7_client.h"
 #include "comm/s7/s7_worker.h"
 #include "comm/s7/snap7_api.h"
+#include "tests/comm/support/s7_points.h"
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -84,18 +86,13 @@ int fakeErrorText(int, char *text, int size)
     return 0;
 }
 
-S7::Point point(const QString &address, const QString &type, int period = 0)
-{
-    return *S7::point(QJsonObject{{"address", address}, {"dataType", type}, {"period", period}});
-}
-
 int readsSoFar()
 {
     QMutexLocker locked(&fake.lock);
     return fake.reads;
 }
 
-QJsonObject settings()
+QJsonObject workerSettings()
 {
     return {{"host", "127.0.0.1"}, {"port", 10200}, {"period", 50}, {"reconnectInterval", 100}};
 }
@@ -146,8 +143,8 @@ private Q_SLOTS:
         connect(&client, &S7Client::statusChanged, this, [&](const QString &, bool up, const QString &status) {
             events.append(QStringLiteral("state %1 %2").arg(up).arg(status));
         });
-        client.configure("c1", settings());
-        client.setNeeds({{"c1", point("DB1.DBW0", "WORD")}});
+        client.configure("c1", workerSettings());
+        client.setNeeds({{"c1", s7Point("DB1.DBW0", "WORD")}});
         client.open("c1");
         QTRY_VERIFY(client.connected("c1"));
         int readsBefore = 0;
@@ -165,7 +162,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(readsNow() > readsBefore);
         for (int start : {0, 1, 2})
-            QVERIFY(client.write({"c1", point(QStringLiteral("DB1.DBB%1").arg(start), "BYTE"), QByteArray(1, 7)}));
+            QVERIFY(client.write({"c1", s7Point(QStringLiteral("DB1.DBB%1").arg(start), "BYTE"), QByteArray(1, 7)}));
         QTRY_VERIFY(events.size() >= 2 + 3 + 1);
         QCOMPARE(events.mid(2, 4), (QStringList{"written 0 S7 写入结果未知，未自动重发：fake error",
                                              "written 0 S7 未连接，写入未发送", "written 0 S7 未连接，写入未发送",
@@ -187,8 +184,8 @@ private Q_SLOTS:
         QSignalSpy received(&client, &S7Client::sampleReceived);
         QSignalSpy log(&client, &S7Client::logMessage);
         QSignalSpy status(&client, &S7Client::statusChanged);
-        client.configure("c1", settings());
-        client.setNeeds({{"c1", point("DB1.DBW0", "WORD")}});
+        client.configure("c1", workerSettings());
+        client.setNeeds({{"c1", s7Point("DB1.DBW0", "WORD")}});
         client.open("c1");
         QTRY_VERIFY(received.size() >= 6);
         QStringList qualities;
@@ -212,8 +209,8 @@ private Q_SLOTS:
     {
         S7Client client;
         QSignalSpy received(&client, &S7Client::sampleReceived);
-        client.configure("c1", settings());
-        client.setNeeds({{"c1", point("DB1.DBW0", "WORD")}});
+        client.configure("c1", workerSettings());
+        client.setNeeds({{"c1", s7Point("DB1.DBW0", "WORD")}});
         client.open("c1");
         QTRY_VERIFY(client.connected("c1"));
         client.open("c1");
@@ -237,8 +234,8 @@ private Q_SLOTS:
             fake.readDelayUs = 500;
         }
         S7Client client;
-        client.configure("c1", settings());
-        client.setNeeds({{"c1", point("DB1.DBW0", "WORD", 3)}});
+        client.configure("c1", workerSettings());
+        client.setNeeds({{"c1", s7Point("DB1.DBW0", "WORD", 3)}});
         client.open("c1");
         const auto reads = [] {
             QMutexLocker locked(&fake.lock);
@@ -258,8 +255,8 @@ private Q_SLOTS:
     void noPointsMeansNoReads()
     {
         S7Client client;
-        client.configure("c1", settings());
-        client.setNeeds({{"c1", point("DB1.DBW0", "WORD")}});
+        client.configure("c1", workerSettings());
+        client.setNeeds({{"c1", s7Point("DB1.DBW0", "WORD")}});
         client.open("c1");
         QTRY_VERIFY(client.connected("c1"));
         client.setNeeds({});
@@ -282,8 +279,8 @@ private Q_SLOTS:
         S7Client client;
         QSignalSpy status(&client, &S7Client::statusChanged);
         QSignalSpy errors(&client, &S7Client::errorOccurred);
-        client.configure("c1", settings());
-        client.setNeeds({{"c1", point("DB1.DBW0", "WORD")}});
+        client.configure("c1", workerSettings());
+        client.setNeeds({{"c1", s7Point("DB1.DBW0", "WORD")}});
         client.open("c1");
         QTRY_VERIFY(client.connected("c1"));
         QStringList states;
@@ -301,20 +298,20 @@ private Q_SLOTS:
     void unchangedNeedsAreNotSentAgain()
     {
         S7Client client;
-        client.configure("c1", settings());
+        client.configure("c1", workerSettings());
         client.open("c1");
         QTRY_VERIFY(client.connected("c1"));
         const int before = S7Worker::needsJobs();
-        const QList<S7::Need> needs{{"c1", point("DB1.DBW0", "WORD")}, {"c1", point("M0.0", "BOOL")}};
+        const QList<S7::Need> needs{{"c1", s7Point("DB1.DBW0", "WORD")}, {"c1", s7Point("M0.0", "BOOL")}};
         client.setNeeds(needs);
         client.setNeeds(needs);
         QTRY_COMPARE(S7Worker::needsJobs(), before + 1);
         // Only the period changed: a new list.
-        client.setNeeds({{"c1", point("DB1.DBW0", "WORD", 200)}, {"c1", point("M0.0", "BOOL")}});
+        client.setNeeds({{"c1", s7Point("DB1.DBW0", "WORD", 200)}, {"c1", s7Point("M0.0", "BOOL")}});
         QTRY_COMPARE(S7Worker::needsJobs(), before + 2);
         client.setNeeds({});
         client.setNeeds({});
-        client.setNeeds({{"other", point("DB1.DBW0", "WORD")}});
+        client.setNeeds({{"other", s7Point("DB1.DBW0", "WORD")}});
         QTRY_COMPARE(S7Worker::needsJobs(), before + 3);
         QTest::qWait(100);
         QCOMPARE(S7Worker::needsJobs(), before + 3);
@@ -325,8 +322,8 @@ private Q_SLOTS:
     void olderEpochWriteLeavesNewWritesPending()
     {
         S7Client client;
-        client.configure("c1", settings());
-        client.setNeeds({{"c1", point("DB1.DBW0", "WORD")}});
+        client.configure("c1", workerSettings());
+        client.setNeeds({{"c1", s7Point("DB1.DBW0", "WORD")}});
         client.open("c1");
         QTRY_VERIFY(client.connected("c1"));
         const quint64 first = client.sendSession("c1");
@@ -341,12 +338,12 @@ private Q_SLOTS:
         while (readsSoFar() < readsBefore + 3 && clock.elapsed() < 5000)
             QThread::msleep(10);
         QCOMPARE(client.sendSession("c1"), first);
-        QVERIFY(client.write({"c1", point("DB1.DBB0", "BYTE"), QByteArray(1, 1)}));
+        QVERIFY(client.write({"c1", s7Point("DB1.DBB0", "BYTE"), QByteArray(1, 1)}));
 
         bool secondAccepted = false;
         connect(&client, &S7Client::statusChanged, this, [&](const QString &, bool up) {
             if (up && !secondAccepted)
-                secondAccepted = client.write({"c1", point("DB1.DBB1", "BYTE"), QByteArray(1, 2)});
+                secondAccepted = client.write({"c1", s7Point("DB1.DBB1", "BYTE"), QByteArray(1, 2)});
         });
         QList<bool> pendingAtFinish;
         QStringList results;

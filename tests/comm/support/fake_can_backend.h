@@ -230,4 +230,16 @@ private:
     bool m_open = false;
 };
 
+// Settings of channel "fake0" of the adapter, as the tests open a session or link on the fake.
+inline CanSettings fakeSettings(const QString &adapter = QStringLiteral("fake"))
+{
+    CanSettings settings;
+    settings.adapter = adapter;
+    settings.channel = QStringLiteral("fake0");
+    return settings;
+}
+
+// What a send reports while the fake's bus is off.
+inline const QString kBusOffText = QStringLiteral("CAN 总线关闭，未发送报文");
+
 } // namespace tmsl::test

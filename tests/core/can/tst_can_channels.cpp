@@ -1,17 +1,14 @@
 #include "core/can/can_channels.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 // The card member "canChannels" of the JSON card text, as it arrives (undefined when absent).
 QJsonValue channelsOf(const QJsonObject &card)
@@ -276,22 +273,22 @@ private Q_SLOTS:
         entry.canLocalAddress = entryAddress;
         entry.canIsoTpRole = IsoTpRole::Ecu;
         const CanSettings resolved =
-            resolveCanChannelSettings(settings, object(R"j({"canLocalAddress":" 20 "})j"), entry, 0, {});
+            resolveCanChannelSettings(settings, objectFromJson(R"j({"canLocalAddress":" 20 "})j"), entry, 0, {});
         QCOMPARE(resolved.localAddress, address);
         QCOMPARE(resolved.isoTpRole, QStringLiteral("模拟节点 (ECU)"));
     }
 
     void effectiveValues()
     {
-        const QJsonObject pcanFd = object(R"j({"canFd":true,"dbcFile":" card.dbc "})j");
+        const QJsonObject pcanFd = objectFromJson(R"j({"canFd":true,"dbcFile":" card.dbc "})j");
         CanChannelTarget entry = target("CAN1");
         QVERIFY(effectiveCanChannelFd(pcanFd, entry));
         entry.canFd = false;
         QVERIFY(!effectiveCanChannelFd(pcanFd, entry));
         entry.canFd = true;
-        QVERIFY(!effectiveCanChannelFd(object(R"j({"defaultAdapter":"slcan"})j"), entry));
-        QVERIFY(!effectiveCanChannelFd(object(R"j({"defaultAdapter":"ZLG","zlgModel":"USBCAN-II"})j"), entry));
-        QVERIFY(effectiveCanChannelFd(object(R"j({"defaultAdapter":"ZLG"})j"), entry));
+        QVERIFY(!effectiveCanChannelFd(objectFromJson(R"j({"defaultAdapter":"slcan"})j"), entry));
+        QVERIFY(!effectiveCanChannelFd(objectFromJson(R"j({"defaultAdapter":"ZLG","zlgModel":"USBCAN-II"})j"), entry));
+        QVERIFY(effectiveCanChannelFd(objectFromJson(R"j({"defaultAdapter":"ZLG"})j"), entry));
 
         QCOMPARE(effectiveCanChannelDbc(pcanFd, entry), QStringLiteral("card.dbc"));
         entry.dbcFile = QStringLiteral("own.dbc");

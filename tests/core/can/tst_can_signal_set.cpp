@@ -44,7 +44,7 @@ CanSignalSet buildSet(const char *dbcText, const QString &inlineText)
 }
 
 // "key=value" pairs in message order, values as the summary shows them.
-QString describe(const Message &message)
+QString pairsText(const Message &message)
 {
     QStringList parts;
     for (const auto &[key, value] : message.pairs)
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
 
         const CanSignalSet set = buildSet(dbc.constData(), inlineText);
-        QCOMPARE(describe(set.decode(canFrame(id, extended, payload.constData()))), expected);
+        QCOMPARE(pairsText(set.decode(canFrame(id, extended, payload.constData()))), expected);
     }
 
     void decodeSkipsWireFrames()
@@ -176,7 +176,7 @@ private Q_SLOTS:
         CanFrame reassembled = canFrame(0x7E8, false, "6205aa");
         reassembled.isoTp = true;
         reassembled.transportFrames = 2;
-        QCOMPARE(describe(set.decode(reassembled)), QStringLiteral("0x7E8.Speed=5 | Speed=5"));
+        QCOMPARE(pairsText(set.decode(reassembled)), QStringLiteral("0x7E8.Speed=5 | Speed=5"));
 
         CanFrame remote = canFrame(0x7E8, false, "0005");
         remote.remote = true;
@@ -648,7 +648,7 @@ private Q_SLOTS:
                     }
                 }
                 const Message decoded = set->decode(frame);
-                QCOMPARE(describe(decoded), describe(expected));
+                QCOMPARE(pairsText(decoded), pairsText(expected));
                 QCOMPARE(decoded.size(), expected.size());
                 for (qsizetype i = 0; i < decoded.size(); ++i) {
                     const QVariant &value = decoded.pairs.at(i).second;

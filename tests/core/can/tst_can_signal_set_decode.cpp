@@ -43,7 +43,7 @@ bool sameVariant(const QVariant &a, const QVariant &b)
 }
 
 // The first difference between two messages, pairs and every lookup; empty when none.
-QString difference(const Message &fast, const Message &reference, const QStringList &absentKeys)
+QString decodeDifference(const Message &fast, const Message &reference, const QStringList &absentKeys)
 {
     if (fast.size() != reference.size() || fast.isEmpty() != reference.isEmpty()
         || fast.index.size() != reference.index.size() || fast.index.isEmpty() != reference.index.isEmpty())
@@ -80,7 +80,7 @@ QString compareDecodes(const CanSignalSet &set, const CanFrame &frame)
     const Message fast = set.decode(frame);
     const Message reference = set.decodeKeyByKey(frame);
     const QStringList absent{QString(), QStringLiteral("nope"), QStringLiteral(".text"), QStringLiteral("x.text")};
-    QString problem = difference(fast, reference, absent);
+    QString problem = decodeDifference(fast, reference, absent);
     if (!problem.isEmpty())
         return problem;
 
@@ -89,7 +89,7 @@ QString compareDecodes(const CanSignalSet &set, const CanFrame &frame)
     assigned = fast;
     Message moved(std::move(copied));
     for (const Message *other : {&assigned, &moved}) {
-        problem = difference(*other, reference, absent);
+        problem = decodeDifference(*other, reference, absent);
         if (!problem.isEmpty())
             return QStringLiteral("copy: ") + problem;
     }
@@ -108,7 +108,7 @@ QString compareDecodes(const CanSignalSet &set, const CanFrame &frame)
         // The first inserts change the index of a decoded message, the last one needs a table.
         if (i > 3 && i + 1 < added.size())
             continue;
-        problem = difference(laterFast, laterReference, absent + added);
+        problem = decodeDifference(laterFast, laterReference, absent + added);
         if (!problem.isEmpty())
             return QStringLiteral("after inserting %1: %2").arg(added.at(i), problem);
     }
@@ -117,11 +117,11 @@ QString compareDecodes(const CanSignalSet &set, const CanFrame &frame)
     Message appendedReference = reference;
     appendedFast.appendNew(QStringLiteral("appended"), 1);
     appendedReference.insert(QStringLiteral("appended"), 1);
-    problem = difference(appendedFast, appendedReference, absent);
+    problem = decodeDifference(appendedFast, appendedReference, absent);
     if (!problem.isEmpty())
         return QStringLiteral("after an append: ") + problem;
     // The decoded message itself still answers as before the copies took inserts.
-    problem = difference(fast, reference, absent + added);
+    problem = decodeDifference(fast, reference, absent + added);
     return problem.isEmpty() ? QString() : QStringLiteral("original after inserts: ") + problem;
 }
 

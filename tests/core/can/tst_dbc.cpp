@@ -24,7 +24,7 @@ QString fixturePath(const QString &name)
     return test::testDataDir() + QStringLiteral("/fixtures/can/") + name;
 }
 
-QByteArray fixture(const QString &name)
+QByteArray dbcFixture(const QString &name)
 {
     QFile file(fixturePath(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -33,7 +33,7 @@ QByteArray fixture(const QString &name)
 }
 
 // One line per message and per signal, in the inline signal syntax plus the fields it lacks.
-QString describe(const CanDatabase &database)
+QString databaseText(const CanDatabase &database)
 {
     QStringList lines;
     for (const CanMessageDef &message : database.messages) {
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QFETCH(QString, messages);
         QFETCH(QString, warnings);
         QString message = QStringLiteral("untouched");
-        const auto database = Dbc::parse(fixture(file), &message);
+        const auto database = Dbc::parse(dbcFixture(file), &message);
         if (!error.isEmpty()) {
             QVERIFY(!database);
             QCOMPARE(message, error);
@@ -174,14 +174,14 @@ private Q_SLOTS:
         }
         QVERIFY2(database, qPrintable(message));
         QCOMPARE(message, QStringLiteral("untouched"));
-        QCOMPARE(describe(*database), messages);
+        QCOMPARE(databaseText(*database), messages);
         QCOMPARE(database->warnings.join(u'\n'), warnings);
     }
 
     // A stray byte makes the whole file GBK, so the UTF-8 unit turns into GBK characters.
     void strayByteDecodesWholeFileAsGbk()
     {
-        const auto database = Dbc::parse(fixture(QStringLiteral("encoding_stray.dbc")));
+        const auto database = Dbc::parse(dbcFixture(QStringLiteral("encoding_stray.dbc")));
         QVERIFY(database);
         const QString unit = database->messages.constFirst().signalDefs.constFirst().unit;
         QVERIFY(unit != QStringLiteral("转/分"));
@@ -190,7 +190,7 @@ private Q_SLOTS:
 
     void byteOrderMarkAndTruncatedTail()
     {
-        const QByteArray body = fixture(QStringLiteral("encoding_utf8.dbc"));
+        const QByteArray body = dbcFixture(QStringLiteral("encoding_utf8.dbc"));
         QByteArray marked = QByteArray("\xEF\xBB\xBF") + body + QByteArray("CM_ \"\xE8\xBD");
         const auto database = Dbc::parse(marked);
         QVERIFY(database);
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
     void lookups()
     {
-        const auto database = Dbc::parse(fixture(QStringLiteral("ids.dbc")));
+        const auto database = Dbc::parse(dbcFixture(QStringLiteral("ids.dbc")));
         QVERIFY(database);
         const CanMessageDef *other = database->find(CanId{0x18F004FE, true});
         QVERIFY(other);
@@ -252,7 +252,7 @@ private Q_SLOTS:
     void truncatedFilesStayBounded()
     {
         for (const QString &name : {QStringLiteral("statements.dbc"), QStringLiteral("attributes.dbc")}) {
-            const QByteArray bytes = fixture(name);
+            const QByteArray bytes = dbcFixture(name);
             for (qsizetype size = 0; size <= bytes.size(); ++size) {
                 QString error;
                 const auto database = Dbc::parse(bytes.left(size), &error);
@@ -361,11 +361,11 @@ private Q_SLOTS:
     void canmatrixFiles()
     {
         QFETCH(QString, file);
-        const QJsonObject all = QJsonDocument::fromJson(fixture(QStringLiteral("canmatrix_expected.json"))).object();
+        const QJsonObject all = QJsonDocument::fromJson(dbcFixture(QStringLiteral("canmatrix_expected.json"))).object();
         const QJsonArray expected = all.value(file).toArray();
         QVERIFY(!expected.isEmpty());
         QString error;
-        const auto database = Dbc::parse(fixture(file), &error);
+        const auto database = Dbc::parse(dbcFixture(file), &error);
         QVERIFY2(database, qPrintable(error));
         QVERIFY(database->warnings.isEmpty());
         QCOMPARE(database->messages.size(), expected.size());

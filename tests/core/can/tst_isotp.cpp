@@ -19,7 +19,7 @@ CanId ext(quint32 value)
     return {value, true};
 }
 
-Rules parsed(const QString &text)
+Rules parsedRules(const QString &text)
 {
     QString error;
     const auto rules = Rules::parse(text, &error);
@@ -48,7 +48,7 @@ class TstIsoTp : public QObject {
 private Q_SLOTS:
     void defaultRules()
     {
-        const Rules rules = parsed(IsoTp::DefaultPairs);
+        const Rules rules = parsedRules(IsoTp::DefaultPairs);
         QVERIFY(rules.normalFixed);
         QCOMPARE(idOrNone(rules.responseForRequest(std11(0x7E0))), QStringLiteral("0x7E8"));
         QCOMPARE(idOrNone(rules.responseForRequest(std11(0x7E3))), QStringLiteral("0x7EB"));
@@ -80,12 +80,12 @@ private Q_SLOTS:
 
     void implicitPairsNeedAReplyRange()
     {
-        const Rules rules = parsed(QStringLiteral("7E0:7E8"));
+        const Rules rules = parsedRules(QStringLiteral("7E0:7E8"));
         QCOMPARE(idOrNone(rules.responseForRequest(std11(0x7E3))), QStringLiteral("none"));
         QCOMPARE(idOrNone(rules.requestForResponse(std11(0x7EB))), QStringLiteral("none"));
         QCOMPARE(idOrNone(rules.responseForRequest(std11(0x7E0))), QStringLiteral("0x7E8"));
         // An explicit pair that already answers with the candidate blocks the implicit one.
-        const Rules taken = parsed(QStringLiteral("7DF:7E8-7EF 700:7E9"));
+        const Rules taken = parsedRules(QStringLiteral("7DF:7E8-7EF 700:7E9"));
         QCOMPARE(idOrNone(taken.responseForRequest(std11(0x7E1))), QStringLiteral("none"));
         QCOMPARE(idOrNone(taken.requestForResponse(std11(0x7E9))), QStringLiteral("0x700"));
         QCOMPARE(idOrNone(taken.requestForResponse(std11(0x7EA))), QStringLiteral("0x7E2"));
@@ -129,7 +129,7 @@ private Q_SLOTS:
 
     void parsedFormsMatchTheDefaults()
     {
-        const Rules rules = parsed(QStringLiteral("7E0 : 7E8 ; 7DF = 7E8 - 7EF # c"));
+        const Rules rules = parsedRules(QStringLiteral("7E0 : 7E8 ; 7DF = 7E8 - 7EF # c"));
         QVERIFY(!rules.normalFixed);
         QCOMPARE(rules.responses.size(), 1);
         QCOMPARE(rules.functionalRanges.size(), 1);
@@ -140,10 +140,10 @@ private Q_SLOTS:
 
     void configurationProblems()
     {
-        const Rules empty = parsed(QString());
+        const Rules empty = parsedRules(QString());
         QCOMPARE(empty.configurationProblem(IsoTpRole::Tester, std::nullopt, false),
                  QStringLiteral("启用 ISO-TP 时请配置至少一条通道配对规则（如 7E0:7E8 或 18DA）"));
-        const Rules fixedOnly = parsed(QStringLiteral("18DA"));
+        const Rules fixedOnly = parsedRules(QStringLiteral("18DA"));
         QCOMPARE(fixedOnly.configurationProblem(IsoTpRole::Ecu, std::nullopt, false),
                  QStringLiteral("ISO-TP 模拟节点使用 18DA 通道时请配置本地节点地址"));
         QVERIFY(fixedOnly.configurationProblem(IsoTpRole::Ecu, quint8(0x10), false).isEmpty());
@@ -153,18 +153,18 @@ private Q_SLOTS:
 
     void normalFixedPeers()
     {
-        const Rules rules = parsed(IsoTp::DefaultPairs);
+        const Rules rules = parsedRules(IsoTp::DefaultPairs);
         QCOMPARE(idOrNone(rules.normalFixedPeer(ext(0x18DA10F1))), QStringLiteral("0x18DAF110"));
         QCOMPARE(idOrNone(rules.normalFixedPeer(ext(0x0CDA10F1))), QStringLiteral("0x0CDAF110"));
         QCOMPARE(idOrNone(rules.normalFixedPeer(ext(0x18DAF1F1))), QStringLiteral("none"));
         QCOMPARE(idOrNone(rules.normalFixedPeer(ext(0x18DAFE10))), QStringLiteral("none"));
         QCOMPARE(idOrNone(rules.normalFixedPeer(ext(0x18DB10F1))), QStringLiteral("none"));
-        QCOMPARE(idOrNone(parsed(QStringLiteral("7E0:7E8")).normalFixedPeer(ext(0x18DA10F1))), QStringLiteral("none"));
+        QCOMPARE(idOrNone(parsedRules(QStringLiteral("7E0:7E8")).normalFixedPeer(ext(0x18DA10F1))), QStringLiteral("none"));
     }
 
     void flowControlIds()
     {
-        const Rules rules = parsed(IsoTp::DefaultPairs);
+        const Rules rules = parsedRules(IsoTp::DefaultPairs);
         QCOMPARE(idOrNone(rules.flowControlTxIdForRx(ext(0x18DAF110), IsoTpRole::Tester, std::nullopt)),
                  QStringLiteral("0x18DA10F1"));
         QCOMPARE(idOrNone(rules.flowControlTxIdForRx(ext(0x0CDAF110), IsoTpRole::Tester, std::nullopt)),
@@ -198,18 +198,18 @@ private Q_SLOTS:
 
     void flowControlKeys()
     {
-        const Rules rules = parsed(IsoTp::DefaultPairs);
+        const Rules rules = parsedRules(IsoTp::DefaultPairs);
         QCOMPARE(rules.flowControlKey(ext(0x18DA10F1)), rules.flowControlKey(ext(0x0CDA10F1)));
         QCOMPARE(rules.flowControlKey(ext(0x18DA10F1)), (quint64(1) << 63) | (quint64(1) << 32) | 0x00DA10F1u);
         QCOMPARE(rules.flowControlKey(std11(0x7E0)), quint64(0x7E0));
         QCOMPARE(rules.flowControlKey(ext(0x7E0)), (quint64(1) << 32) | 0x7E0u);
-        const Rules paired = parsed(QStringLiteral("18DA 18DA10F1:18DAF110"));
+        const Rules paired = parsedRules(QStringLiteral("18DA 18DA10F1:18DAF110"));
         QVERIFY(paired.flowControlKey(ext(0x18DA10F1)) != paired.flowControlKey(ext(0x0CDA10F1)));
     }
 
     void expectedReplyMatches()
     {
-        const Rules rules = parsed(IsoTp::DefaultPairs);
+        const Rules rules = parsedRules(IsoTp::DefaultPairs);
         QCOMPARE(rules.matchesExpectedReplyId(std11(0x7E0), std11(0x7E8)), std::optional<bool>(true));
         QCOMPARE(rules.matchesExpectedReplyId(std11(0x7E0), std11(0x7E9)), std::optional<bool>(false));
         QCOMPARE(rules.matchesExpectedReplyId(std11(0x123), std11(0x7E8)), std::optional<bool>());
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(rules.expectedReplyIds(std11(0x123)).isEmpty());
 
         // Two ranges of one request list every identifier once, in rule order.
-        const Rules twice = parsed(QStringLiteral("7DF:7EA-7EB 7DF:7E9-7EA"));
+        const Rules twice = parsedRules(QStringLiteral("7DF:7EA-7EB 7DF:7E9-7EA"));
         QCOMPARE(twice.expectedReplyIds(std11(0x7DF)), (QList<CanId>{std11(0x7EA), std11(0x7EB), std11(0x7E9)}));
     }
 

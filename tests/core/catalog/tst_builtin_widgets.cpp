@@ -15,7 +15,7 @@ using namespace tmsl::test;
 
 namespace {
 
-QList<WidgetMeta> ownLists()
+QList<WidgetMeta> basicLayoutAndDisplayWidgets()
 {
     return basicWidgets() + layoutWidgets() + displayWidgets();
 }
@@ -194,7 +194,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, type);
         QFETCH(QStringList, keys);
-        const QList<WidgetMeta> metas = ownLists();
+        const QList<WidgetMeta> metas = basicLayoutAndDisplayWidgets();
         const WidgetMeta *meta = findIn(metas, type);
         QVERIFY(meta);
         QCOMPARE(keysOf(meta->props), keys);
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QFETCH(QString, icon);
         QFETCH(QList<int>, sizes);
         QFETCH(bool, container);
-        const QList<WidgetMeta> metas = ownLists();
+        const QList<WidgetMeta> metas = basicLayoutAndDisplayWidgets();
         const WidgetMeta *meta = findIn(metas, type);
         QVERIFY(meta);
         QCOMPARE(int(meta->category), category);
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(layoutWidgets().size(), 7);
         QCOMPARE(displayWidgets().size(), 7);
         QStringList types;
-        for (const WidgetMeta &meta : ownLists())
+        for (const WidgetMeta &meta : basicLayoutAndDisplayWidgets())
             types.append(meta.type);
         QCOMPARE(types.mid(0, 7), (QStringList{"PushButton", "Label", "LineEdit", "ComboBox", "ToggleSwitch",
                                                "Slider", "SpinBox"}));
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QFETCH(QString, visibleKey);
         QFETCH(QString, visibleValues);
         QFETCH(bool, hideOnMatch);
-        const QList<WidgetMeta> metas = ownLists();
+        const QList<WidgetMeta> metas = basicLayoutAndDisplayWidgets();
         const WidgetMeta *meta = findIn(metas, type);
         QVERIFY(meta);
         const PropDef *def = meta->prop(key);
@@ -479,12 +479,12 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QJsonObject, node);
         QFETCH(bool, shown);
-        QCOMPARE(shownIn(ownLists(), type, key, node), std::optional<bool>(shown));
+        QCOMPARE(shownIn(basicLayoutAndDisplayWidgets(), type, key, node), std::optional<bool>(shown));
     }
 
     void newWidgetPropertiesInChinese()
     {
-        const QList<WidgetMeta> metas = ownLists();
+        const QList<WidgetMeta> metas = basicLayoutAndDisplayWidgets();
         const QJsonObject tabs = findIn(metas, "TabWidget")->newWidgetProperties();
         QCOMPARE(tabs.value(u"tabNames").toString(), QStringLiteral("标签1\n标签2\n标签3"));
         QCOMPARE(tabs.value(u"currentTab"), QJsonValue(0));
@@ -504,7 +504,7 @@ private Q_SLOTS:
         TableTranslator english;
         QVERIFY(english.loadTable(QString::fromLatin1(kEnglishTable)));
         QVERIFY(QCoreApplication::installTranslator(&english));
-        const QList<WidgetMeta> metas = ownLists();
+        const QList<WidgetMeta> metas = basicLayoutAndDisplayWidgets();
 
         const QJsonObject combo = findIn(metas, "ComboBox")->newWidgetProperties();
         const QJsonArray options = combo.value(u"options").toArray();
@@ -534,7 +534,7 @@ private Q_SLOTS:
 
     void everyLabelAndOptionHasEnglish()
     {
-        QCOMPARE(untranslatedTexts(ownLists()), QStringList());
+        QCOMPARE(untranslatedTexts(basicLayoutAndDisplayWidgets()), QStringList());
     }
 };
 

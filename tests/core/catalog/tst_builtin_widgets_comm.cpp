@@ -15,7 +15,7 @@ using namespace tmsl::test;
 
 namespace {
 
-QList<WidgetMeta> ownLists()
+QList<WidgetMeta> chartAndCommWidgets()
 {
     return chartWidgets() + commWidgets();
 }
@@ -115,7 +115,7 @@ private Q_SLOTS:
         } else if (list == u"parsing+slave") {
             QCOMPARE(keysOf(linkParsing(true)), keys);
         } else {
-            const QList<WidgetMeta> metas = ownLists();
+            const QList<WidgetMeta> metas = chartAndCommWidgets();
             const WidgetMeta *meta = findIn(metas, list);
             QVERIFY(meta);
             QCOMPARE(keysOf(meta->props), keys);
@@ -125,7 +125,7 @@ private Q_SLOTS:
     void paletteOrderAndTypeTables()
     {
         QStringList types;
-        for (const WidgetMeta &meta : ownLists())
+        for (const WidgetMeta &meta : chartAndCommWidgets())
             types.append(meta.type);
         QCOMPARE(types, (QStringList{"RealtimeChart", "GaugeMeter", "DataTable", "S7ConfigCard", "SerialConfigCard",
                                      "TcpConfigCard", "UdpConfigCard", "MqttConfigCard", "CanConfigCard",
@@ -141,7 +141,7 @@ private Q_SLOTS:
                                    "数据接收卡片", "日志显示框",   "报文监视",     "从站寄存器表"};
         const QStringList icons = {"market", "speed_high", "table", "globe", "serial_port", "globe", "wifi",
                                    "cloud",  "car",        "send",  "download", "document", "view", "table"};
-        const QList<WidgetMeta> metas = ownLists();
+        const QList<WidgetMeta> metas = chartAndCommWidgets();
         for (qsizetype i = 0; i < metas.size(); ++i) {
             const WidgetMeta &meta = metas.at(i);
             QCOMPARE((QList<int>{meta.width, meta.height, meta.minWidth, meta.minHeight}), sizes.at(i));
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QJsonObject, node);
         QFETCH(bool, shown);
-        QCOMPARE(shownIn(ownLists(), type, key, node), std::optional<bool>(shown));
+        QCOMPARE(shownIn(chartAndCommWidgets(), type, key, node), std::optional<bool>(shown));
     }
 
     void onlyTheFourRulesAreSet()
@@ -357,7 +357,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QString, key);
         QFETCH(QString, json);
-        const QList<WidgetMeta> metas = ownLists();
+        const QList<WidgetMeta> metas = chartAndCommWidgets();
         const PropDef *def = findIn(metas, type)->prop(key);
         QVERIFY(def);
         const QByteArray wrapped = QJsonDocument(QJsonArray{def->defaultValue}).toJson(QJsonDocument::Compact);
@@ -432,7 +432,7 @@ private Q_SLOTS:
 
     void everyLabelAndOptionHasEnglish()
     {
-        QList<WidgetMeta> metas = ownLists();
+        QList<WidgetMeta> metas = chartAndCommWidgets();
         metas.append(meta("Channels", "Channels", WidgetCategory::Chart, {}, 1, 1, chartSeriesProperties(true), 1, 1));
         QCOMPARE(untranslatedTexts(metas), QStringList());
     }

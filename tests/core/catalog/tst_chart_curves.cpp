@@ -1,18 +1,15 @@
 #include "core/catalog/chart_curves.h"
 #include "core/logic/binding.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
 
 std::optional<BindingEntry> curveEntry(const char *type, const QJsonObject &properties, int curve)
 {
@@ -27,9 +24,9 @@ class TstChartCurves : public QObject {
 private Q_SLOTS:
     void onlyKeySetGivesCurveDefaults()
     {
-        const QJsonObject properties = json(R"J({"_curve_1_key": "temp"})J");
+        const QJsonObject properties = objectFromJson(R"J({"_curve_1_key": "temp"})J");
         const QJsonObject binding = chartCurveBinding(properties, 1);
-        const QJsonObject expected = json(R"J({
+        const QJsonObject expected = objectFromJson(R"J({
             "parseMode": "键值匹配", "sourceCardId": "", "sourceEndpoint": "", "s7": {}, "expression": "",
             "key": "temp", "jsonPath": "", "byteOffset": 0, "dataType": "float32", "byteOrder": "大端(BE)",
             "frameHeader": "", "frameTail": "", "mbRegIndex": 0, "mbBit": -1, "mbDataType": "uint16",
@@ -49,7 +46,7 @@ private Q_SLOTS:
 
     void channelFedTimingChartStartsUnbound()
     {
-        QJsonObject properties = json(R"J({"timingSource": "逐路绑定", "_curve_1_key": "temp"})J");
+        QJsonObject properties = objectFromJson(R"J({"timingSource": "逐路绑定", "_curve_1_key": "temp"})J");
         QCOMPARE(chartCurveBinding(properties, 1).value(QStringLiteral("parseMode")), QJsonValue(QStringLiteral("未绑定")));
         QVERIFY(!curveEntry("DigitalTimingChart", properties, 1));
 
@@ -63,7 +60,7 @@ private Q_SLOTS:
 
     void membersCopiedAsStored()
     {
-        const QJsonObject binding = chartCurveBinding(json(R"J({
+        const QJsonObject binding = chartCurveBinding(objectFromJson(R"J({
             "_curve_2_regIndex": 40, "_curve_2_mbRegIndex": 7, "_curve_2_dataType": null, "_curve_2_byteOffset": "3",
             "_curve_2_mbScale": null, "_curve_2_mbMapKey": "p1", "_curve_2_canFactor": null, "_curve_2_canOffset": 2.5,
             "_curve_2_s7": {"address": "DB1.DBD0"}})J"), 2);
@@ -76,7 +73,7 @@ private Q_SLOTS:
         QVERIFY(!binding.contains(QStringLiteral("mbOffset")));
         QVERIFY(!binding.contains(QStringLiteral("canFactor")));
         QCOMPARE(binding.value(QStringLiteral("canOffset")), QJsonValue(2.5));
-        QCOMPARE(binding.value(QStringLiteral("s7")), QJsonValue(json(R"J({"address": "DB1.DBD0"})J")));
+        QCOMPARE(binding.value(QStringLiteral("s7")), QJsonValue(objectFromJson(R"J({"address": "DB1.DBD0"})J")));
     }
 
     void memberReadsAsTheBinding_data()

@@ -2,21 +2,14 @@
 #include "core/catalog/widget_properties.h"
 #include "core/encoder/command_encoder.h"
 #include "core/text/json_number.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
-
-namespace {
-
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
-} // namespace
+using namespace tmsl::test;
 
 class TstWidgetProperties : public QObject {
     Q_OBJECT
@@ -111,27 +104,27 @@ private Q_SLOTS:
     {
         const auto &registry = WidgetRegistry::instance();
         QVERIFY(!widgetSendsCommands(u"ComboBox", {}));
-        QVERIFY(widgetSendsCommands(u"ComboBox", object(R"({"sendOnSelect": 1})")));
+        QVERIFY(widgetSendsCommands(u"ComboBox", objectFromJson(R"({"sendOnSelect": 1})")));
         QVERIFY(widgetSendsCommands(u"PushButton", {}));
-        QVERIFY(!widgetSendsCommands(u"ToggleSwitch", object(R"({"parameterName": "p"})")));
-        QVERIFY(widgetSendsCommands(u"LineEdit", object(R"({"inputOnly": false})")));
-        QVERIFY(!widgetSendsCommands(u"LineEdit", object(R"({"inputOnly": false, "parameterName": "p"})")));
+        QVERIFY(!widgetSendsCommands(u"ToggleSwitch", objectFromJson(R"({"parameterName": "p"})")));
+        QVERIFY(widgetSendsCommands(u"LineEdit", objectFromJson(R"({"inputOnly": false})")));
+        QVERIFY(!widgetSendsCommands(u"LineEdit", objectFromJson(R"({"inputOnly": false, "parameterName": "p"})")));
 
         const WidgetMeta *lineEdit = registry.find(u"LineEdit");
         QVERIFY(lineEdit);
         QVERIFY(lineEdit->bindProperty().isEmpty());
-        QVERIFY(widgetReadsStoredBinding(*lineEdit, object(R"({"inputOnly": true, "readOnly": true})")));
-        QVERIFY(!widgetReadsStoredBinding(*lineEdit, object(R"({"inputOnly": true, "readOnly": true, "parameterName": "p"})")));
-        QVERIFY(!widgetReadsStoredBinding(*lineEdit, object(R"({"inputOnly": true})")));
+        QVERIFY(widgetReadsStoredBinding(*lineEdit, objectFromJson(R"({"inputOnly": true, "readOnly": true})")));
+        QVERIFY(!widgetReadsStoredBinding(*lineEdit, objectFromJson(R"({"inputOnly": true, "readOnly": true, "parameterName": "p"})")));
+        QVERIFY(!widgetReadsStoredBinding(*lineEdit, objectFromJson(R"({"inputOnly": true})")));
 
         const WidgetMeta *toggle = registry.find(u"ToggleSwitch");
         QVERIFY(toggle);
         QCOMPARE(toggle->bindProperty(), QStringLiteral("checked"));
-        QVERIFY(!widgetReadsStoredBinding(*toggle, object(R"({"parameterName": "p"})")));
+        QVERIFY(!widgetReadsStoredBinding(*toggle, objectFromJson(R"({"parameterName": "p"})")));
 
         const WidgetMeta *timing = registry.find(u"DigitalTimingChart");
         QVERIFY(timing);
-        QVERIFY(!widgetReadsStoredBinding(*timing, object(R"({"timingSource": "逐路绑定"})")));
+        QVERIFY(!widgetReadsStoredBinding(*timing, objectFromJson(R"({"timingSource": "逐路绑定"})")));
 
         const WidgetMeta *pump = registry.find(u"Pump");
         QVERIFY(pump);

@@ -1,24 +1,11 @@
 #include "core/catalog/widget_tree.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
-
-namespace {
-
-QJsonArray tree(const char *json)
-{
-    return QJsonDocument::fromJson(json).array();
-}
-
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
-} // namespace
+using namespace tmsl::test;
 
 class TstWidgetTree : public QObject {
     Q_OBJECT
@@ -38,7 +25,7 @@ private Q_SLOTS:
         QFETCH(QStringList, visited);
         QFETCH(bool, result);
         const QJsonArray widgets =
-            tree(R"([{"id":"A","children":[{"id":"B"},{"id":"C"}]},{"id":"D"}])");
+            arrayFromJson(R"([{"id":"A","children":[{"id":"B"},{"id":"C"}]},{"id":"D"}])");
         QStringList seen;
         const bool walked = visitWidgets(widgets, [&](const QJsonObject &widget) {
             seen << widget.value(u"id").toString();
@@ -52,7 +39,7 @@ private Q_SLOTS:
     void nonObjectElementsAreVisitedEmpty()
     {
         int empty = 0;
-        visitWidgets(tree(R"([1, "x", {"id":"a"}])"), [&](const QJsonObject &widget) {
+        visitWidgets(arrayFromJson(R"([1, "x", {"id":"a"}])"), [&](const QJsonObject &widget) {
             empty += widget.isEmpty() ? 1 : 0;
             return true;
         });
@@ -72,7 +59,7 @@ private Q_SLOTS:
 
     void sendExpressionLocations()
     {
-        const QJsonObject properties = object(R"({
+        const QJsonObject properties = objectFromJson(R"({
             "commandInputs": [{"inputId": "a"}, {"valueExpression": "value*2"}],
             "sendFrameFieldBindings": [{"valueExpression": ""}],
             "sendFrameSequence": [{}, {"sendFrameFieldBindings": [{"x": 1}, {"valueExpression": "value+1"}]}]
@@ -138,7 +125,7 @@ private Q_SLOTS:
     void fieldChecks()
     {
         QString error;
-        const QJsonObject widget = object(R"({"name": null, "text": "t", "rows": [{"label": "a"}, {"label": 3}], "bad": [1]})");
+        const QJsonObject widget = objectFromJson(R"({"name": null, "text": "t", "rows": [{"label": "a"}, {"label": 3}], "bad": [1]})");
         QVERIFY(fieldsHaveType(widget, QJsonValue::String, {u"text", u"absent"}, QStringLiteral("w"), &error));
         QVERIFY(!fieldsHaveType(widget, QJsonValue::String, {u"text", u"name"}, QStringLiteral("w"), &error));
         QCOMPARE(error, QStringLiteral("w 的字段 name 类型错误"));
@@ -150,24 +137,24 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("w 的字段 bad 必须是对象列表"));
         QVERIFY(!objectRows(widget, QStringLiteral("rows"), {u"label"}, QStringLiteral("w"), &error));
         QCOMPARE(error, QStringLiteral("w 的字段 label 类型错误"));
-        QVERIFY(objectRows(object(R"({"rows": []})"), QStringLiteral("rows"), {u"label"}, QStringLiteral("w"), nullptr));
+        QVERIFY(objectRows(objectFromJson(R"({"rows": []})"), QStringLiteral("rows"), {u"label"}, QStringLiteral("w"), nullptr));
     }
 
     void choices()
     {
         QString error;
         const QStringList allowed{QStringLiteral("客户端"), QStringLiteral("服务端")};
-        QVERIFY(validateChoice(object(R"({"mode": null})"), QStringLiteral("mode"), allowed, QStringLiteral("tcp1"), &error));
-        QVERIFY(validateChoice(object(R"({})"), QStringLiteral("mode"), allowed, QStringLiteral("tcp1"), &error));
-        QVERIFY(validateChoice(object(R"({"mode": "客户端"})"), QStringLiteral("mode"), allowed, QStringLiteral("tcp1"), &error));
-        QVERIFY(!validateChoice(object(R"({"mode": 1})"), QStringLiteral("mode"), allowed, QStringLiteral("tcp1"), &error));
+        QVERIFY(validateChoice(objectFromJson(R"({"mode": null})"), QStringLiteral("mode"), allowed, QStringLiteral("tcp1"), &error));
+        QVERIFY(validateChoice(objectFromJson(R"({})"), QStringLiteral("mode"), allowed, QStringLiteral("tcp1"), &error));
+        QVERIFY(validateChoice(objectFromJson(R"({"mode": "客户端"})"), QStringLiteral("mode"), allowed, QStringLiteral("tcp1"), &error));
+        QVERIFY(!validateChoice(objectFromJson(R"({"mode": 1})"), QStringLiteral("mode"), allowed, QStringLiteral("tcp1"), &error));
         QCOMPARE(error, QStringLiteral("控件 tcp1 的 mode 只能是 客户端、服务端"));
-        QVERIFY(validateChoice(object(R"({"mode": 1})"), QStringLiteral("mode"), {QString()}, QStringLiteral("tcp1"), nullptr));
+        QVERIFY(validateChoice(objectFromJson(R"({"mode": 1})"), QStringLiteral("mode"), {QString()}, QStringLiteral("tcp1"), nullptr));
     }
 
     void templateReferences()
     {
-        const QJsonObject templates = object(R"({"t1": {}})");
+        const QJsonObject templates = objectFromJson(R"({"t1": {}})");
         QString error;
         QVERIFY(validateTemplateReference(QJsonValue(QJsonValue::Undefined), templates, QStringLiteral("工程默认"), &error));
         QVERIFY(validateTemplateReference(QStringLiteral(""), templates, QStringLiteral("工程默认"), &error));

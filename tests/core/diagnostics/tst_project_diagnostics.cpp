@@ -1,6 +1,8 @@
 #include "core/diagnostics/project_diagnostics.h"
 #include "core/document/project.h"
 #include "core/logic/project_logic.h"
+#include "tests/core/support/project_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QFile>
@@ -8,13 +10,9 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject parseObject(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
 
 Project projectFrom(const QJsonObject &document)
 {
@@ -25,12 +23,12 @@ Project projectFrom(const QJsonObject &document)
     return project;
 }
 
-Project fixture(const char *name)
+Project diagnosticsFixture(const char *name)
 {
     QFile file(QFINDTESTDATA(QStringLiteral("fixtures/diagnostics/") + QLatin1String(name)));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return projectFrom(parseObject(file.readAll()));
+    return projectFrom(objectFromJson(file.readAll()));
 }
 
 Project withPoints(const QByteArray &pointsJson)
@@ -38,15 +36,6 @@ Project withPoints(const QByteArray &pointsJson)
     Project project;
     project.logic.insert(QStringLiteral("points"), QJsonDocument::fromJson(pointsJson).array());
     return project;
-}
-
-// "code|location|target|message" per issue, so a failing row shows the whole difference.
-QStringList issueTexts(const QList<ProjectIssue> &issues)
-{
-    QStringList texts;
-    for (const ProjectIssue &issue : issues)
-        texts.append(issue.code + u'|' + issue.location + u'|' + issue.target + u'|' + issue.message);
-    return texts;
 }
 
 QStringList referenceTexts(const QList<ProjectReference> &references)
@@ -70,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(collectDataPointReferences(empty, {}).isEmpty());
 
         Project odd;
-        odd.logic = parseObject(R"({"points": 3, "alarms": {"a": 1}, "rules": "x"})");
+        odd.logic = objectFromJson(R"({"points": 3, "alarms": {"a": 1}, "rules": "x"})");
         QVERIFY(collectProjectIssues(odd).isEmpty());
         QVERIFY(collectDataPointReferences(odd, {}).isEmpty());
     }
@@ -208,7 +197,7 @@ private Q_SLOTS:
 
     void cyclesOfCalculatedPoints()
     {
-        const QStringList texts = issueTexts(collectProjectIssues(fixture("cycles.json")));
+        const QStringList texts = issueTexts(collectProjectIssues(diagnosticsFixture("cycles.json")));
         QStringList cycles;
         for (const QString &text : texts) {
             if (text.startsWith(QStringLiteral("point.cycle|")))
@@ -261,7 +250,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, level);
         QFETCH(bool, valid);
         Project project;
-        project.logic = parseObject(R"({"points": [{"name": "t", "initialValue": 1}], "alarms": [{"id": "A1", "condition": "T['t'] > 1")"
+        project.logic = objectFromJson(R"({"points": [{"name": "t", "initialValue": 1}], "alarms": [{"id": "A1", "condition": "T['t'] > 1")"
                                     + level + "}]}");
         const QStringList expected = valid ? QStringList()
                                            : QStringList(QStringLiteral("alarm.level|level||A1 · 报警级别必须为 1、2 或 3，3 级最高"));
@@ -271,7 +260,7 @@ private Q_SLOTS:
     void alarmConditionNamesMissingPoint()
     {
         Project project;
-        project.logic = parseObject(R"({"alarms": [{"id": "A1", "condition": "T['gone'] > 1"}]})");
+        project.logic = objectFromJson(R"({"alarms": [{"id": "A1", "condition": "T['gone'] > 1"}]})");
         const QList<ProjectIssue> issues = collectProjectIssues(project);
         QCOMPARE(issueTexts(issues), QStringList(QStringLiteral("point.missing|condition|gone|报警 A1 引用的数据点不存在：gone")));
         QCOMPARE(issues.first().ownerKind, ProjectOwnerKind::Alarm);
@@ -333,8 +322,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, rule);
         QFETCH(QStringList, expected);
-        Project project = fixture("rules.json");
-        QJsonObject ruleObject = parseObject(rule);
+        Project project = diagnosticsFixture("rules.json");
+        QJsonObject ruleObject = objectFromJson(rule);
         QVERIFY(!ruleObject.isEmpty());
         ruleObject.insert(QStringLiteral("name"), QStringLiteral("R"));
         project.logic.insert(QStringLiteral("rules"), QJsonArray{ruleObject});
@@ -344,7 +333,7 @@ private Q_SLOTS:
     void widgetChecks()
     {
         // One widget per behaviour; the project has no connection card at all.
-        const Project project = fixture("widgets.json");
+        const Project project = diagnosticsFixture("widgets.json");
         const QList<ProjectIssue> issues = collectProjectIssues(project);
         QStringList widgetIssues;
         for (const ProjectIssue &issue : issues) {
@@ -395,7 +384,7 @@ private Q_SLOTS:
     void widgetTakesOverConfigurationIssues()
     {
         Project project;
-        project.widgets = QJsonArray{parseObject(R"({"id": "w", "type": "GaugeMeter", "properties": {"colorRanges": 1, "enumTable": "无"}})")};
+        project.widgets = QJsonArray{objectFromJson(R"({"id": "w", "type": "GaugeMeter", "properties": {"colorRanges": 1, "enumTable": "无"}})")};
         QCOMPARE(issueTexts(collectProjectIssues(project)), QStringList({
             QStringLiteral("widget.colorRanges|colorRanges||w · 颜色区间必须是列表"),
             QStringLiteral("widget.enumTable|enumTable|无|枚举表引用无效：无"),
@@ -404,9 +393,9 @@ private Q_SLOTS:
 
     void referencesFilterByExactName()
     {
-        Project project = fixture("rules.json");
-        project.logic.insert(QStringLiteral("alarms"), QJsonArray{parseObject(R"({"id": "A1", "condition": "T['p'] + T['P'] + T['gone']"})")});
-        project.logic.insert(QStringLiteral("rules"), QJsonArray{parseObject(R"({"name": "R", "trigger": "startup", "actions": [
+        Project project = diagnosticsFixture("rules.json");
+        project.logic.insert(QStringLiteral("alarms"), QJsonArray{objectFromJson(R"({"id": "A1", "condition": "T['p'] + T['P'] + T['gone']"})")});
+        project.logic.insert(QStringLiteral("rules"), QJsonArray{objectFromJson(R"({"name": "R", "trigger": "startup", "actions": [
             {"kind": "setParameter", "target": "p", "expression": "T['p']"},
             {"kind": "triggerButton", "target": "btn", "expression": "T['p']"}]})")});
         QCOMPARE(referenceTexts(collectDataPointReferences(project, QStringLiteral("p"))), QStringList({

@@ -1,5 +1,7 @@
 #include "core/diagnostics/route_migration.h"
 #include "core/document/project.h"
+#include "tests/core/support/project_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using route_internal::RouteLookup;
 using route_internal::Use;
 
@@ -15,38 +18,25 @@ Q_DECLARE_METATYPE(QList<RouteChange>)
 
 namespace {
 
-QJsonObject parseObject(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
-Project projectOf(const QJsonObject &document)
-{
-    Project project;
-    project.widgets = document.value(QLatin1String("widgets")).toArray();
-    project.logic = document.value(QLatin1String("logic")).toObject();
-    return project;
-}
-
 Project plant()
 {
     const QByteArray root = qgetenv("TMSL_TEST_DATA");
     QFile file(QString::fromLocal8Bit(root) + QStringLiteral("/fixtures/routes/plant.json"));
     if (!file.open(QIODevice::ReadOnly))
         return Project();
-    return projectOf(parseObject(file.readAll()));
+    return projectOf(objectFromJson(file.readAll()));
 }
 
 Project widgetsOnly(const QByteArray &widgets, const QByteArray &logic = "{}")
 {
     Project project;
     project.widgets = QJsonDocument::fromJson(widgets).array();
-    project.logic = parseObject(logic);
+    project.logic = objectFromJson(logic);
     return project;
 }
 
 // kind|owner|index|link|endpoint|transport|purpose
-QStringList describe(const QList<Use> &uses)
+QStringList useLines(const QList<Use> &uses)
 {
     QStringList lines;
     for (const Use &use : uses)
@@ -60,7 +50,7 @@ QStringList describe(const QList<Use> &uses)
     return lines;
 }
 
-QStringList describe(const QList<RouteChange> &changes)
+QStringList changeLines(const QList<RouteChange> &changes)
 {
     QStringList lines;
     for (const RouteChange &change : changes)
@@ -93,7 +83,7 @@ class TstRouteMigration : public QObject {
 private Q_SLOTS:
     void usesOfAProjectInWalkOrder()
     {
-        QCOMPARE(describe(route_internal::routeUses(plant())),
+        QCOMPARE(useLines(route_internal::routeUses(plant())),
                  QStringList({QStringLiteral("0|p1|-1|ser||0|2"), QStringLiteral("1|n1|-1|ser||0|1"),
                               QStringLiteral("1|n2|-1|||0|1"), QStringLiteral("2|chart|0|ser|x|0|1"),
                               QStringLiteral("3|mon|-1|can|CAN1|2|3"), QStringLiteral("4|btn|-1|ser||1|0")}));
@@ -146,7 +136,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, widgets);
         QFETCH(QByteArray, logic);
         QFETCH(QStringList, expected);
-        QCOMPARE(describe(route_internal::routeUses(widgetsOnly(widgets, logic))), expected);
+        QCOMPARE(useLines(route_internal::routeUses(widgetsOnly(widgets, logic))), expected);
     }
 
     void directModbusSendCarriesSlaveAndFunction()
@@ -203,11 +193,11 @@ private Q_SLOTS:
     void cardEndpointsWithLabels()
     {
         QHash<QString, QString> labels{{QStringLiteral("stale"), QStringLiteral("x")}};
-        const QJsonObject can = parseObject(R"({"id": "can", "type": "CanConfigCard", "properties": {"canChannels": [{"id": "CAN0"}, {"id": "CAN1", "name": "Motor"}]}})");
+        const QJsonObject can = objectFromJson(R"({"id": "can", "type": "CanConfigCard", "properties": {"canChannels": [{"id": "CAN0"}, {"id": "CAN1", "name": "Motor"}]}})");
         QCOMPARE(cardRouteEndpoints(can, &labels), (QStringList{QStringLiteral("CAN0"), QStringLiteral("CAN1")}));
         QCOMPARE(labels, (QHash<QString, QString>{{QStringLiteral("CAN0"), QStringLiteral("CAN0")},
                                                   {QStringLiteral("CAN1"), QStringLiteral("CAN1 · Motor")}}));
-        const QJsonObject tcp = parseObject(R"({"id": "tcp", "type": "TcpConfigCard", "properties": {"tcpTargets": [
+        const QJsonObject tcp = objectFromJson(R"({"id": "tcp", "type": "TcpConfigCard", "properties": {"tcpTargets": [
             {"name": "Pump", "host": "10.0.0.1", "port": 502}, {"host": "10.0.0.2", "port": 503}]}})");
         QCOMPARE(cardRouteEndpoints(tcp, &labels), (QStringList{QStringLiteral("10.0.0.1:502"), QStringLiteral("10.0.0.2:503")}));
         QCOMPARE(labels.value(QStringLiteral("10.0.0.1:502")), QStringLiteral("Pump · 10.0.0.1:502"));
@@ -218,7 +208,7 @@ private Q_SLOTS:
         server.insert(QStringLiteral("properties"), properties);
         QCOMPARE(cardRouteEndpoints(server, &labels), QStringList());
         QVERIFY(labels.isEmpty());
-        QCOMPARE(cardRouteEndpoints(parseObject(R"({"id": "s", "type": "SerialConfigCard"})")), QStringList());
+        QCOMPARE(cardRouteEndpoints(objectFromJson(R"({"id": "s", "type": "SerialConfigCard"})")), QStringList());
     }
 
     void cardSpecMapsVanishedChannels_data()
@@ -243,7 +233,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, after);
         QFETCH(QStringList, expected);
         const auto card = [](const QByteArray &channels) {
-            return parseObject(R"({"id": "card", "type": "CanConfigCard", "properties": {"canChannels": )" + channels + "}}");
+            return objectFromJson(R"({"id": "card", "type": "CanConfigCard", "properties": {"canChannels": )" + channels + "}}");
         };
         const RouteMigrationSpec migration = cardRouteMigrationSpec(Project(), card(before), card(after));
         QVERIFY(migration.includeCanvas);
@@ -260,8 +250,8 @@ private Q_SLOTS:
 
     void cardSpecTakesEndpointsLearnedFromPeers()
     {
-        const QJsonObject before = parseObject(R"({"id": "tcp", "type": "TcpConfigCard", "properties": {}})");
-        const QJsonObject after = parseObject(R"({"id": "tcp", "type": "TcpConfigCard", "properties": {"tcpTargets": [{"host": "10.0.0.1", "port": 502}]}})");
+        const QJsonObject before = objectFromJson(R"({"id": "tcp", "type": "TcpConfigCard", "properties": {}})");
+        const QJsonObject after = objectFromJson(R"({"id": "tcp", "type": "TcpConfigCard", "properties": {"tcpTargets": [{"host": "10.0.0.1", "port": 502}]}})");
         const Project project = widgetsOnly("[" + QJsonDocument(before).toJson() + "]",
                                             R"({"points": [{"name": "p", "binding": {"key": "a", "sourceCardId": "tcp", "sourceEndpoint": "10.0.0.9:502"}},
             {"name": "q", "binding": {"key": "b", "sourceCardId": "tcp", "sourceEndpoint": "10.0.0.9:502"}}]})");
@@ -285,9 +275,9 @@ private Q_SLOTS:
             QVERIFY2(change.problem.isEmpty(), qPrintable(change.problem));
         QString error;
         QVERIFY2(applyRouteMigration(project, plan, &error), qPrintable(error));
-        QCOMPARE(describe(planRouteMigration(project, migration).changes), QStringList());
+        QCOMPARE(changeLines(planRouteMigration(project, migration).changes), QStringList());
         QCOMPARE(project.logic.value(QLatin1String("points")).toArray().at(0).toObject().value(QLatin1String("binding")).toObject(),
-                 parseObject(R"({"parseMode": "键值匹配", "key": "x", "sourceCardId": "tcp"})"));
+                 objectFromJson(R"({"parseMode": "键值匹配", "key": "x", "sourceCardId": "tcp"})"));
     }
 
     void planMatchesMappings_data()
@@ -339,7 +329,7 @@ private Q_SLOTS:
         migration.includeCanvas = includeCanvas;
         if (select)
             migration.selectedPoints = QSet<QString>(selected.cbegin(), selected.cend());
-        QCOMPARE(describe(planRouteMigration(plant(), migration).changes), expected);
+        QCOMPARE(changeLines(planRouteMigration(plant(), migration).changes), expected);
     }
 
     void emptyLinkIdMatchedThroughTheOnlyCard()
@@ -350,7 +340,7 @@ private Q_SLOTS:
         RouteMigrationSpec migration;
         migration.mappings = {mapping(QStringLiteral("ser"), {}, QStringLiteral("ser"), {})};
         // Reaching the target only through resolution still writes it explicitly.
-        QCOMPARE(describe(planRouteMigration(project, migration).changes), QStringList{QStringLiteral("0|p|-1|/>ser/|")});
+        QCOMPARE(changeLines(planRouteMigration(project, migration).changes), QStringList{QStringLiteral("0|p|-1|/>ser/|")});
     }
 
     void incompatibleTargetIsListedWithTheResolverProblem()
@@ -382,14 +372,14 @@ private Q_SLOTS:
         const RouteMigrationSpec migration = cardRouteMigrationSpec(current, current.widgets.at(0).toObject(),
                                                                changed.widgets.at(0).toObject());
         const RouteMigrationPlan plan = planRouteMigration(current, migration, &changed);
-        QCOMPARE(describe(plan.changes), QStringList{QStringLiteral("3|mon1|-1|can/CAN0>can/CAN1|")});
+        QCOMPARE(changeLines(plan.changes), QStringList{QStringLiteral("3|mon1|-1|can/CAN0>can/CAN1|")});
     }
 
     void followersThroughCalculatedPointsAndWritingWidgets()
     {
         Project project = plant();
         QJsonArray widgets = project.widgets;
-        widgets.append(parseObject(R"({"id": "wr", "type": "PushButton", "properties": {"commandMode": "Modbus", "mbWritePoint": "p1"}})"));
+        widgets.append(objectFromJson(R"({"id": "wr", "type": "PushButton", "properties": {"commandMode": "Modbus", "mbWritePoint": "p1"}})"));
         project.widgets = widgets;
         RouteMigrationSpec migration;
         migration.mappings = {mapping(QStringLiteral("ser"), {}, QStringLiteral("tcp"), {})};
@@ -542,11 +532,11 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(applyRouteMigration(project, RouteMigrationPlan{changes, {}}, &error), qPrintable(error));
         const QJsonObject button = project.widgets.at(3).toObject();
-        QCOMPARE(button.value(QLatin1String("binding")).toObject(), parseObject(R"({"key": "k", "sourceCardId": "tcp"})"));
+        QCOMPARE(button.value(QLatin1String("binding")).toObject(), objectFromJson(R"({"key": "k", "sourceCardId": "tcp"})"));
         QCOMPARE(button.value(QLatin1String("properties")).toObject(),
-                 parseObject(R"({"commandMode": "HEX", "command": "01", "commandTargetId": "tcp", "commandEndpoint": "10.0.0.1:502"})"));
+                 objectFromJson(R"({"commandMode": "HEX", "command": "01", "commandTargetId": "tcp", "commandEndpoint": "10.0.0.1:502"})"));
         QCOMPARE(project.widgets.at(4).toObject().value(QLatin1String("properties")).toObject(),
-                 parseObject(R"({"sourceCardId": "can", "sourceEndpoint": "CAN0", "displayMode": "滚动日志"})"));
+                 objectFromJson(R"({"sourceCardId": "can", "sourceEndpoint": "CAN0", "displayMode": "滚动日志"})"));
     }
 
     void applyChangesANestedWidgetInPlace()
@@ -564,7 +554,7 @@ private Q_SLOTS:
         const QJsonArray children = project.widgets.at(2).toObject().value(QLatin1String("children")).toArray();
         QCOMPARE(children.at(0).toObject(), keep);
         QCOMPARE(children.at(1).toObject().value(QLatin1String("binding")).toObject(),
-                 parseObject(R"({"key": "k", "sourceCardId": "tcp"})"));
+                 objectFromJson(R"({"key": "k", "sourceCardId": "tcp"})"));
     }
 };
 

@@ -1,4 +1,6 @@
 #include "core/document/project.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
@@ -8,25 +10,9 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A project whose every member differs from the defaults, hints included.
 Project markedProject()
@@ -83,7 +69,7 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("document");
         QTest::addColumn<QJsonObject>("expected");
         const QJsonObject serial = Project::defaultSerial();
-        const QJsonObject canvas = object(R"({"width": 1200, "height": 800, "gridSize": 10})");
+        const QJsonObject canvas = objectFromJson(R"({"width": 1200, "height": 800, "gridSize": 10})");
         const auto base = [&](QJsonObject extra) {
             QJsonObject document{{"version", "1.0"}, {"appName", "上位机"}, {"canvas", canvas},
                                  {"serial", serial}, {"widgets", QJsonArray()}};
@@ -94,17 +80,17 @@ private Q_SLOTS:
         QTest::newRow("default project") << QJsonObject() << base({});
         QJsonObject hexSerial = serial;
         hexSerial.insert("parser", "hex");
-        QTest::newRow("serial merged over defaults") << object(R"({"serial": {"parser": "hex"}})")
+        QTest::newRow("serial merged over defaults") << objectFromJson(R"({"serial": {"parser": "hex"}})")
                                                      << base({{"serial", hexSerial}});
-        QTest::newRow("canvas width as text") << object(R"({"canvas": {"width": "wide"}})") << base({});
-        QTest::newRow("canvas width huge") << object(R"({"canvas": {"width": 1e300, "height": 3.5}})") << base({});
+        QTest::newRow("canvas width as text") << objectFromJson(R"({"canvas": {"width": "wide"}})") << base({});
+        QTest::newRow("canvas width huge") << objectFromJson(R"({"canvas": {"width": 1e300, "height": 3.5}})") << base({});
         QTest::newRow("empty parts omitted")
-            << object(R"({"logic": {}, "frameTemplates": {}, "enumTables": {}, "bitProfiles": {}, "icon": ""})") << base({});
+            << objectFromJson(R"({"logic": {}, "frameTemplates": {}, "enumTables": {}, "bitProfiles": {}, "icon": ""})") << base({});
         QTest::newRow("version ignored, logic raises it")
-            << object(R"({"version": "1.5", "logic": {"points": []}})")
-            << base({{"version", "1.3"}, {"logic", object(R"({"points": []})")}});
-        QTest::newRow("enum tables need 1.4") << object(R"({"enumTables": {"t": "1=a"}})")
-                                              << base({{"version", "1.4"}, {"enumTables", object(R"({"t": "1=a"})")}});
+            << objectFromJson(R"({"version": "1.5", "logic": {"points": []}})")
+            << base({{"version", "1.3"}, {"logic", objectFromJson(R"({"points": []})")}});
+        QTest::newRow("enum tables need 1.4") << objectFromJson(R"({"enumTables": {"t": "1=a"}})")
+                                              << base({{"version", "1.4"}, {"enumTables", objectFromJson(R"({"t": "1=a"})")}});
     }
     void documentRoundTrip()
     {
@@ -121,11 +107,11 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("a.qdsn"));
         QString error;
         QVERIFY2(Project().save(path, &error), qPrintable(error));
-        QCOMPARE(QString::fromUtf8(readFile(path)), QString::fromUtf8(kGoldenDefault));
+        QCOMPARE(QString::fromUtf8(fileBytes(path)), QString::fromUtf8(kGoldenDefault));
 
         Project loaded = markedProject();
         QVERIFY2(Project::load(path, &loaded, &error), qPrintable(error));
-        QCOMPARE(loaded.toJson(), QJsonDocument::fromJson(readFile(path)).object());
+        QCOMPARE(loaded.toJson(), QJsonDocument::fromJson(fileBytes(path)).object());
         QCOMPARE(loaded.filePath, QFileInfo(path).absoluteFilePath());
         QVERIFY(loaded.seenEndpoints.isEmpty());
         QVERIFY(loaded.textSamples.isEmpty());
@@ -161,7 +147,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.qdsn"));
         if (!content.isEmpty())
-            QVERIFY(writeFile(path, content));
+            QVERIFY(writeBytes(path, content));
         for (const bool editing : {false, true}) {
             Project target = markedProject();
             QString error;
@@ -197,7 +183,7 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY(Project::fromJson(QJsonObject(), nullptr, &error));
-        QVERIFY(!Project::fromJson(object(R"({"version": "9"})"), nullptr, &error));
+        QVERIFY(!Project::fromJson(objectFromJson(R"({"version": "9"})"), nullptr, &error));
         QVERIFY(Project::validate(QJsonObject(), nullptr, &error));
         QVERIFY(Project::fromJsonForEditing(QJsonObject(), nullptr, &error));
         QTemporaryDir dir;
@@ -209,7 +195,7 @@ private Q_SLOTS:
     void preparedJsonReplacesTargetWhole()
     {
         Project target = markedProject();
-        QVERIFY(Project::fromJson(object(R"({"appName": "x"})"), &target));
+        QVERIFY(Project::fromJson(objectFromJson(R"({"appName": "x"})"), &target));
         QCOMPARE(target.appName, QStringLiteral("x"));
         QVERIFY(target.filePath.isEmpty());
         QVERIFY(target.seenEndpoints.isEmpty());
@@ -225,13 +211,13 @@ private Q_SLOTS:
         QVERIFY2(error.startsWith(QStringLiteral("无法写入 %1: ").arg(QDir::toNativeSeparators(missing))), qPrintable(error));
 
         const QString path = dir.filePath(QStringLiteral("p.qdsn"));
-        QVERIFY(writeFile(path, "old bytes"));
+        QVERIFY(writeBytes(path, "old bytes"));
         Project refused;
         refused.canvasWidth = 0;
         QVERIFY(!refused.save(path, &error));
         QCOMPARE(error, QStringLiteral("无效画布参数: width"));
         QVERIFY(!refused.saveForEditing(path, &error));
-        QCOMPARE(readFile(path), QByteArray("old bytes"));
+        QCOMPARE(fileBytes(path), QByteArray("old bytes"));
     }
 
     void preparationChecks_data()
@@ -293,7 +279,7 @@ private Q_SLOTS:
     void absentWidgetsStayAbsent()
     {
         Project project;
-        QVERIFY(Project::fromJson(object(R"({"appName": "x"})"), &project));
+        QVERIFY(Project::fromJson(objectFromJson(R"({"appName": "x"})"), &project));
         QVERIFY(project.widgets.isEmpty());
     }
 
@@ -326,7 +312,7 @@ private Q_SLOTS:
         QFETCH(QStringList, templateIds);
         Project project;
         project.serial = QJsonDocument::fromJson(serial).object();
-        project.frameTemplates = object(R"({"t1": {"name": "A", "parser": "hex", "parserConfig": {"header": "55"}},
+        project.frameTemplates = objectFromJson(R"({"t1": {"name": "A", "parser": "hex", "parserConfig": {"header": "55"}},
                                             "t2": {"name": "B", "parser": "hex", "parserConfig": {"header": "66"}}})");
         const QJsonObject cardProperties = QJsonDocument::fromJson(card).object();
         QCOMPARE(project.linkReceiveFormat(cardProperties).parser, parser);

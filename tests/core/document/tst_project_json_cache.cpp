@@ -1,21 +1,18 @@
 #include "bench/project_fixture.h"
 #include "core/document/project.h"
 #include "core/document/project_json_cache.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-QJsonValue json(const QByteArray &text)
-{
-    return QJsonDocument::fromJson("[" + text + "]").array().at(0);
-}
-
-Project largeProject()
+Project benchmarkProject()
 {
     Project project;
     project.widgets = bench::makeWidgets();
@@ -44,7 +41,7 @@ class TstProjectJsonCache : public QObject {
 private Q_SLOTS:
     void cachedDocumentIsTheWalkedOne()
     {
-        const Project project = largeProject();
+        const Project project = benchmarkProject();
         ProjectJsonCache cache;
         const QByteArray walked = bytes(project.toJson());
         QCOMPARE(bytes(project.toJson(&cache)), walked);
@@ -72,16 +69,16 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QByteArray, value);
         QFETCH(QString, version);
-        Project project = largeProject();
+        Project project = benchmarkProject();
         ProjectJsonCache cache;
         const QJsonObject before = project.toJson(&cache);
-        setWidgetProperty(project.widgets, index, key, json(value));
+        setWidgetProperty(project.widgets, index, key, valueFromJson(value));
         const QJsonObject after = project.toJson(&cache);
         QVERIFY(after != before);
         QCOMPARE(bytes(after), bytes(project.toJson()));
         QCOMPARE(after.value(QLatin1String("version")).toString(), version);
         // Back as it was: the cache answers from the widget it has now, not the one before.
-        project.widgets = largeProject().widgets;
+        project.widgets = benchmarkProject().widgets;
         QCOMPARE(bytes(project.toJson(&cache)), bytes(before));
     }
 
@@ -89,22 +86,22 @@ private Q_SLOTS:
     // for them, and edits made afterwards, to a widget and back, still show.
     void widgetsReadAgainKeepTheDocumentAndShowLaterEdits()
     {
-        Project project = largeProject();
+        Project project = benchmarkProject();
         ProjectJsonCache cache;
         const QByteArray before = bytes(project.toJson(&cache));
-        project.widgets = json(QJsonDocument(project.widgets).toJson(QJsonDocument::Compact)).toArray();
+        project.widgets = valueFromJson(QJsonDocument(project.widgets).toJson(QJsonDocument::Compact)).toArray();
         QCOMPARE(bytes(project.toJson(&cache)), before);
         setWidgetProperty(project.widgets, 30, "sendValueExpression", QJsonValue("1 + 1"));
         const QByteArray edited = bytes(project.toJson(&cache));
         QVERIFY(edited != before);
         QCOMPARE(edited, bytes(project.toJson()));
-        project.widgets = largeProject().widgets;
+        project.widgets = benchmarkProject().widgets;
         QCOMPARE(bytes(project.toJson(&cache)), before);
     }
 
     void insertedAndRemovedWidgetsKeepTheDocument()
     {
-        Project project = largeProject();
+        Project project = benchmarkProject();
         ProjectJsonCache cache;
         project.toJson(&cache);
         project.widgets.prepend(QJsonObject{{"id", "new"}, {"type", "LineEdit"},
@@ -140,21 +137,21 @@ private Q_SLOTS:
         QFETCH(bool, firstMovedToTheEnd);
         QFETCH(QByteArray, appended);
         QFETCH(QString, version);
-        Project project = largeProject();
+        Project project = benchmarkProject();
         ProjectJsonCache cache;
         const QByteArray before = bytes(project.toJson(&cache));
         if (edited >= 0)
             setWidgetProperty(project.widgets, edited, "sendValueExpression", QJsonValue("1 + 1"));
         if (firstMovedToTheEnd)
             project.widgets.append(project.widgets.takeAt(0));
-        for (const QJsonValue &widget : json(appended).toArray())
+        for (const QJsonValue &widget : valueFromJson(appended).toArray())
             project.widgets.append(widget);
         const QJsonObject after = project.toJson(&cache);
         QCOMPARE(bytes(after), bytes(project.toJson()));
         QCOMPARE(after.value(QLatin1String("version")).toString(), version);
         // Once more from what the cache holds now, then back to the start.
         QCOMPARE(bytes(project.toJson(&cache)), bytes(after));
-        project.widgets = largeProject().widgets;
+        project.widgets = benchmarkProject().widgets;
         QCOMPARE(bytes(project.toJson(&cache)), before);
     }
 
@@ -163,7 +160,7 @@ private Q_SLOTS:
     void renamedCanCardChangesUnchangedWidgets()
     {
         Project project;
-        project.widgets = json(R"([{"id": "can1", "type": "CanConfigCard"},
+        project.widgets = valueFromJson(R"([{"id": "can1", "type": "CanConfigCard"},
             {"id": "n", "type": "NumericDisplay", "properties": {"sourceCardId": "can1", "sourceEndpoint": "ch1"}}])")
                               .toArray();
         ProjectJsonCache cache;
@@ -180,7 +177,7 @@ private Q_SLOTS:
 
     void clearedCacheStartsOver()
     {
-        Project project = largeProject();
+        Project project = benchmarkProject();
         ProjectJsonCache cache;
         project.toJson(&cache);
         cache.clear();

@@ -1,19 +1,11 @@
 #include "core/document/s7_migration.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
-
-namespace {
-
-QJsonArray array(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).array();
-}
-
-} // namespace
+using namespace tmsl::test;
 
 class TstS7Migration : public QObject {
     Q_OBJECT
@@ -78,10 +70,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, widgets);
         QFETCH(QStringList, cardIds);
         QFETCH(QByteArray, expected);
-        const QJsonArray input = array(widgets.constData());
+        const QJsonArray input = arrayFromJson(widgets.constData());
         QVERIFY(!input.isEmpty());
         const QSet<QString> ids(cardIds.cbegin(), cardIds.cend());
-        QCOMPARE(migrateOldS7Fields(input, ids), array(expected.constData()));
+        QCOMPARE(migrateOldS7Fields(input, ids), arrayFromJson(expected.constData()));
     }
 };
 

@@ -3,23 +3,16 @@
 #include "core/logic/data_points.h"
 #include "core/logic/project_logic.h"
 #include "core/validation/automation_widgets.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonArray array(const QByteArray &json)
-{
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        qWarning("bad test JSON: %s", qPrintable(parseError.errorString()));
-    return document.array();
-}
 
 QJsonObject firstProperties(const QJsonArray &widgets)
 {
@@ -37,9 +30,9 @@ class TstSendConfiguration : public QObject {
 private Q_SLOTS:
     void sequenceButtonSavesGatheredAndLoadsBack()
     {
-        const QJsonArray memory = array(kSequenceButton);
+        const QJsonArray memory = arrayFromJson(kSequenceButton);
         const QJsonArray saved = projectSendConfiguration(memory, true);
-        const QJsonArray golden = array(R"([{"id": "b1", "type": "PushButton", "properties": {
+        const QJsonArray golden = arrayFromJson(R"([{"id": "b1", "type": "PushButton", "properties": {
             "text": "go", "commandMode": "requiresSendConfiguration",
             "sendConfiguration": {"commandMode": "HEX", "commandTargetId": "c1"},
             "sendFrameSequence": [{"sendFrameTemplateId": "t1"}, {"sendFrameTemplateId": "t2"}]}}])");
@@ -91,8 +84,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, memory);
         QFETCH(QByteArray, saved);
-        QCOMPARE(projectSendConfiguration(array(memory), true), array(saved));
-        QCOMPARE(projectSendConfiguration(array(saved), false), array(memory));
+        QCOMPARE(projectSendConfiguration(arrayFromJson(memory), true), arrayFromJson(saved));
+        QCOMPARE(projectSendConfiguration(arrayFromJson(saved), false), arrayFromJson(memory));
     }
 
     void otherWidgetsStayAsTheyAre_data()
@@ -117,7 +110,7 @@ private Q_SLOTS:
     void otherWidgetsStayAsTheyAre()
     {
         QFETCH(QByteArray, widgets);
-        const QJsonArray input = array(widgets);
+        const QJsonArray input = arrayFromJson(widgets);
         QCOMPARE(projectSendConfiguration(input, true), input);
         QCOMPARE(projectSendConfiguration(input, false), input);
     }
@@ -129,7 +122,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, memory);
         QFETCH(QByteArray, saved);
         for (const QByteArray &json : {memory, saved}) {
-            const QJsonArray widgets = array(json);
+            const QJsonArray widgets = arrayFromJson(json);
             for (const bool save : {true, false}) {
                 const QJsonArray converted = projectSendConfiguration(widgets, save);
                 for (qsizetype index = 0; index < widgets.size(); ++index)
@@ -142,7 +135,7 @@ private Q_SLOTS:
     void singleOtherWidgetsStayAsTheyAre()
     {
         QFETCH(QByteArray, widgets);
-        const QJsonArray input = array(widgets);
+        const QJsonArray input = arrayFromJson(widgets);
         for (const QJsonValue widget : input) {
             QCOMPARE(widgetSendConfiguration(widget, true), widget);
             QCOMPARE(widgetSendConfiguration(widget, false), widget);
@@ -176,14 +169,14 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, loaded);
-        QCOMPARE(projectSendConfiguration(array(stored), false), array(loaded));
+        QCOMPARE(projectSendConfiguration(arrayFromJson(stored), false), arrayFromJson(loaded));
     }
 
     // A converted widget's own "sendConfiguration" in memory is overwritten on save and removed on
     // load: the save form owns that key.
     void heldSendConfigurationIsDroppedOnSave()
     {
-        const QJsonArray memory = array(R"([{"type": "PushButton", "properties": {"commandMode": "Modbus",
+        const QJsonArray memory = arrayFromJson(R"([{"type": "PushButton", "properties": {"commandMode": "Modbus",
             "mbWritePoint": "p1", "sendConfiguration": {"note": "mine"}}}])");
         const QJsonArray saved = projectSendConfiguration(memory, true);
         const QJsonObject gathered{{QStringLiteral("commandMode"), QStringLiteral("Modbus")}};
@@ -196,7 +189,7 @@ private Q_SLOTS:
     void projectDocumentsUseTheSaveForm()
     {
         Project project;
-        project.widgets = array(kSequenceButton);
+        project.widgets = arrayFromJson(kSequenceButton);
         const QJsonObject document = project.toJson();
         const QJsonObject properties = firstProperties(document.value(QLatin1String("widgets")).toArray());
         QCOMPARE(properties.value(QLatin1String("commandMode")).toString(),
@@ -247,7 +240,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, rule);
         QFETCH(QString, problem);
-        const QJsonArray widgets = array(R"([
+        const QJsonArray widgets = arrayFromJson(R"([
             {"id": "label", "type": "Label"},
             {"id": "tabs", "type": "TabWidget", "properties": {"tabNames": "一\n二\n三"}},
             {"id": "box", "type": "GroupBox", "children": [{"id": "inner", "type": "TabWidget"}]},
@@ -264,7 +257,7 @@ private Q_SLOTS:
 
     void ruleGivesTheWriteResolutionProblem()
     {
-        const QJsonArray widgets = array(R"([{"id": "label", "type": "Label"}])");
+        const QJsonArray widgets = arrayFromJson(R"([{"id": "label", "type": "Label"}])");
         const QJsonObject logic = QJsonDocument::fromJson(R"({"points": [
             {"name": "p1", "binding": {"parseMode": "Modbus", "mbArea": "保持寄存器", "mbRegIndex": 10}}]})").object();
         const QJsonObject rule = QJsonDocument::fromJson(

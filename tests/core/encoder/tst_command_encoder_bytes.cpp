@@ -1,4 +1,5 @@
 #include "core/encoder/command_encoder.h"
+#include "tests/core/encoder/hex_template_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
@@ -6,24 +7,12 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using namespace tmsl::CommandEncoder;
 
 using Spans = QList<BinaryFrameLayout::FieldSpan>;
 
 namespace {
-
-QJsonArray field(const QString &name, int offset, int size, const QString &type, bool littleEndian = false)
-{
-    QJsonArray item{name, offset, size, type};
-    if (littleEndian)
-        item.append("小端(LE)");
-    return item;
-}
-
-QJsonObject hexTemplate(const QString &name, const QJsonObject &config)
-{
-    return QJsonObject{{"name", name}, {"parser", "hex"}, {"parserConfig", config}};
-}
 
 QJsonObject binding(const QString &fieldName, const QJsonValue &value, const QString &inputId = {})
 {
@@ -211,7 +200,7 @@ private Q_SLOTS:
     void canRequiredFieldsNeedPayload()
     {
         const QJsonObject config{{"header", ""}, {"footer", ""}, {"fixedLength", 2},
-                                 {"fields", QJsonArray{field("a", 0, 2, "uint16")}}, {"sendRequiredFields", QJsonArray{"a"}}};
+                                 {"fields", QJsonArray{templateField("a", 0, 2, "uint16")}}, {"sendRequiredFields", QJsonArray{"a"}}};
         const QJsonObject templates{{"t", hexTemplate("T", config)}};
         const QJsonObject widget{{"commandMode", "CAN"}, {"canId", "123"}, {"sendFrameTemplateId", "t"}};
         QCOMPARE(encode(widget, "zz", nullptr, templates).error, QStringLiteral("CAN 数据不是有效的 HEX: zz"));
@@ -235,7 +224,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("frame"); // hex of the payload sent
         QTest::addColumn<QString>("error");
         const QJsonObject plain{{"header", "AA"}, {"footer", ""}, {"idleTimeout", 10},
-                                {"fields", QJsonArray{field("a", 0, 1, "uint8"), field("b", 1, 1, "uint8")}}};
+                                {"fields", QJsonArray{templateField("a", 0, 1, "uint8"), templateField("b", 1, 1, "uint8")}}};
         QJsonObject defaults = plain;
         defaults.insert("sendDefaults", QJsonObject{{"a", "01"}});
         QJsonObject requiredA = defaults;
@@ -263,7 +252,7 @@ private Q_SLOTS:
         defaultsNull.insert("sendDefaults", QJsonValue());
         QTest::newRow("defaults null") << defaultsNull << QJsonArray{binding("a", "1")} << "HEX" << QByteArray()
                                        << "HEX 模板的发送默认值必须是按字段名设置的对象";
-        const QJsonObject ascii{{"header", ""}, {"footer", ""}, {"idleTimeout", 10}, {"fields", QJsonArray{field("s", 0, 4, "ASCII")}}};
+        const QJsonObject ascii{{"header", ""}, {"footer", ""}, {"idleTimeout", 10}, {"fields", QJsonArray{templateField("s", 0, 4, "ASCII")}}};
         QTest::newRow("ascii padded") << ascii << QJsonArray{binding("s", "AB")} << "HEX" << QByteArray("41420000") << "";
         QTest::newRow("ascii too long") << ascii << QJsonArray{binding("s", "ABCDE")} << "HEX" << QByteArray()
                                         << "字段 s 无法按 ASCII 编码，请检查输入值";
@@ -271,16 +260,16 @@ private Q_SLOTS:
                                          << "字段 s 无法按 ASCII 编码，请检查输入值";
         QTest::newRow("ascii nul") << ascii << QJsonArray{binding("s", QStringLiteral("A\u0000"))} << "HEX" << QByteArray()
                                    << "字段 s 无法按 ASCII 编码，请检查输入值";
-        const QJsonObject hexField{{"header", ""}, {"footer", ""}, {"idleTimeout", 10}, {"fields", QJsonArray{field("h", 0, 2, "HEX")}}};
+        const QJsonObject hexField{{"header", ""}, {"footer", ""}, {"idleTimeout", 10}, {"fields", QJsonArray{templateField("h", 0, 2, "HEX")}}};
         QTest::newRow("hex field") << hexField << QJsonArray{binding("h", "0102")} << "HEX" << QByteArray("0102") << "";
         QTest::newRow("hex field short") << hexField << QJsonArray{binding("h", "01")} << "HEX" << QByteArray()
                                          << "字段 h 无法按 HEX 编码，请检查输入值";
-        const QJsonObject nineBytes{{"header", ""}, {"footer", ""}, {"idleTimeout", 10}, {"fields", QJsonArray{field("h", 0, 9, "HEX")}}};
+        const QJsonObject nineBytes{{"header", ""}, {"footer", ""}, {"idleTimeout", 10}, {"fields", QJsonArray{templateField("h", 0, 9, "HEX")}}};
         QTest::newRow("can 9 bytes") << nineBytes << QJsonArray{binding("h", "010203040506070809")} << "CAN" << QByteArray()
                                      << "发送数据超出 CAN 帧的载荷上限";
         QTest::newRow("can fd 9 bytes") << nineBytes << QJsonArray{binding("h", "010203040506070809")} << "CANFD"
                                         << QByteArray("010203040506070809") << "";
-        const QJsonObject numeric{{"header", ""}, {"footer", ""}, {"idleTimeout", 10}, {"fields", QJsonArray{field("n", 0, 2, "uint16", true)}}};
+        const QJsonObject numeric{{"header", ""}, {"footer", ""}, {"idleTimeout", 10}, {"fields", QJsonArray{templateField("n", 0, 2, "uint16", true)}}};
         QJsonObject scaled = binding("n", "3");
         scaled.insert("valueExpression", "value * 100");
         QTest::newRow("numeric conversion LE") << numeric << QJsonArray{scaled} << "HEX" << QByteArray("2C01") << "";
@@ -289,7 +278,7 @@ private Q_SLOTS:
         badExpression.insert("valueExpression", "value *");
         QTest::newRow("conversion error") << numeric << QJsonArray{badExpression} << "HEX" << QByteArray() << "字段 n：数值换算表达式无效";
         const QJsonObject matchBytes{{"header", "AA"}, {"footer", ""}, {"idleTimeout", 10}, {"matchBytes", "7E 7F"}, {"matchOffset", 1},
-                                     {"fields", QJsonArray{field("a", 0, 1, "uint8")}}};
+                                     {"fields", QJsonArray{templateField("a", 0, 1, "uint8")}}};
         QTest::newRow("command bytes fill free places") << matchBytes << QJsonArray{binding("a", "1")} << "HEX" << QByteArray("AA017F")
                                                         << "";
     }
@@ -320,7 +309,7 @@ private Q_SLOTS:
     void lengthFieldAndSpans()
     {
         const QJsonObject config{{"header", "AA 55"}, {"footer", ""}, {"lengthOffset", 2},
-                                 {"fields", QJsonArray{field("v", 1, 2, "uint16")}}};
+                                 {"fields", QJsonArray{templateField("v", 1, 2, "uint16")}}};
         const QJsonObject templates{{"t", hexTemplate("T", config)}};
         const QJsonObject widget{{"commandMode", "HEX"}, {"sendFrameTemplateId", "t"}};
         BinaryFrameLayout layout;
@@ -338,7 +327,7 @@ private Q_SLOTS:
     void checkInputsAndDefaults()
     {
         const QJsonObject config{{"header", "AA"}, {"footer", ""}, {"idleTimeout", 10},
-                                 {"fields", QJsonArray{field("a", 0, 1, "uint8"), field("b", 1, 1, "uint8")}},
+                                 {"fields", QJsonArray{templateField("a", 0, 1, "uint8"), templateField("b", 1, 1, "uint8")}},
                                  {"sendRequiredFields", QJsonArray{"b"}}, {"sendDefaults", QJsonObject{{"a", "3"}}}};
         const QJsonObject templates{{"t", hexTemplate("T", config)}};
         QJsonObject good = binding("b", QJsonValue::Undefined, "nothing");
@@ -362,9 +351,9 @@ private Q_SLOTS:
     void frameSequences()
     {
         const QJsonObject configA{{"header", "A1"}, {"footer", ""}, {"idleTimeout", 10}, {"matchBytes", "EE"}, {"matchOffset", 1},
-                                  {"fields", QJsonArray{field("x", 0, 1, "uint8")}}};
+                                  {"fields", QJsonArray{templateField("x", 0, 1, "uint8")}}};
         const QJsonObject configB{{"header", "B1"}, {"footer", ""}, {"idleTimeout", 10},
-                                  {"fields", QJsonArray{field("x", 0, 1, "uint8"), field("y", 1, 1, "uint8")}}};
+                                  {"fields", QJsonArray{templateField("x", 0, 1, "uint8"), templateField("y", 1, 1, "uint8")}}};
         const QJsonObject templates{{"a", hexTemplate("A", configA)}, {"b", hexTemplate("B", configB)},
                                     {"l", QJsonObject{{"name", "L"}, {"parser", "line"}, {"parserConfig", QJsonObject()}}}};
         const QJsonArray sequence{

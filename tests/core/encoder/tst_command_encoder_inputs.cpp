@@ -34,7 +34,7 @@ struct Inputs {
     }
 };
 
-QJsonObject row(const QString &inputId, const QString &variable = {}, const QString &dataType = {})
+QJsonObject inputRow(const QString &inputId, const QString &variable = {}, const QString &dataType = {})
 {
     QJsonObject object{{"inputId", inputId}};
     if (!variable.isEmpty())
@@ -99,19 +99,19 @@ private Q_SLOTS:
         QTest::newRow("bit -1") << bitMinus << QStringList{"edit1"} << QStringList{"mbInputId"};
         QTest::newRow("s7") << QJsonObject{{"commandMode", "S7"}, {"s7InputId", "@point:T"}} << QStringList{"@point:T"}
                             << QStringList{"s7InputId"};
-        const QJsonObject fc16{{"commandMode", "Modbus"}, {"mbFunc", "16 写多个寄存器"}, {"mbWriteInputs", QJsonArray{row("a")}}};
+        const QJsonObject fc16{{"commandMode", "Modbus"}, {"mbFunc", "16 写多个寄存器"}, {"mbWriteInputs", QJsonArray{inputRow("a")}}};
         QTest::newRow("old list") << fc16 << QStringList{"a"} << QStringList{"mbWriteInputs[0].inputId"};
         QJsonObject fc16Null = fc16;
         fc16Null.insert("commandInputs", QJsonValue());
         QTest::newRow("null list hides old") << fc16Null << QStringList{} << QStringList{};
         QJsonObject fc16New = fc16;
-        fc16New.insert("commandInputs", QJsonArray{row("b")});
+        fc16New.insert("commandInputs", QJsonArray{inputRow("b")});
         QTest::newRow("new list") << fc16New << QStringList{"b"} << QStringList{"commandInputs[0].inputId"};
-        QTest::newRow("json without flag") << QJsonObject{{"commandMode", "JSON"}, {"commandInputs", QJsonArray{row("a")}}}
+        QTest::newRow("json without flag") << QJsonObject{{"commandMode", "JSON"}, {"commandInputs", QJsonArray{inputRow("a")}}}
                                            << QStringList{} << QStringList{};
-        QTest::newRow("json with flag") << QJsonObject{{"commandMode", "JSON"}, {"jsonUseInputs", true}, {"commandInputs", QJsonArray{row("a")}}}
+        QTest::newRow("json with flag") << QJsonObject{{"commandMode", "JSON"}, {"jsonUseInputs", true}, {"commandInputs", QJsonArray{inputRow("a")}}}
                                         << QStringList{"a"} << QStringList{"commandInputs[0].inputId"};
-        QTest::newRow("list repeats kept") << QJsonObject{{"commandInputs", QJsonArray{row("a"), row("a"), QJsonObject()}}}
+        QTest::newRow("list repeats kept") << QJsonObject{{"commandInputs", QJsonArray{inputRow("a"), inputRow("a"), QJsonObject()}}}
                                            << QStringList{"a", "a", ""}
                                            << QStringList{"commandInputs[0].inputId", "commandInputs[1].inputId",
                                                           "commandInputs[2].inputId"};
@@ -146,7 +146,7 @@ private Q_SLOTS:
 
     void inputRowsDefaults()
     {
-        const QJsonObject widget{{"commandInputs", QJsonArray{row("a"), row("", " x "), QJsonObject(), 5}}};
+        const QJsonObject widget{{"commandInputs", QJsonArray{inputRow("a"), inputRow("", " x "), QJsonObject(), 5}}};
         const QList<CommandInput> inputs = commandInputs(widget);
         QCOMPARE(variables(inputs), (QStringList{"p1", "x", "p3", "p4"}));
         for (const CommandInput &input : inputs)
@@ -172,12 +172,12 @@ private Q_SLOTS:
 
     void periodicInputs()
     {
-        const QJsonObject reads{{"commandInputs", QJsonArray{row("a")}}};
+        const QJsonObject reads{{"commandInputs", QJsonArray{inputRow("a")}}};
         QVERIFY(!supportsPeriodicInputs(reads));
         QJsonObject periodic = reads;
         periodic.insert("sendIntervalMs", 100);
         QVERIFY(supportsPeriodicInputs(periodic));
-        periodic.insert("commandInputs", QJsonArray{row(""), QJsonObject()});
+        periodic.insert("commandInputs", QJsonArray{inputRow(""), QJsonObject()});
         QVERIFY(!supportsPeriodicInputs(periodic));
     }
 
@@ -202,7 +202,7 @@ private Q_SLOTS:
     void mapInputIdsRewrites()
     {
         const QJsonObject widget{{"mbInputId", "old"},
-                                 {"commandInputs", QJsonArray{row("old"), row(""), 7, row("keep")}},
+                                 {"commandInputs", QJsonArray{inputRow("old"), inputRow(""), 7, inputRow("keep")}},
                                  {"sendFrameFieldBindings", QJsonArray{QJsonObject{{"inputId", "old"}}}},
                                  {"sendFrameSequence", QJsonArray{QJsonObject{{"sendFrameFieldBindings", QJsonArray{QJsonObject{{"inputId", "old"}}}}}}}};
         QStringList asked;
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QTest::newRow("command") << QJsonObject{{"command", "ON"}} << "PushButton" << true;
         QTest::newRow("can mode") << QJsonObject{{"commandMode", "CAN"}} << "PushButton" << true;
         QTest::newRow("target") << QJsonObject{{"commandTargetId", "c"}} << "PushButton" << true;
-        QTest::newRow("inputs") << QJsonObject{{"commandInputs", QJsonArray{row("")}}} << "PushButton" << true;
+        QTest::newRow("inputs") << QJsonObject{{"commandInputs", QJsonArray{inputRow("")}}} << "PushButton" << true;
         QTest::newRow("nothing") << QJsonObject() << "Label" << false;
     }
     void configuredSendRoutes()
@@ -334,57 +334,57 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("payload"); // hex; compared only when error is empty
         QTest::addColumn<Segments>("segments");
         QTest::addColumn<QString>("error");
-        const QJsonArray p1p2{row("a"), row("b")};
+        const QJsonArray p1p2{inputRow("a"), inputRow("b")};
         const QJsonObject text{{"commandTemplate", "SET {p1},{p2}"}, {"commandInputs", p1p2}, {"commandNewline", "无"}};
         QTest::newRow("text") << text << QByteArray("SET 5,abc").toHex() << Segments{} << "";
-        QTest::newRow("bad variable unused") << QJsonObject{{"commandTemplate", "{p1}"}, {"commandInputs", QJsonArray{row("a"), row("b", "1x")}}}
+        QTest::newRow("bad variable unused") << QJsonObject{{"commandTemplate", "{p1}"}, {"commandInputs", QJsonArray{inputRow("a"), inputRow("b", "1x")}}}
                                              << QByteArray() << Segments{} << "输入列表第 2 行的模板变量无效或重复";
-        QTest::newRow("p-1") << QJsonObject{{"commandTemplate", "{p1}"}, {"commandInputs", QJsonArray{row("a", "p-1")}}}
+        QTest::newRow("p-1") << QJsonObject{{"commandTemplate", "{p1}"}, {"commandInputs", QJsonArray{inputRow("a", "p-1")}}}
                              << QByteArray() << Segments{} << "输入列表第 1 行的模板变量无效或重复";
-        QTest::newRow("duplicate p1") << QJsonObject{{"commandTemplate", "{p1}"}, {"commandInputs", QJsonArray{row("a", "p1"), row("b", "p1")}}}
+        QTest::newRow("duplicate p1") << QJsonObject{{"commandTemplate", "{p1}"}, {"commandInputs", QJsonArray{inputRow("a", "p1"), inputRow("b", "p1")}}}
                                       << QByteArray() << Segments{} << "输入列表第 2 行的模板变量无效或重复";
         QTest::newRow("P1 differs") << QJsonObject{{"commandTemplate", "{P1}{p1}"}, {"commandNewline", "无"},
-                                                   {"commandInputs", QJsonArray{row("a", "p1"), row("b", "P1")}}}
+                                                   {"commandInputs", QJsonArray{inputRow("a", "p1"), inputRow("b", "P1")}}}
                                     << QByteArray("abc5").toHex() << Segments{} << "";
         QTest::newRow("undefined") << QJsonObject{{"commandTemplate", "{p3}"}, {"commandInputs", p1p2}} << QByteArray() << Segments{}
                                    << "发送模板中的变量 {p3} 未在输入列表中定义";
         QTest::newRow("null value is empty") << QJsonObject{{"commandTemplate", "<{p1}>"}, {"commandNewline", "无"},
-                                                            {"commandInputs", QJsonArray{row("null")}}}
+                                                            {"commandInputs", QJsonArray{inputRow("null")}}}
                                              << QByteArray("<>").toHex() << Segments{} << "";
-        QTest::newRow("missing widget") << QJsonObject{{"commandTemplate", "{p1}"}, {"commandInputs", QJsonArray{row("@widget:gone")}}}
+        QTest::newRow("missing widget") << QJsonObject{{"commandTemplate", "{p1}"}, {"commandInputs", QJsonArray{inputRow("@widget:gone")}}}
                                         << QByteArray() << Segments{} << "输入列表第 1 行没有可用的输入值（gone）";
-        QTest::newRow("missing point") << QJsonObject{{"commandTemplate", "{p1}"}, {"commandInputs", QJsonArray{row("@point:T1")}}}
+        QTest::newRow("missing point") << QJsonObject{{"commandTemplate", "{p1}"}, {"commandInputs", QJsonArray{inputRow("@point:T1")}}}
                                        << QByteArray() << Segments{} << "第 1 行的工程数据点 T1 没有有效值";
         QTest::newRow("only literals") << QJsonObject{{"commandMode", "HEX"}, {"commandTemplate", "AA BB"}, {"commandInputs", p1p2}}
                                        << QByteArray() << Segments{} << "发送模板至少需要引用一个输入列表变量，如 {p1}";
         QTest::newRow("empty template") << QJsonObject{{"commandTemplate", ""}, {"commandInputs", p1p2}} << QByteArray() << Segments{}
                                         << "发送模板至少需要引用一个输入列表变量，如 {p1}";
         QTest::newRow("hex packing") << QJsonObject{{"commandMode", "HEX"}, {"commandTemplate", "AA {p1} 55"},
-                                                    {"commandInputs", QJsonArray{row("n258")}}}
+                                                    {"commandInputs", QJsonArray{inputRow("n258")}}}
                                      << QByteArray("AA010255") << Segments{1, 2, 1} << "";
         QTest::newRow("hex little endian") << QJsonObject{{"commandMode", "HEX"}, {"commandTemplate", "{p1}"}, {"byteOrder", "小端(LE)"},
-                                                          {"commandInputs", QJsonArray{row("n258")}}}
+                                                          {"commandInputs", QJsonArray{inputRow("n258")}}}
                                            << QByteArray("0201") << Segments{2} << "";
         QTest::newRow("hex bad literal") << QJsonObject{{"commandMode", "HEX"}, {"commandTemplate", "ZZ {p1}"},
-                                                        {"commandInputs", QJsonArray{row("n258")}}}
+                                                        {"commandInputs", QJsonArray{inputRow("n258")}}}
                                          << QByteArray() << Segments{} << "HEX 格式错误，请检查内容、帧头和帧尾";
         QTest::newRow("undefined after bad literal") << QJsonObject{{"commandMode", "HEX"}, {"commandTemplate", "ZZ {p9}"},
-                                                                    {"commandInputs", QJsonArray{row("n258")}}}
+                                                                    {"commandInputs", QJsonArray{inputRow("n258")}}}
                                                      << QByteArray() << Segments{} << "发送模板中的变量 {p9} 未在输入列表中定义";
         QTest::newRow("hex value out of range") << QJsonObject{{"commandMode", "HEX"}, {"commandTemplate", "{p1}"},
-                                                               {"commandInputs", QJsonArray{row("n258", "", "uint8")}}}
+                                                               {"commandInputs", QJsonArray{inputRow("n258", "", "uint8")}}}
                                                 << QByteArray() << Segments{} << "数 无法按 uint8 编码，请检查输入值";
-        QJsonObject converted = row("n258", "", "uint8");
+        QJsonObject converted = inputRow("n258", "", "uint8");
         converted.insert("valueExpression", "value * 2");
         QTest::newRow("hex conversion error") << QJsonObject{{"commandMode", "HEX"}, {"commandTemplate", "{p1}"},
                                                              {"commandInputs", QJsonArray{converted}}}
                                               << QByteArray() << Segments{}
                                               << "输入列表第 1 行（数）：换算结果 516 无法按 uint8 编码，请检查整数要求和取值范围";
         QTest::newRow("hex raw text") << QJsonObject{{"commandMode", "HEX"}, {"commandTemplate", "{p1}"},
-                                                     {"commandInputs", QJsonArray{row("hex", "", "HEX字符串")}}}
+                                                     {"commandInputs", QJsonArray{inputRow("hex", "", "HEX字符串")}}}
                                       << QByteArray("A0B1") << Segments{2} << "";
         QTest::newRow("can separator") << QJsonObject{{"commandMode", "CAN"}, {"canId", "123"}, {"commandTemplate", "{p1}"},
-                                                      {"commandInputs", QJsonArray{row("list")}}}
+                                                      {"commandInputs", QJsonArray{inputRow("list")}}}
                                        << QByteArray() << Segments{} << "列表 的输入值包含 CAN 信号分隔符";
     }
     void templateSends()
@@ -414,7 +414,7 @@ private Q_SLOTS:
     {
         Inputs inputs;
         inputs.values = {{"a", {5, "A"}}, {"b", {6, ""}}};
-        const QJsonObject widget{{"commandTemplate", "{p2}{p1}{p2}"}, {"commandInputs", QJsonArray{row("a"), row("b")}}};
+        const QJsonObject widget{{"commandTemplate", "{p2}{p1}{p2}"}, {"commandInputs", QJsonArray{inputRow("a"), inputRow("b")}}};
         const CommandResult result = buttonFromProperties(widget, inputs.lookup(), nullptr, QJsonObject());
         QVERIFY(result.command);
         QCOMPARE(result.command->payload, QByteArray("656\r\n"));
@@ -431,7 +431,7 @@ private Q_SLOTS:
         Inputs inputs;
         inputs.values = {{"speed", {12, "S"}}, {"two", {2, "T"}}, {"raw", {QStringLiteral("A0B1"), "R"}}};
         const QJsonObject signalWidget{{"commandMode", "CAN"}, {"canId", "EngineCmd"}, {"commandTemplate", "speed={p1}"},
-                                       {"commandInputs", QJsonArray{row("speed")}}};
+                                       {"commandInputs", QJsonArray{inputRow("speed")}}};
         const CommandResult signal = buttonFromProperties(signalWidget, inputs.lookup(), nullptr, QJsonObject());
         QVERIFY2(signal.command, qPrintable(signal.error));
         QCOMPARE(signal.command->kind, EncodedCommand::Can);
@@ -441,7 +441,7 @@ private Q_SLOTS:
         QCOMPARE(signal.command->can.cycleMs, std::optional<qint32>(0));
 
         const QJsonObject rawWidget{{"commandMode", "CAN"}, {"canId", "123"}, {"commandTemplate", "01 {p1} {p2}"},
-                                    {"commandInputs", QJsonArray{row("two", "", "uint8"), row("raw", "", "HEX字符串")}}};
+                                    {"commandInputs", QJsonArray{inputRow("two", "", "uint8"), inputRow("raw", "", "HEX字符串")}}};
         BinaryFrameLayout layout;
         const CommandResult raw = buttonFromProperties(rawWidget, inputs.lookup(), &layout, QJsonObject());
         QVERIFY2(raw.command, qPrintable(raw.error));
@@ -456,7 +456,7 @@ private Q_SLOTS:
         inputs.values = {{"a", {25, "A"}}, {"b", {QStringLiteral("hot"), "B"}}};
         const QJsonObject widget{{"commandMode", "JSON"}, {"jsonUseInputs", true},
                                  {"commandTemplate", "{\"t\": {p1}, \"s\": {p2}, \"again\": {p1}}"},
-                                 {"commandInputs", QJsonArray{row("a"), row("b")}}};
+                                 {"commandInputs", QJsonArray{inputRow("a"), inputRow("b")}}};
         const CommandResult result = buttonFromProperties(widget, inputs.lookup(), nullptr, QJsonObject());
         QVERIFY2(result.command, qPrintable(result.error));
         QCOMPARE(result.command->payload, QByteArray("{\"t\":25,\"s\":\"hot\",\"again\":25}"));

@@ -25,7 +25,7 @@ InputLookup lookupOf(QHash<QString, InputValue> values, QHash<QString, int> *ask
     };
 }
 
-QJsonObject row(const QString &inputId, const QString &dataType = {})
+QJsonObject inputRowOfType(const QString &inputId, const QString &dataType = {})
 {
     QJsonObject object{{"inputId", inputId}};
     if (!dataType.isEmpty())
@@ -230,19 +230,19 @@ private Q_SLOTS:
         QTest::addColumn<Registers>("registers");
         QTest::addColumn<QList<int>>("addresses");
         QTest::addColumn<QString>("error");
-        QTest::newRow("three rows") << QJsonArray{row("a"), row("b", "float32"), row("c")} << 100
+        QTest::newRow("three rows") << QJsonArray{inputRowOfType("a"), inputRowOfType("b", "float32"), inputRowOfType("c")} << 100
                                     << Registers{50, 0x3FC0, 0, 7} << QList<int>{100, 101, 103} << "";
         QJsonArray many;
         for (int i = 0; i < 31; ++i)
-            many.append(row("c", "uint64"));
+            many.append(inputRowOfType("c", "uint64"));
         QTest::newRow("124 registers") << many << 0 << Registers{} << QList<int>{} << "FC16 每帧最多写入 123 个寄存器";
-        QTest::newRow("past the end") << QJsonArray{row("b", "float32")} << 65535 << Registers{} << QList<int>{}
+        QTest::newRow("past the end") << QJsonArray{inputRowOfType("b", "float32")} << 65535 << Registers{} << QList<int>{}
                                       << "Modbus 从站地址或寄存器地址超出范围";
-        QTest::newRow("bad value") << QJsonArray{row("bad")} << 0 << Registers{} << QList<int>{}
+        QTest::newRow("bad value") << QJsonArray{inputRowOfType("bad")} << 0 << Registers{} << QList<int>{}
                                    << "坏 的写入值无效：Modbus 值无效或超出 uint16 的范围";
-        QTest::newRow("missing") << QJsonArray{row("a"), row("gone")} << 0 << Registers{} << QList<int>{}
+        QTest::newRow("missing") << QJsonArray{inputRowOfType("a"), inputRowOfType("gone")} << 0 << Registers{} << QList<int>{}
                                  << "输入列表第 2 行没有可用的输入值（gone）";
-        QTest::newRow("start 65536") << QJsonArray{row("a")} << 65536 << Registers{} << QList<int>{}
+        QTest::newRow("start 65536") << QJsonArray{inputRowOfType("a")} << 65536 << Registers{} << QList<int>{}
                                      << "Modbus 从站地址或寄存器地址超出范围";
     }
     void fc16InputLists()
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(!buttonFromProperties(QJsonObject{{"command", "  "}}, {}, nullptr, QJsonObject()).command);
         QVERIFY(buttonFromProperties(QJsonObject{{"command", "  "}}, {}, nullptr, QJsonObject()).error.isEmpty());
         QHash<QString, int> asked;
-        const QJsonObject twice{{"commandTemplate", "{p1}{p2}"}, {"commandInputs", QJsonArray{row("a"), row("a")}}};
+        const QJsonObject twice{{"commandTemplate", "{p1}{p2}"}, {"commandInputs", QJsonArray{inputRowOfType("a"), inputRowOfType("a")}}};
         QVERIFY(buttonFromProperties(twice, lookupOf({{"a", {1, ""}}}, &asked), nullptr, QJsonObject()).command);
         QCOMPARE(asked.value("a"), 1);
     }

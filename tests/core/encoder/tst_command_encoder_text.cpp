@@ -20,7 +20,7 @@ CommandResult send(const QJsonObject &widget, const QString &value, const QJsonO
     return encode(widget, value, nullptr, templates);
 }
 
-QString nested(int depth)
+QString bracketsNested(int depth)
 {
     return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
 }
@@ -347,12 +347,12 @@ private Q_SLOTS:
 
     void jsonNesting()
     {
-        QJsonObject widget{{"commandMode", "JSON"}, {"commandTemplate", nested(512)}};
+        QJsonObject widget{{"commandMode", "JSON"}, {"commandTemplate", bracketsNested(512)}};
         QVERIFY(send(widget, "1").command);
-        widget.insert("commandTemplate", nested(513));
-        QCOMPARE(send(widget, "1").error, QStringLiteral("JSON 模板无效: ") + nested(513));
+        widget.insert("commandTemplate", bracketsNested(513));
+        QCOMPARE(send(widget, "1").error, QStringLiteral("JSON 模板无效: ") + bracketsNested(513));
         // A deep value is sent as a string, never parsed without bound.
-        const CommandResult deep = send(QJsonObject{{"commandMode", "JSON"}}, nested(100000));
+        const CommandResult deep = send(QJsonObject{{"commandMode", "JSON"}}, bracketsNested(100000));
         QVERIFY(deep.command);
         QVERIFY(deep.command->payload.startsWith("\"[[["));
     }

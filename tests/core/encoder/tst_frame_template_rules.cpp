@@ -1,4 +1,5 @@
 #include "core/encoder/frame_template_rules.h"
+#include "tests/core/encoder/hex_template_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
@@ -6,20 +7,11 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-QJsonArray field(const QString &name, int offset, int size, const QString &type)
-{
-    return QJsonArray{name, offset, size, type};
-}
-
-QJsonObject hexTemplate(const QString &name, const QJsonObject &config)
-{
-    return QJsonObject{{"name", name}, {"parser", "hex"}, {"parserConfig", config}};
-}
-
-HexFrameConfig parsed(const QJsonObject &config)
+HexFrameConfig parsedHexConfig(const QJsonObject &config)
 {
     QString error;
     const std::optional<HexFrameConfig> result = hexFrameConfig(config, &error);
@@ -71,7 +63,7 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(QString, id);
         QFETCH(QString, expected);
-        const QJsonObject hexConfig{{"header", "AA"}, {"fields", QJsonArray{field("a", 0, 1, "uint8")}}};
+        const QJsonObject hexConfig{{"header", "AA"}, {"fields", QJsonArray{templateField("a", 0, 1, "uint8")}}};
         const QJsonObject lineConfig{{"terminator", "\n"}};
         const QJsonObject templates{{"hexT", hexTemplate("H", hexConfig)},
                                     {"lineT", QJsonObject{{"name", "L"}, {"parser", "line"}, {"parserConfig", lineConfig}}}};
@@ -88,25 +80,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonObject>("config");
         QTest::addColumn<QStringList>("writable");
-        QTest::newRow("duplicate names") << QJsonObject{{"fields", QJsonArray{field("a", 0, 1, "uint8"), field("a", 1, 1, "uint8"),
-                                                                             field("b", 2, 1, "uint8")}}}
+        QTest::newRow("duplicate names") << QJsonObject{{"fields", QJsonArray{templateField("a", 0, 1, "uint8"), templateField("a", 1, 1, "uint8"),
+                                                                             templateField("b", 2, 1, "uint8")}}}
                                          << QStringList{"b"};
         // Header 2, sum checksum 1, footer 2, fixed length 10: data may end at frame byte 7.
         QTest::newRow("fixed length edge") << QJsonObject{{"fixedLength", 10}, {"checksum", "和校验"},
-                                                          {"fields", QJsonArray{field("in", 4, 1, "uint8"), field("out", 5, 1, "uint8")}}}
+                                                          {"fields", QJsonArray{templateField("in", 4, 1, "uint8"), templateField("out", 5, 1, "uint8")}}}
                                            << QStringList{"in"};
         QTest::newRow("max frame length edge") << QJsonObject{{"footer", ""}, {"idleTimeout", 10}, {"maxFrameLength", 6},
-                                                              {"fields", QJsonArray{field("in", 2, 2, "uint16"), field("out", 3, 2, "uint16")}}}
+                                                              {"fields", QJsonArray{templateField("in", 2, 2, "uint16"), templateField("out", 3, 2, "uint16")}}}
                                                << QStringList{"in"};
         QTest::newRow("length field") << QJsonObject{{"lengthOffset", 2},
-                                                     {"fields", QJsonArray{field("over", 0, 1, "uint8"), field("after", 1, 1, "uint8")}}}
+                                                     {"fields", QJsonArray{templateField("over", 0, 1, "uint8"), templateField("after", 1, 1, "uint8")}}}
                                       << QStringList{"after"};
-        QTest::newRow("empty name") << QJsonObject{{"fields", QJsonArray{field("", 0, 1, "uint8")}}} << QStringList{};
+        QTest::newRow("empty name") << QJsonObject{{"fields", QJsonArray{templateField("", 0, 1, "uint8")}}} << QStringList{};
     }
     void writableFieldsRules()
     {
         QFETCH(QJsonObject, config);
-        QTEST(names(FrameTemplates::writableFields(parsed(config))), "writable");
+        QTEST(names(FrameTemplates::writableFields(parsedHexConfig(config))), "writable");
     }
 
     void requiredFieldsKeepDuplicates()
@@ -119,7 +111,7 @@ private Q_SLOTS:
     void requiredFieldPayloadLength()
     {
         const QJsonObject config{{"header", "AA 55"},      {"footer", ""},
-                                 {"lengthOffset", 2},       {"fields", QJsonArray{field("f", 1, 2, "uint16")}},
+                                 {"lengthOffset", 2},       {"fields", QJsonArray{templateField("f", 1, 2, "uint16")}},
                                  {"sendRequiredFields", QJsonArray{"f"}}};
         QString error;
         HexFrameLayout layout;
@@ -135,7 +127,7 @@ private Q_SLOTS:
     void commandBytesFillFreePositions()
     {
         // Command bytes 55 10 at frame offset 1: the 55 lies in the header and is never written.
-        const HexFrameConfig config = parsed(QJsonObject{{"matchBytes", "55 10"}, {"matchOffset", 1}});
+        const HexFrameConfig config = parsedHexConfig(QJsonObject{{"matchBytes", "55 10"}, {"matchOffset", 1}});
         QByteArray payload(3, '\0');
         FrameTemplates::fillUnassignedMatchBytes(payload, QByteArrayView(), config);
         QCOMPARE(payload, QByteArray::fromHex("100000"));
@@ -146,7 +138,7 @@ private Q_SLOTS:
         FrameTemplates::fillUnassignedMatchBytes(shortMask, QByteArray("\0\1", 2), config);
         QCOMPARE(shortMask, QByteArray::fromHex("100000"));
         // Inside the length field the command bytes are skipped too.
-        const HexFrameConfig withLength = parsed(QJsonObject{{"matchBytes", "10 20"}, {"matchOffset", 2}, {"lengthOffset", 2}});
+        const HexFrameConfig withLength = parsedHexConfig(QJsonObject{{"matchBytes", "10 20"}, {"matchOffset", 2}, {"lengthOffset", 2}});
         QByteArray lengthPayload(2, '\0');
         FrameTemplates::fillUnassignedMatchBytes(lengthPayload, QByteArrayView(), withLength);
         QCOMPARE(lengthPayload, QByteArray::fromHex("0020"));
@@ -178,7 +170,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonObject>("templates");
         QTest::addColumn<QString>("problem");
-        const QJsonObject hexConfig{{"fields", QJsonArray{field("a", 0, 1, "uint8"), field("b", 1, 1, "uint8")}}};
+        const QJsonObject hexConfig{{"fields", QJsonArray{templateField("a", 0, 1, "uint8"), templateField("b", 1, 1, "uint8")}}};
         const QString nameText = QStringLiteral("帧格式模板的名称不能为空或重复");
         QTest::newRow("empty map") << QJsonObject() << "";
         QTest::newRow("trailing blank differs") << QJsonObject{{"a", hexTemplate("T", hexConfig)}, {"b", hexTemplate("T ", hexConfig)}}
@@ -214,8 +206,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("parser");
         QTest::addColumn<QJsonObject>("config");
         QTest::addColumn<QString>("problem");
-        const QJsonArray fields{field("a", 0, 1, "uint8"), field("b", 1, 1, "uint8"), field("d", 2, 1, "uint8"),
-                                field("d", 3, 1, "uint8")};
+        const QJsonArray fields{templateField("a", 0, 1, "uint8"), templateField("b", 1, 1, "uint8"), templateField("d", 2, 1, "uint8"),
+                                templateField("d", 3, 1, "uint8")};
         const QString defaultsText = QStringLiteral("HEX 模板的发送默认值必须是按字段名设置的对象");
         QTest::newRow("empty defaults hex") << "hex" << QJsonObject{{"fields", fields}, {"sendDefaults", QJsonObject()}} << "";
         QTest::newRow("empty defaults line") << "line" << QJsonObject{{"sendDefaults", QJsonObject()}} << defaultsText;

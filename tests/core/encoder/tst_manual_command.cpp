@@ -2,6 +2,7 @@
 // CAN frames with templates and padding, and the refusals, as the runtime receives them.
 #include "core/encoder/manual_command.h"
 
+#include "tests/core/encoder/hex_template_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
@@ -9,18 +10,14 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject hexTemplate(const QJsonObject &config)
-{
-    return QJsonObject{{"name", "T"}, {"parser", "hex"}, {"parserConfig", config}};
-}
 
 // One template "t" with the default AA 55 header and 55 AA footer; command bytes 10 2F at 2.
 const QJsonObject &templates()
 {
-    static const QJsonObject library{{"t", hexTemplate(QJsonObject{{"matchBytes", "10 2f"}, {"matchOffset", 2}})}};
+    static const QJsonObject library{{"t", hexTemplate("T", QJsonObject{{"matchBytes", "10 2f"}, {"matchOffset", 2}})}};
     return library;
 }
 

@@ -96,7 +96,7 @@ QStringList tableTexts()
 
 // Empty when both forms agree on the text for every sample and look-up, else the first difference.
 // Results must be identical; the look-up must be asked for the same names in the same order.
-QString difference(const QString &text)
+QString evaluationDifference(const QString &text)
 {
     const ExpressionProgram program(text);
     for (const QVariant &sample : samples()) {
@@ -139,7 +139,7 @@ private Q_SLOTS:
     void agreesWithEvaluatorOnTableTexts()
     {
         QFETCH(QString, expression);
-        const QString problem = difference(expression);
+        const QString problem = evaluationDifference(expression);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         bool ok = false;
         Expression::references(expression, &ok);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         const auto seeds = test::fuzzCorpus(__FILE__, QStringLiteral("expression"));
         QVERIFY2(!seeds.isEmpty(), "fuzz/corpus/expression not found");
         for (const auto &[name, bytes] : seeds) {
-            const QString problem = difference(QString::fromUtf8(bytes));
+            const QString problem = evaluationDifference(QString::fromUtf8(bytes));
             QVERIFY2(problem.isEmpty(), qPrintable(name + QStringLiteral(": ") + problem));
         }
     }
@@ -185,7 +185,7 @@ private Q_SLOTS:
                     break;
                 }
             }
-            const QString problem = difference(mutated);
+            const QString problem = evaluationDifference(mutated);
             QVERIFY2(problem.isEmpty(), qPrintable(mutated + QStringLiteral(": ") + problem));
         }
     }
@@ -211,7 +211,7 @@ private Q_SLOTS:
     void refusesWhatTheEvaluatorRefusesForDepth()
     {
         QFETCH(QString, expression);
-        const QString problem = difference(expression);
+        const QString problem = evaluationDifference(expression);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 

@@ -1,5 +1,6 @@
 #include "core/document/project.h"
 #include "core/io/save_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_main.h"
 
@@ -13,22 +14,7 @@
 #include <cstring>
 
 using namespace tmsl;
-
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writePlain(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
+using namespace tmsl::test;
 
 class TstSaveFile : public QObject {
     Q_OBJECT
@@ -38,12 +24,12 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.json"));
-        QVERIFY(writePlain(path, "old"));
+        QVERIFY(writeBytes(path, "old"));
         QSaveFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QString error;
         QVERIFY2(writeSaveFile(file, "new contents", &error), qPrintable(error));
-        QCOMPARE(readAll(path), QByteArray("new contents"));
+        QCOMPARE(fileBytes(path), QByteArray("new contents"));
     }
 
     // A write the file-size limit cuts short, either at once (larger than Qt's buffer) or only when
@@ -59,7 +45,7 @@ private Q_SLOTS:
         QFETCH(int, size);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.json"));
-        QVERIFY(writePlain(path, "old"));
+        QVERIFY(writeBytes(path, "old"));
         QString error;
         bool saved = true;
         {
@@ -70,7 +56,7 @@ private Q_SLOTS:
         }
         QVERIFY(!saved);
         QCOMPARE(error, QStringLiteral("文件超出系统允许的大小"));
-        QCOMPARE(readAll(path), QByteArray("old"));
+        QCOMPARE(fileBytes(path), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.json")});
     }
 
@@ -78,7 +64,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.qdsn"));
-        QVERIFY(writePlain(path, "{}"));
+        QVERIFY(writeBytes(path, "{}"));
         Project project;
         // Large in a part that no check limits (the application name must fit a file name).
         project.logic.insert(QStringLiteral("id"), QString(20000, u'名'));
@@ -90,7 +76,7 @@ private Q_SLOTS:
         }
         QVERIFY(!saved);
         QCOMPARE(error, QStringLiteral("保存失败: 文件超出系统允许的大小"));
-        QCOMPARE(readAll(path), QByteArray("{}"));
+        QCOMPARE(fileBytes(path), QByteArray("{}"));
     }
 
     void reasonsNameTheDisk_data()

@@ -1,6 +1,7 @@
 #include "core/expression/expression.h"
 #include "core/logic/binding.h"
 #include "core/logic/value_format.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <optional>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -78,15 +80,6 @@ void verifyShapeConversions(const QString &shape, const QStringList &factors, co
             }
         }
     }
-}
-
-QJsonObject json(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad test JSON: %s", qPrintable(text));
-    return document.object();
 }
 
 // The fields a row can check, in JSON form.
@@ -222,16 +215,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, widget);
         QFETCH(QString, expected);
-        const auto entry = BindingEntry::fromWidget(json(widget));
+        const auto entry = BindingEntry::fromWidget(objectFromJson(widget.toUtf8()));
         // The yes/no form answers exactly as the full entry.
-        QCOMPARE(BindingEntry::accepts(json(widget)), entry.has_value());
+        QCOMPARE(BindingEntry::accepts(objectFromJson(widget.toUtf8())), entry.has_value());
         if (expected == u"none") {
             QVERIFY(!entry);
             return;
         }
         QVERIFY(entry);
         const QJsonObject fields = fieldsOf(*entry);
-        const QJsonObject wanted = json(expected);
+        const QJsonObject wanted = objectFromJson(expected.toUtf8());
         for (auto it = wanted.begin(); it != wanted.end(); ++it) {
             QVERIFY2(fields.contains(it.key()), qPrintable(it.key()));
             QVERIFY2(fields.value(it.key()) == it.value(),

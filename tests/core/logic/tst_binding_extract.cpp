@@ -51,7 +51,7 @@ Message modbusRecord()
     return record;
 }
 
-QString describe(const QVariant &value)
+QString typedValueText(const QVariant &value)
 {
     if (!value.isValid())
         return QStringLiteral("<invalid>");
@@ -118,7 +118,7 @@ private Q_SLOTS:
         entry.byteOrder = order;
         const QVariant value = entry.extractFromRaw(bytes);
         QVERIFY2(value.typeId() == expected.typeId() && value == expected,
-                 qPrintable(QStringLiteral("%1, expected %2").arg(describe(value), describe(expected))));
+                 qPrintable(QStringLiteral("%1, expected %2").arg(typedValueText(value), typedValueText(expected))));
     }
 
     void rawRangeNeedsHexMode()
@@ -217,7 +217,7 @@ private Q_SLOTS:
         entry.parseMode = QStringLiteral("JSON路径");
         entry.jsonPath = path;
         const QVariant value = entry.extractFromParsed(record);
-        QVERIFY2(value.typeId() == expected.typeId() && value == expected, qPrintable(describe(value)));
+        QVERIFY2(value.typeId() == expected.typeId() && value == expected, qPrintable(typedValueText(value)));
     }
 
     void resolvePathReportsFound()
@@ -298,7 +298,7 @@ private Q_SLOTS:
                                                                 {QStringLiteral("binding"), object}});
         QVERIFY(entry);
         const QVariant value = entry->extractFromParsed(modbusRecord());
-        QVERIFY2(value.typeId() == expected.typeId() && value == expected, qPrintable(describe(value)));
+        QVERIFY2(value.typeId() == expected.typeId() && value == expected, qPrintable(typedValueText(value)));
     }
 
     void slaveFilterNeedsSlaveKey()

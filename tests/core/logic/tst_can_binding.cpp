@@ -2,26 +2,23 @@
 #include "core/logic/can_binding.h"
 
 #include "tests/support/can_test_frames.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
 
 const QString kPrefixError = QStringLiteral("报文前缀须为有效的 HEX 字节（最多 16 字节），如 62 F1 90");
 
 BindingEntry canEntry(const char *binding)
 {
     QJsonObject widget{{QStringLiteral("type"), QStringLiteral("NumericDisplay")}};
-    widget.insert(QStringLiteral("binding"), json(binding));
+    widget.insert(QStringLiteral("binding"), objectFromJson(binding));
     const auto entry = BindingEntry::fromWidget(widget);
     return entry.value_or(BindingEntry());
 }
@@ -100,20 +97,20 @@ private Q_SLOTS:
 
     void bitFieldReadsOrderTypeAndScaling()
     {
-        const auto lsb = canBitField(json(R"J({"canId": "102", "canStartBit": 8, "canBitLength": 2,
+        const auto lsb = canBitField(objectFromJson(R"J({"canId": "102", "canStartBit": 8, "canBitLength": 2,
                                                "canByteOrder": "Motorola LSB"})J"));
         QVERIFY(lsb);
         QCOMPARE(lsb->startBit, 9);
         QVERIFY(lsb->motorola);
         QCOMPARE(lsb->name, QStringLiteral("102 8|2"));
 
-        const auto msb = canBitField(json(R"J({"canStartBit": 7, "canBitLength": 16, "canByteOrder": "Motorola MSB"})J"));
+        const auto msb = canBitField(objectFromJson(R"J({"canStartBit": 7, "canBitLength": 16, "canByteOrder": "Motorola MSB"})J"));
         QVERIFY(msb);
         QCOMPARE(msb->startBit, 7);
         QVERIFY(msb->motorola);
         QCOMPARE(msb->name, QStringLiteral("7|16"));
 
-        const auto floatSignal = canBitField(json(R"J({"canId": "1", "canBitLength": 32, "canValueType": "float",
+        const auto floatSignal = canBitField(objectFromJson(R"J({"canId": "1", "canBitLength": 32, "canValueType": "float",
                                                       "canSigned": true, "canFactor": 0.5, "canOffset": -40})J"));
         QVERIFY(floatSignal);
         QCOMPARE(floatSignal->valueType, CanSignalDef::ValueType::Float);
@@ -121,14 +118,14 @@ private Q_SLOTS:
         QCOMPARE(floatSignal->factor, 0.5);
         QCOMPARE(floatSignal->offset, -40.0);
 
-        const auto signedSignal = canBitField(json(R"J({"canBitLength": 12, "canSigned": true, "canValueType": "int"})J"));
+        const auto signedSignal = canBitField(objectFromJson(R"J({"canBitLength": 12, "canSigned": true, "canValueType": "int"})J"));
         QVERIFY(signedSignal);
         QCOMPARE(signedSignal->valueType, CanSignalDef::ValueType::Integer);
         QVERIFY(signedSignal->isSigned);
         QVERIFY(!signedSignal->motorola);
         QCOMPARE(signedSignal->factor, 1.0);
 
-        const auto signal = canSignalOf(json(R"J({"canId": "18FF50E5", "canBitLength": 8})J"));
+        const auto signal = canSignalOf(objectFromJson(R"J({"canId": "18FF50E5", "canBitLength": 8})J"));
         QVERIFY(signal);
         QCOMPARE(signal->first, (CanId{0x18FF50E5, true}));
     }

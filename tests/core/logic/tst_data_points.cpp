@@ -4,6 +4,8 @@
 #include "core/logic/bit_profiles.h"
 #include "core/logic/data_point_rename.h"
 #include "core/logic/data_points.h"
+#include "tests/core/support/project_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QFile>
@@ -11,31 +13,19 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 // "#" is written "\043" ("\u0023" inside JSON): moc 6.4 loses track of files with many literal
 // "#" characters in strings.
 
 namespace {
 
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
-QJsonObject fixture(const char *name)
+QJsonObject renameFixture(const char *name)
 {
     QFile file(QFINDTESTDATA(QStringLiteral("fixtures/rename/") + QLatin1String(name)));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-Project projectOf(const QJsonObject &document)
-{
-    Project project;
-    project.logic = document.value(QLatin1String("logic")).toObject();
-    project.widgets = document.value(QLatin1String("widgets")).toArray();
-    return project;
 }
 
 } // namespace
@@ -70,7 +60,7 @@ private Q_SLOTS:
 
     void effectiveProfiles()
     {
-        const QJsonObject profiles = object(R"({"wide": {"width": 16, "bits": [{"name": "run"}, {"name": 5, "color": "bad"}, {"color": "\u0023ABCDEF"}]},
+        const QJsonObject profiles = objectFromJson(R"({"wide": {"width": 16, "bits": [{"name": "run"}, {"name": 5, "color": "bad"}, {"color": "\u0023ABCDEF"}]},
                                                "text": {"width": "16"}, "plain": {}})");
         QCOMPARE(bitProfileWidth(profiles, QStringLiteral("text")), 8);
         QCOMPARE(bitProfileWidth(profiles, QStringLiteral("missing")), 8);
@@ -78,10 +68,10 @@ private Q_SLOTS:
         QCOMPARE(wide.value(u"width").toInt(), 16);
         const QJsonArray bits = wide.value(u"bits").toArray();
         QCOMPARE(bits.size(), 16);
-        QCOMPARE(bits.at(0).toObject(), object(R"({"name": "run", "color": "\u0023228866"})"));
-        QCOMPARE(bits.at(1).toObject(), object(R"({"name": "B1", "color": "\u0023228866"})"));
-        QCOMPARE(bits.at(2).toObject(), object(R"({"name": "B2", "color": "\u0023ABCDEF"})"));
-        QCOMPARE(bits.at(15).toObject(), object(R"({"name": "B15", "color": "\u0023228866"})"));
+        QCOMPARE(bits.at(0).toObject(), objectFromJson(R"({"name": "run", "color": "\u0023228866"})"));
+        QCOMPARE(bits.at(1).toObject(), objectFromJson(R"({"name": "B1", "color": "\u0023228866"})"));
+        QCOMPARE(bits.at(2).toObject(), objectFromJson(R"({"name": "B2", "color": "\u0023ABCDEF"})"));
+        QCOMPARE(bits.at(15).toObject(), objectFromJson(R"({"name": "B15", "color": "\u0023228866"})"));
         const QJsonArray plain = effectiveBitProfile(profiles, QStringLiteral("plain")).value(u"bits").toArray();
         QCOMPARE(plain.size(), 8);
         QCOMPARE(plain.at(7).toObject().value(u"name").toString(), QStringLiteral("B7"));
@@ -89,12 +79,12 @@ private Q_SLOTS:
 
     void pointKindsAndGroups()
     {
-        QVERIFY(isProjectParameter(object(R"({"initialValue": null})")));
-        QVERIFY(isDeviceDataPoint(object(R"({"binding": {}, "expression": "   "})")));
-        QVERIFY(!isDeviceDataPoint(object(R"({"binding": {}, "expression": "T['x']"})")));
-        QVERIFY(!isDeviceDataPoint(object(R"({"binding": {}, "initialValue": 1})")));
+        QVERIFY(isProjectParameter(objectFromJson(R"({"initialValue": null})")));
+        QVERIFY(isDeviceDataPoint(objectFromJson(R"({"binding": {}, "expression": "   "})")));
+        QVERIFY(!isDeviceDataPoint(objectFromJson(R"({"binding": {}, "expression": "T['x']"})")));
+        QVERIFY(!isDeviceDataPoint(objectFromJson(R"({"binding": {}, "initialValue": 1})")));
 
-        const QJsonObject logic = normalizedGroups(object(R"({
+        const QJsonObject logic = normalizedGroups(objectFromJson(R"({
             "dataPointGroups": [" A", "B ", 3, "B"],
             "points": [{"name": "p", "group": "  Pumps "}, {"name": "q", "group": "   "}, {"name": "r", "group": 5}]})"));
         QCOMPARE(logic.value(u"dataPointGroups").toArray(), QJsonDocument::fromJson(R"(["A", "B", 3, "B"])").array());
@@ -110,7 +100,7 @@ private Q_SLOTS:
 
     void findsPointsExactly()
     {
-        const QJsonObject logic = object(R"({"points": [{"initialValue": 0}, {"name": "a", "unit": "1"}, {"name": "a", "unit": "2"}]})");
+        const QJsonObject logic = objectFromJson(R"({"points": [{"initialValue": 0}, {"name": "a", "unit": "1"}, {"name": "a", "unit": "2"}]})");
         QCOMPARE(findDataPoint(logic, QStringLiteral("a")).value(u"unit").toString(), QStringLiteral("1"));
         QVERIFY(findDataPoint(logic, QStringLiteral("A")).isEmpty());
         QVERIFY(findDataPoint(logic, QStringLiteral(" a")).isEmpty());
@@ -123,12 +113,12 @@ private Q_SLOTS:
     void pointIndexAnswersAsTheSearch()
     {
         QList<QJsonObject> logics{
-            object(R"({"points": [{"initialValue": 0}, {"name": "a", "unit": "1"}, {"name": "a", "unit": "2"}]})"),
-            object(R"({"points": [7, {"name": 5}, {"name": ""}, {"name": "b"}, "b", {"name": "b", "unit": "x"}, []]})"),
-            object(R"({"points": {"name": "a"}})"),
-            object(R"({})"),
-            fixture("before.json").value(u"logic").toObject(),
-            fixture("after.json").value(u"logic").toObject(),
+            objectFromJson(R"({"points": [{"initialValue": 0}, {"name": "a", "unit": "1"}, {"name": "a", "unit": "2"}]})"),
+            objectFromJson(R"({"points": [7, {"name": 5}, {"name": ""}, {"name": "b"}, "b", {"name": "b", "unit": "x"}, []]})"),
+            objectFromJson(R"({"points": {"name": "a"}})"),
+            objectFromJson(R"({})"),
+            renameFixture("before.json").value(u"logic").toObject(),
+            renameFixture("after.json").value(u"logic").toObject(),
         };
         for (const char *path : {"fixtures/logic/writes.json", "fixtures/routes/plant.json", "fixtures/diagnostics/rules.json",
                                  "fixtures/diagnostics/cycles.json"}) {
@@ -253,21 +243,21 @@ private Q_SLOTS:
 
     void renameRewritesEveryReference()
     {
-        Project project = projectOf(fixture("before.json"));
+        Project project = projectOf(renameFixture("before.json"));
         renameDataPoint(project, QStringLiteral("a"), QStringLiteral("b"));
-        const QJsonObject expected = fixture("after.json");
+        const QJsonObject expected = renameFixture("after.json");
         QCOMPARE(project.logic, expected.value(u"logic").toObject());
         QCOMPARE(project.widgets, expected.value(u"widgets").toArray());
     }
 
     void renameEdgeCases()
     {
-        Project same = projectOf(fixture("before.json"));
+        Project same = projectOf(renameFixture("before.json"));
         renameDataPoint(same, QStringLiteral("a"), QStringLiteral("a"));
-        QCOMPARE(same.logic, fixture("before.json").value(u"logic").toObject());
+        QCOMPARE(same.logic, renameFixture("before.json").value(u"logic").toObject());
 
         Project twice;
-        twice.logic = object(R"({"points": [{"name": "a"}, {"name": "a"}]})");
+        twice.logic = objectFromJson(R"({"points": [{"name": "a"}, {"name": "a"}]})");
         renameDataPoint(twice, QStringLiteral("a"), QStringLiteral("b"));
         QCOMPARE(twice.logic.value(u"points").toArray(), QJsonDocument::fromJson(R"([{"name": "b"}, {"name": "a"}])").array());
 
@@ -281,10 +271,10 @@ private Q_SLOTS:
         QCOMPARE(inputs.at(1).toObject().value(u"inputId").toString(), QStringLiteral("@point:c"));
         QCOMPARE(legacy.logic.value(u"points").toArray(), QJsonArray());
 
-        QJsonObject logic = object(R"({"rules": [{"tabWidgetId": "Btn1", "actions": [
+        QJsonObject logic = objectFromJson(R"({"rules": [{"tabWidgetId": "Btn1", "actions": [
             {"kind": "triggerButton", "target": "Btn1"}, {"kind": "setParameter", "target": "Btn1"}]}]})");
         renameAutomationWidget(logic, QStringLiteral("Btn1"), QStringLiteral("Btn2"));
-        QCOMPARE(logic, object(R"({"rules": [{"tabWidgetId": "Btn2", "actions": [
+        QCOMPARE(logic, objectFromJson(R"({"rules": [{"tabWidgetId": "Btn2", "actions": [
             {"kind": "triggerButton", "target": "Btn2"}, {"kind": "setParameter", "target": "Btn1"}]}]})"));
     }
 };

@@ -1,6 +1,7 @@
 #include "core/document/project.h"
 #include "core/logic/data_points.h"
 #include "core/logic/project_logic.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QFile>
@@ -9,15 +10,11 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-QJsonObject object(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-QJsonObject fixture()
+QJsonObject writesFixture()
 {
     QFile file(QString::fromLocal8Bit(qgetenv("TMSL_TEST_DATA")) + QStringLiteral("/fixtures/logic/writes.json"));
     if (!file.open(QIODevice::ReadOnly))
@@ -83,7 +80,7 @@ private Q_SLOTS:
 
     void namesAndGroups()
     {
-        const QJsonObject logic = object(R"({"dataPointGroups": ["B", "A"], "points": [
+        const QJsonObject logic = objectFromJson(R"({"dataPointGroups": ["B", "A"], "points": [
             {"name": "x", "group": "C"}, {"name": "", "initialValue": 1, "group": " A "}, {"name": "x", "initialValue": 2}, 5]})");
         QCOMPARE(dataPointNames(logic), (QStringList{"x", "", "x", ""}));
         QCOMPARE(dataPointNames(logic, true), (QStringList{"", "x"}));
@@ -96,15 +93,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QJsonObject>("expected");
-        QTest::newRow("merge into declared") << object(R"({"dataPointGroups": ["A", "B"], "points": [{"name": "p", "group": " A "}]})")
-                                             << "A" << "B" << object(R"({"dataPointGroups": ["B"], "points": [{"name": "p", "group": "B"}]})");
-        QTest::newRow("rename in place") << object(R"({"dataPointGroups": ["X", "A", "Y"], "points": [{"name": "p", "group": "A"}, {"name": "q", "group": 5}]})")
+        QTest::newRow("merge into declared") << objectFromJson(R"({"dataPointGroups": ["A", "B"], "points": [{"name": "p", "group": " A "}]})")
+                                             << "A" << "B" << objectFromJson(R"({"dataPointGroups": ["B"], "points": [{"name": "p", "group": "B"}]})");
+        QTest::newRow("rename in place") << objectFromJson(R"({"dataPointGroups": ["X", "A", "Y"], "points": [{"name": "p", "group": "A"}, {"name": "q", "group": 5}]})")
                                          << " A" << "Z "
-                                         << object(R"({"dataPointGroups": ["X", "Z", "Y"], "points": [{"name": "p", "group": "Z"}, {"name": "q", "group": 5}]})");
-        QTest::newRow("blank deletes") << object(R"({"dataPointGroups": ["A"], "points": [{"name": "p", "group": "A"}, {"name": "q", "group": "B"}]})")
-                                       << "A" << "  " << object(R"({"points": [{"name": "p"}, {"name": "q", "group": "B"}]})");
-        QTest::newRow("undeclared group") << object(R"({"dataPointGroups": ["B"], "points": [{"name": "p", "group": "A"}]})")
-                                          << "A" << "C" << object(R"({"dataPointGroups": ["B"], "points": [{"name": "p", "group": "C"}]})");
+                                         << objectFromJson(R"({"dataPointGroups": ["X", "Z", "Y"], "points": [{"name": "p", "group": "Z"}, {"name": "q", "group": 5}]})");
+        QTest::newRow("blank deletes") << objectFromJson(R"({"dataPointGroups": ["A"], "points": [{"name": "p", "group": "A"}, {"name": "q", "group": "B"}]})")
+                                       << "A" << "  " << objectFromJson(R"({"points": [{"name": "p"}, {"name": "q", "group": "B"}]})");
+        QTest::newRow("undeclared group") << objectFromJson(R"({"dataPointGroups": ["B"], "points": [{"name": "p", "group": "A"}]})")
+                                          << "A" << "C" << objectFromJson(R"({"dataPointGroups": ["B"], "points": [{"name": "p", "group": "C"}]})");
     }
     void renameGroup()
     {
@@ -123,22 +120,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonObject>("binding");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("modbus register") << object(R"({"parseMode": "Modbus", "sourceCardId": "mb1", "mbRegIndex": 100,
+        QTest::newRow("modbus register") << objectFromJson(R"({"parseMode": "Modbus", "sourceCardId": "mb1", "mbRegIndex": 100,
             "mbDataType": "float32", "mbSlaveFilter": 1})") << QStringLiteral("mb1 · Modbus · 保持寄存器 100 · float32 · 从站 1");
-        QTest::newRow("register bit") << object(R"({"parseMode": "Modbus", "sourceCardId": "mb1", "sourceEndpoint": "dev", "mbRegIndex": 100, "mbBit": 3})")
+        QTest::newRow("register bit") << objectFromJson(R"({"parseMode": "Modbus", "sourceCardId": "mb1", "sourceEndpoint": "dev", "mbRegIndex": 100, "mbBit": 3})")
                                       << QStringLiteral("mb1 · dev · Modbus · 保持寄存器 100.3");
-        QTest::newRow("bit 16 is no bit") << object(R"({"parseMode": "Modbus", "mbRegIndex": 100, "mbBit": 16})")
+        QTest::newRow("bit 16 is no bit") << objectFromJson(R"({"parseMode": "Modbus", "mbRegIndex": 100, "mbBit": 16})")
                                           << QStringLiteral("自动匹配唯一连接 · Modbus · 保持寄存器 100 · uint16");
-        QTest::newRow("coil") << object(R"({"parseMode": "Modbus", "sourceCardId": "c", "mbArea": "线圈", "mbRegIndex": 4, "mbDataType": "float32"})")
+        QTest::newRow("coil") << objectFromJson(R"({"parseMode": "Modbus", "sourceCardId": "c", "mbArea": "线圈", "mbRegIndex": 4, "mbDataType": "float32"})")
                               << QStringLiteral("c · Modbus · 线圈 4");
-        QTest::newRow("s7") << object(R"({"parseMode": "S7", "sourceCardId": "plc", "s7": {"address": "DB1.DBD4", "dataType": "REAL"}})")
+        QTest::newRow("s7") << objectFromJson(R"({"parseMode": "S7", "sourceCardId": "plc", "s7": {"address": "DB1.DBD4", "dataType": "REAL"}})")
                             << QStringLiteral("plc · S7 · DB1.DBD4 · REAL");
-        QTest::newRow("hex") << object(R"({"parseMode": "HEX字节提取", "sourceCardId": "u", "byteOffset": 3, "dataType": "int16"})")
+        QTest::newRow("hex") << objectFromJson(R"({"parseMode": "HEX字节提取", "sourceCardId": "u", "byteOffset": 3, "dataType": "int16"})")
                              << QStringLiteral("u · 字节 3 · int16");
-        QTest::newRow("can extended") << object(R"({"parseMode": "CAN信号", "sourceCardId": "can", "canId": "18FF50E5", "canStartBit": 8, "canBitLength": 12})")
+        QTest::newRow("can extended") << objectFromJson(R"({"parseMode": "CAN信号", "sourceCardId": "can", "canId": "18FF50E5", "canStartBit": 8, "canBitLength": 12})")
                                       << QStringLiteral("can · 0x18FF50E5 · 起始位 8 · 12 位");
-        QTest::newRow("json path") << object(R"({"parseMode": "JSON路径", "sourceCardId": "m", "jsonPath": "a.b"})") << QStringLiteral("m · a.b");
-        QTest::newRow("key") << object(R"({"sourceCardId": "t", "key": "temp"})") << QStringLiteral("t · temp");
+        QTest::newRow("json path") << objectFromJson(R"({"parseMode": "JSON路径", "sourceCardId": "m", "jsonPath": "a.b"})") << QStringLiteral("m · a.b");
+        QTest::newRow("key") << objectFromJson(R"({"sourceCardId": "t", "key": "temp"})") << QStringLiteral("t · temp");
         QTest::newRow("empty") << QJsonObject{} << QStringLiteral("未配置");
     }
     void sourceText()
@@ -169,58 +166,58 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("logic");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty") << QJsonObject{} << QString();
-        QTest::newRow("empty lists") << object(R"({"points": [], "alarms": [], "rules": []})") << QString();
-        QTest::newRow("points object") << object(R"({"points": {}})") << QStringLiteral("数据点和报警定义必须是列表");
-        QTest::newRow("alarms text") << object(R"({"alarms": "x"})") << QStringLiteral("数据点和报警定义必须是列表");
-        QTest::newRow("rules object") << object(R"({"rules": {}})") << QStringLiteral("联动规则必须是列表");
-        QTest::newRow("trimmed duplicate") << object(R"({"points": [{"name": "a", "initialValue": 1}, {"name": " a ", "initialValue": 2}]})")
+        QTest::newRow("empty lists") << objectFromJson(R"({"points": [], "alarms": [], "rules": []})") << QString();
+        QTest::newRow("points object") << objectFromJson(R"({"points": {}})") << QStringLiteral("数据点和报警定义必须是列表");
+        QTest::newRow("alarms text") << objectFromJson(R"({"alarms": "x"})") << QStringLiteral("数据点和报警定义必须是列表");
+        QTest::newRow("rules object") << objectFromJson(R"({"rules": {}})") << QStringLiteral("联动规则必须是列表");
+        QTest::newRow("trimmed duplicate") << objectFromJson(R"({"points": [{"name": "a", "initialValue": 1}, {"name": " a ", "initialValue": 2}]})")
                                            << QStringLiteral("数据点名称不能为空或重复");
         QTest::newRow("point and alarm share a name")
-            << object(R"({"points": [{"name": "a", "initialValue": 1}], "alarms": [{"id": "a", "condition": "T['a'] > 1"}]})") << QString();
-        QTest::newRow("group number") << object(R"({"points": [{"name": "a", "group": 5, "initialValue": 1}]})")
+            << objectFromJson(R"({"points": [{"name": "a", "initialValue": 1}], "alarms": [{"id": "a", "condition": "T['a'] > 1"}]})") << QString();
+        QTest::newRow("group number") << objectFromJson(R"({"points": [{"name": "a", "group": 5, "initialValue": 1}]})")
                                       << QStringLiteral("数据点 a 的分类 group 必须是字符串");
-        QTest::newRow("null parameter") << object(R"({"points": [{"name": "a", "initialValue": null}]})") << QStringLiteral("工程参数 a 的初始值无效");
-        QTest::newRow("parameter with expression") << object(R"({"points": [{"name": "a", "initialValue": 1, "expression": ""}]})")
+        QTest::newRow("null parameter") << objectFromJson(R"({"points": [{"name": "a", "initialValue": null}]})") << QStringLiteral("工程参数 a 的初始值无效");
+        QTest::newRow("parameter with expression") << objectFromJson(R"({"points": [{"name": "a", "initialValue": 1, "expression": ""}]})")
                                                    << QStringLiteral("工程参数 a 的初始值无效");
-        QTest::newRow("stale 0") << object(R"({"points": [{"name": "a", "initialValue": 1, "staleAfterMs": 0}]})") << QString();
-        QTest::newRow("stale day") << object(R"({"points": [{"name": "a", "initialValue": 1, "staleAfterMs": 86400000}]})") << QString();
+        QTest::newRow("stale 0") << objectFromJson(R"({"points": [{"name": "a", "initialValue": 1, "staleAfterMs": 0}]})") << QString();
+        QTest::newRow("stale day") << objectFromJson(R"({"points": [{"name": "a", "initialValue": 1, "staleAfterMs": 86400000}]})") << QString();
         for (const char *stale : {"86400001", "-1", "1.5", "\"100\"", "null"}) {
-            QTest::addRow("stale %s", stale) << object(QByteArray(R"({"points": [{"name": "a", "initialValue": 1, "staleAfterMs": )") + stale + "}]}")
+            QTest::addRow("stale %s", stale) << objectFromJson(QByteArray(R"({"points": [{"name": "a", "initialValue": 1, "staleAfterMs": )") + stale + "}]}")
                                             << QStringLiteral("数据点 a 的有效时间无效");
         }
-        QTest::newRow("device reads a point") << object(R"({"points": [{"name": "d", "binding": {"parseMode": "工程数据点", "key": "x"}}]})")
+        QTest::newRow("device reads a point") << objectFromJson(R"({"points": [{"name": "d", "binding": {"parseMode": "工程数据点", "key": "x"}}]})")
                                               << QStringLiteral("数据点 d 的来源绑定不完整");
-        QTest::newRow("device unusable") << object(R"({"points": [{"name": "d", "binding": {"parseMode": "键值匹配"}}]})")
+        QTest::newRow("device unusable") << objectFromJson(R"({"points": [{"name": "d", "binding": {"parseMode": "键值匹配"}}]})")
                                          << QStringLiteral("数据点 d 的来源绑定不完整");
-        QTest::newRow("conversion with value") << object(R"({"points": [{"name": "d", "binding": {"key": "k", "expression": "value * 2"}}]})")
+        QTest::newRow("conversion with value") << objectFromJson(R"({"points": [{"name": "d", "binding": {"key": "k", "expression": "value * 2"}}]})")
                                                << QString();
         QTest::newRow("conversion reads a point")
-            << object(R"({"points": [{"name": "p", "initialValue": 1}, {"name": "d", "binding": {"key": "k", "expression": "value * T['p']"}}]})")
+            << objectFromJson(R"({"points": [{"name": "p", "initialValue": 1}, {"name": "d", "binding": {"key": "k", "expression": "value * T['p']"}}]})")
             << QStringLiteral("数据点 d 的换算表达式无效");
-        QTest::newRow("missing before cycle") << object(R"({"points": [{"name": "a", "expression": "T['b']"}, {"name": "b", "expression": "T['a'] + T['c']"}]})")
+        QTest::newRow("missing before cycle") << objectFromJson(R"({"points": [{"name": "a", "expression": "T['b']"}, {"name": "b", "expression": "T['a'] + T['c']"}]})")
                                               << QStringLiteral("表达式引用的数据点不存在：c");
-        QTest::newRow("cycle") << object(R"({"points": [{"name": "a", "expression": "T['b']"}, {"name": "b", "expression": "T['a']"}]})")
+        QTest::newRow("cycle") << objectFromJson(R"({"points": [{"name": "a", "expression": "T['b']"}, {"name": "b", "expression": "T['a']"}]})")
                                << QStringLiteral("数据点表达式存在循环引用");
-        QTest::newRow("self") << object(R"({"points": [{"name": "a", "expression": "T['a'] + 1"}]})") << QStringLiteral("数据点表达式存在循环引用");
+        QTest::newRow("self") << objectFromJson(R"({"points": [{"name": "a", "expression": "T['a'] + 1"}]})") << QStringLiteral("数据点表达式存在循环引用");
         QTest::newRow("cycle after a plain point")
-            << object(R"({"points": [{"name": "p", "initialValue": 1}, {"name": "a", "expression": "T['p'] + T['b']"}, {"name": "b", "expression": "T['a']"}]})")
+            << objectFromJson(R"({"points": [{"name": "p", "initialValue": 1}, {"name": "a", "expression": "T['p'] + T['b']"}, {"name": "b", "expression": "T['a']"}]})")
             << QStringLiteral("数据点表达式存在循环引用");
         QTest::newRow("chain ending at a later plain point")
-            << object(R"({"points": [{"name": "a", "expression": "T['b'] * 2"}, {"name": "b", "expression": "T['p']"}, {"name": "p", "initialValue": 1}]})")
+            << objectFromJson(R"({"points": [{"name": "a", "expression": "T['b'] * 2"}, {"name": "b", "expression": "T['p']"}, {"name": "p", "initialValue": 1}]})")
             << QString();
-        QTest::newRow("alarm unnamed") << object(R"({"alarms": [{"text": "x", "condition": "1"}]})") << QStringLiteral("报警名称不能为空或重复");
-        QTest::newRow("alarm level 0") << object(R"({"alarms": [{"id": "A", "level": 0, "condition": "1"}]})")
+        QTest::newRow("alarm unnamed") << objectFromJson(R"({"alarms": [{"text": "x", "condition": "1"}]})") << QStringLiteral("报警名称不能为空或重复");
+        QTest::newRow("alarm level 0") << objectFromJson(R"({"alarms": [{"id": "A", "level": 0, "condition": "1"}]})")
                                        << QStringLiteral("报警级别必须为 1、2 或 3，3 级最高");
-        QTest::newRow("alarm level 4") << object(R"({"alarms": [{"id": "A", "level": 4, "condition": "1"}]})")
+        QTest::newRow("alarm level 4") << objectFromJson(R"({"alarms": [{"id": "A", "level": 4, "condition": "1"}]})")
                                        << QStringLiteral("报警级别必须为 1、2 或 3，3 级最高");
-        QTest::newRow("alarm level 2.5 counts as 2") << object(R"({"alarms": [{"id": "A", "level": 2.5, "condition": "1"}]})") << QString();
-        QTest::newRow("alarm level text counts as 2") << object(R"({"alarms": [{"id": "A", "level": "3", "condition": "1"}]})") << QString();
-        QTest::newRow("alarm empty condition") << object(R"({"alarms": [{"id": "A"}]})") << QStringLiteral("报警 A：表达式语法无效：");
-        QTest::newRow("rule repeated") << object(R"({"rules": [{"name": "r", "trigger": "startup", "actions": [{"kind": "triggerButton", "target": "b"}]},
+        QTest::newRow("alarm level 2.5 counts as 2") << objectFromJson(R"({"alarms": [{"id": "A", "level": 2.5, "condition": "1"}]})") << QString();
+        QTest::newRow("alarm level text counts as 2") << objectFromJson(R"({"alarms": [{"id": "A", "level": "3", "condition": "1"}]})") << QString();
+        QTest::newRow("alarm empty condition") << objectFromJson(R"({"alarms": [{"id": "A"}]})") << QStringLiteral("报警 A：表达式语法无效：");
+        QTest::newRow("rule repeated") << objectFromJson(R"({"rules": [{"name": "r", "trigger": "startup", "actions": [{"kind": "triggerButton", "target": "b"}]},
             {"name": " r", "trigger": "startup", "actions": [{"kind": "triggerButton", "target": "b"}]}]})")
                                        << QStringLiteral("联动规则名称不能为空或重复");
         QTest::newRow("third action")
-            << object(R"({"points": [{"name": "p", "initialValue": 1}], "rules": [{"name": "r", "trigger": "startup", "actions": [
+            << objectFromJson(R"({"points": [{"name": "p", "initialValue": 1}], "rules": [{"name": "r", "trigger": "startup", "actions": [
                 {"kind": "triggerButton", "target": "b"}, {"kind": "setParameter", "target": "p", "expression": "1"},
                 {"kind": "setParameter", "target": "p", "expression": " "}]}]})")
             << QStringLiteral("联动规则 r · 动作 3 · 请填写动作表达式");
@@ -237,8 +234,8 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("rule");
         QTest::addColumn<QString>("expected");
         const QByteArray button = R"("actions": [{"kind": "triggerButton", "target": "b"}])";
-        auto rule = [&](const char *fields) { return object("{\"name\": \"r\", " + QByteArray(fields) + ", " + button + "}"); };
-        QTest::newRow("blank name") << object(R"({"name": " ", "trigger": "startup"})") << QStringLiteral("联动规则名称不能为空或重复");
+        auto rule = [&](const char *fields) { return objectFromJson("{\"name\": \"r\", " + QByteArray(fields) + ", " + button + "}"); };
+        QTest::newRow("blank name") << objectFromJson(R"({"name": " ", "trigger": "startup"})") << QStringLiteral("联动规则名称不能为空或重复");
         QTest::newRow("enabled text") << rule(R"("enabled": "yes", "trigger": "startup")") << QStringLiteral("启用状态必须为布尔值");
         QTest::newRow("unknown trigger") << rule(R"("trigger": "Startup")") << QStringLiteral("请选择有效的触发时机");
         QTest::newRow("condition number") << rule(R"("trigger": "startup", "condition": 1)") << QStringLiteral("触发条件必须是表达式文本");
@@ -258,25 +255,25 @@ private Q_SLOTS:
         QTest::newRow("periodic day") << rule(R"("trigger": "periodic", "intervalMs": 86400000)") << QString();
         QTest::newRow("periodic text") << rule(R"("trigger": "periodic", "intervalMs": "1000")")
                                        << QStringLiteral("执行周期必须为 50 到 86400000 毫秒的整数");
-        QTest::newRow("no actions") << object(R"({"name": "r", "trigger": "startup", "actions": {}})") << QStringLiteral("请至少添加一个执行动作");
-        QTest::newRow("bad kind") << object(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "wait"}]})")
+        QTest::newRow("no actions") << objectFromJson(R"({"name": "r", "trigger": "startup", "actions": {}})") << QStringLiteral("请至少添加一个执行动作");
+        QTest::newRow("bad kind") << objectFromJson(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "wait"}]})")
                                   << QStringLiteral("动作 1 · 请选择有效的动作类型");
-        QTest::newRow("set a device point") << object(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "setParameter", "target": "flow", "expression": "1"}]})")
+        QTest::newRow("set a device point") << objectFromJson(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "setParameter", "target": "flow", "expression": "1"}]})")
                                             << QStringLiteral("动作 1 · 请选择已有的工程参数");
-        QTest::newRow("write a parameter") << object(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "writePoint", "target": "param", "expression": "1"}]})")
+        QTest::newRow("write a parameter") << objectFromJson(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "writePoint", "target": "param", "expression": "1"}]})")
                                            << QStringLiteral("动作 1 · 请选择可写的 Modbus 或 S7 设备数据点");
-        QTest::newRow("write read-only") << object(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "writePoint", "target": "readOnly", "expression": "1"}]})")
+        QTest::newRow("write read-only") << objectFromJson(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "writePoint", "target": "readOnly", "expression": "1"}]})")
                                          << QStringLiteral("动作 1 · 请选择可写的 Modbus 或 S7 设备数据点");
-        QTest::newRow("write a point") << object(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "writePoint", "target": "flow", "expression": "T['param'] + 1"}]})")
+        QTest::newRow("write a point") << objectFromJson(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "writePoint", "target": "flow", "expression": "T['param'] + 1"}]})")
                                        << QString();
-        QTest::newRow("button without target") << object(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "triggerButton", "target": " "}]})")
+        QTest::newRow("button without target") << objectFromJson(R"({"name": "r", "trigger": "startup", "actions": [{"kind": "triggerButton", "target": " "}]})")
                                                << QStringLiteral("动作 1 · 请选择要触发的按钮");
     }
     void ruleProblems()
     {
         QFETCH(QJsonObject, rule);
         QFETCH(QString, expected);
-        const QJsonObject logic = fixture().value(QLatin1String("logic")).toObject();
+        const QJsonObject logic = writesFixture().value(QLatin1String("logic")).toObject();
         QCOMPARE(automationRuleProblem(rule, logic), expected);
         // A pass over many rules indexes the points once and must find the same problems.
         QSet<QString> names;
@@ -289,22 +286,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("point");
         QTest::addColumn<QJsonObject>("expected");
-        QTest::newRow("float32") << "flow" << object(R"({"commandMode": "Modbus", "mbWritePoint": "flow", "mbFunc": "16 写多个寄存器"})");
-        QTest::newRow("uint16") << "speed" << object(R"({"commandMode": "Modbus", "mbWritePoint": "speed", "mbFunc": "06 写单寄存器"})");
-        QTest::newRow("coil") << "pump" << object(R"({"commandMode": "Modbus", "mbWritePoint": "pump", "mbFunc": "05 写单线圈"})");
-        QTest::newRow("register bit") << "alarmBit" << object(R"({"commandMode": "Modbus", "mbWritePoint": "alarmBit", "mbFunc": "06 写单寄存器"})");
+        QTest::newRow("float32") << "flow" << objectFromJson(R"({"commandMode": "Modbus", "mbWritePoint": "flow", "mbFunc": "16 写多个寄存器"})");
+        QTest::newRow("uint16") << "speed" << objectFromJson(R"({"commandMode": "Modbus", "mbWritePoint": "speed", "mbFunc": "06 写单寄存器"})");
+        QTest::newRow("coil") << "pump" << objectFromJson(R"({"commandMode": "Modbus", "mbWritePoint": "pump", "mbFunc": "05 写单线圈"})");
+        QTest::newRow("register bit") << "alarmBit" << objectFromJson(R"({"commandMode": "Modbus", "mbWritePoint": "alarmBit", "mbFunc": "06 写单寄存器"})");
         QTest::newRow("input register") << "temp" << QJsonObject{};
         QTest::newRow("read-only") << "readOnly" << QJsonObject{};
         QTest::newRow("parameter") << "param" << QJsonObject{};
         QTest::newRow("calculated") << "calc" << QJsonObject{};
-        QTest::newRow("s7 marker") << "marker" << object(R"({"commandMode": "S7", "s7WritePoint": "marker"})");
+        QTest::newRow("s7 marker") << "marker" << objectFromJson(R"({"commandMode": "S7", "s7WritePoint": "marker"})");
         QTest::newRow("s7 input") << "input" << QJsonObject{};
     }
     void writeProperties()
     {
         QFETCH(QString, point);
         QFETCH(QJsonObject, expected);
-        const QJsonObject logic = fixture().value(QLatin1String("logic")).toObject();
+        const QJsonObject logic = writesFixture().value(QLatin1String("logic")).toObject();
         QCOMPARE(automationWriteProperties(findDataPoint(logic, point)), expected);
     }
 
@@ -316,10 +313,10 @@ private Q_SLOTS:
         // Keys the completed command must hold; keys listed with null must be absent.
         QTest::addColumn<QJsonObject>("expected");
         auto modbus = [](const char *point, const char *more = "") {
-            return object(QByteArray(R"({"commandMode": "Modbus", "mbWritePoint": ")") + point + "\"" + QByteArray(more) + "}");
+            return objectFromJson(QByteArray(R"({"commandMode": "Modbus", "mbWritePoint": ")") + point + "\"" + QByteArray(more) + "}");
         };
-        QTest::newRow("no point write") << object(R"({"commandMode": "文本", "mbWritePoint": "flow"})") << "PushButton" << QString()
-                                        << object(R"({"commandMode": "文本", "mbWritePoint": "flow"})");
+        QTest::newRow("no point write") << objectFromJson(R"({"commandMode": "文本", "mbWritePoint": "flow"})") << "PushButton" << QString()
+                                        << objectFromJson(R"({"commandMode": "文本", "mbWritePoint": "flow"})");
         QTest::newRow("empty point") << modbus("") << "PushButton" << QString() << modbus("");
         QTest::newRow("missing") << modbus("nope") << "PushButton" << QStringLiteral("数据点 nope · 请选择同一协议的可写设备数据点") << QJsonObject{};
         QTest::newRow("parameter") << modbus("param") << "PushButton" << QStringLiteral("数据点 param · 请选择同一协议的可写设备数据点") << QJsonObject{};
@@ -329,12 +326,12 @@ private Q_SLOTS:
         QTest::newRow("read-only") << modbus("readOnly") << "PushButton" << QStringLiteral("数据点 readOnly · 该数据点为只读") << QJsonObject{};
         QTest::newRow("float32 gets 16")
             << modbus("flow") << "PushButton" << QString()
-            << object(R"x({"commandTargetId": "s1", "commandEndpoint": "", "mbFunc": "16 写多个寄存器", "mbSlave": 3, "mbAddress": 100,
+            << objectFromJson(R"x({"commandTargetId": "s1", "commandEndpoint": "", "mbFunc": "16 写多个寄存器", "mbSlave": 3, "mbAddress": 100,
                 "mbDataType": "float32", "mbRegOrder": "大端(AB CD)", "mbBit": -1, "mbScale": 0.1, "mbOffset": 2})x");
         QTest::newRow("uint16 gets 06") << modbus("speed") << "PushButton" << QString()
-                                        << object(R"({"mbFunc": "06 写单寄存器", "mbSlave": 5, "mbAddress": 10, "mbScale": 1, "mbOffset": 0})");
+                                        << objectFromJson(R"({"mbFunc": "06 写单寄存器", "mbSlave": 5, "mbAddress": 10, "mbScale": 1, "mbOffset": 0})");
         QTest::newRow("coil gets 05") << modbus("pump") << "PushButton" << QString()
-                                      << object(R"({"mbFunc": "05 写单线圈", "mbAddress": 5, "mbScale": null})");
+                                      << objectFromJson(R"({"mbFunc": "05 写单线圈", "mbAddress": 5, "mbScale": null})");
         QTest::newRow("input register") << modbus("temp") << "PushButton"
                                         << QStringLiteral("数据点 temp · 请选择与写入功能匹配的线圈或保持寄存器") << QJsonObject{};
         QTest::newRow("coil with 06") << modbus("pump", R"(, "mbFunc": "06 写单寄存器")") << "PushButton"
@@ -342,32 +339,32 @@ private Q_SLOTS:
         QTest::newRow("bit with 16") << modbus("alarmBit", R"(, "mbFunc": "16 写多个寄存器")") << "PushButton"
                                      << QStringLiteral("数据点 alarmBit · 寄存器位数据点请使用 06 写单寄存器") << QJsonObject{};
         QTest::newRow("bit 16 is a register") << modbus("bit16", R"(, "mbFunc": "16 写多个寄存器")") << "PushButton" << QString()
-                                              << object(R"({"mbBit": -1, "mbAddress": 20})");
+                                              << objectFromJson(R"({"mbBit": -1, "mbAddress": 20})");
         QTest::newRow("button on a bit") << modbus("alarmBit") << "PushButton" << QString()
-                                         << object(R"({"mbFunc": "06 写单寄存器", "mbBit": 3, "mbArea": null, "mbScale": null})");
+                                         << objectFromJson(R"({"mbFunc": "06 写单寄存器", "mbBit": 3, "mbArea": null, "mbScale": null})");
         QTest::newRow("switch on a bit") << modbus("alarmBit") << "ToggleSwitch" << QString()
-                                         << object(R"({"mbArea": "保持寄存器位", "mbBit": 3})");
+                                         << objectFromJson(R"({"mbArea": "保持寄存器位", "mbBit": 3})");
         QTest::newRow("switch on a coil") << modbus("pump", R"(, "mbBit": 4)") << "ToggleSwitch" << QString()
-                                          << object(R"({"mbArea": "线圈", "mbBit": null, "mbFunc": "05 写单线圈"})");
+                                          << objectFromJson(R"({"mbArea": "线圈", "mbBit": null, "mbFunc": "05 写单线圈"})");
         QTest::newRow("mqtt drops endpoint") << modbus("viaMqtt") << "PushButton" << QString()
-                                             << object(R"({"commandTargetId": "m1", "commandEndpoint": null, "mbSlave": 1})");
-        QTest::newRow("slave clamped") << modbus("farSlave") << "PushButton" << QString() << object(R"({"commandTargetId": "s2", "mbSlave": 247})");
+                                             << objectFromJson(R"({"commandTargetId": "m1", "commandEndpoint": null, "mbSlave": 1})");
+        QTest::newRow("slave clamped") << modbus("farSlave") << "PushButton" << QString() << objectFromJson(R"({"commandTargetId": "s2", "mbSlave": 247})");
         QTest::newRow("slave 0") << modbus("slaveZero") << "PushButton"
                                  << QStringLiteral("数据点 slaveZero · 写入对象的从站地址须为 1–247，或跟随连接的默认从站") << QJsonObject{};
         QTest::newRow("float32 with 06") << modbus("flow", R"(, "mbFunc": "06 写单寄存器")") << "PushButton"
                                          << QStringLiteral("数据点 flow · 数据点的类型需要使用写多个寄存器") << QJsonObject{};
         QTest::newRow("inputs synthesised") << modbus("flow", R"x(, "mbInputId": "@widget:Edit1", "commandInputs": [])x") << "PushButton" << QString()
-                                            << object(R"({"commandInputs": [{"inputId": "@widget:Edit1", "dataType": "float32"}]})");
+                                            << objectFromJson(R"({"commandInputs": [{"inputId": "@widget:Edit1", "dataType": "float32"}]})");
         QTest::newRow("inputs kept with a chosen function")
             << modbus("flow", R"(, "mbFunc": "16 写多个寄存器", "mbInputId": "@widget:Edit1")") << "PushButton" << QString()
-            << object(R"({"commandInputs": null})");
+            << objectFromJson(R"({"commandInputs": null})");
         QTest::newRow("first input type")
             << modbus("flow", R"(, "mbFunc": "16 写多个寄存器", "commandInputs": [{"inputId": "@widget:E", "dataType": "uint16"}])") << "PushButton"
             << QStringLiteral("数据点 flow · 写入列表首项的数据类型应为 float32") << QJsonObject{};
         QTest::newRow("s7 marker")
-            << object(R"({"commandMode": "S7", "s7WritePoint": "marker", "s7Command": {"value": "1", "address": "DB9.DBX0.0"}})") << "PushButton" << QString()
-            << object(R"({"commandTargetId": "plc", "s7Command": {"value": "1", "address": "M0.0", "dataType": "BOOL"}})");
-        QTest::newRow("s7 input") << object(R"({"commandMode": "S7", "s7WritePoint": "input"})") << "PushButton"
+            << objectFromJson(R"({"commandMode": "S7", "s7WritePoint": "marker", "s7Command": {"value": "1", "address": "DB9.DBX0.0"}})") << "PushButton" << QString()
+            << objectFromJson(R"({"commandTargetId": "plc", "s7Command": {"value": "1", "address": "M0.0", "dataType": "BOOL"}})");
+        QTest::newRow("s7 input") << objectFromJson(R"({"commandMode": "S7", "s7WritePoint": "input"})") << "PushButton"
                                   << QStringLiteral("数据点 input · S7 输入区 I 只读，请选择 DB、M 或 Q 写入") << QJsonObject{};
     }
     void resolveWrite()
@@ -376,7 +373,7 @@ private Q_SLOTS:
         QFETCH(QString, widgetType);
         QFETCH(QString, error);
         QFETCH(QJsonObject, expected);
-        const QJsonObject project = fixture();
+        const QJsonObject project = writesFixture();
         QString problem;
         const std::optional<QJsonObject> result =
             resolvePointWrite(properties, project.value(QLatin1String("logic")).toObject(), project.value(QLatin1String("widgets")).toArray(),
@@ -400,9 +397,9 @@ private Q_SLOTS:
 
     void ambiguousRoute()
     {
-        const QJsonObject project = fixture();
+        const QJsonObject project = writesFixture();
         QString problem;
-        const auto result = resolvePointWrite(object(R"({"commandMode": "Modbus", "mbWritePoint": "anyCard"})"),
+        const auto result = resolvePointWrite(objectFromJson(R"({"commandMode": "Modbus", "mbWritePoint": "anyCard"})"),
                                               project.value(QLatin1String("logic")).toObject(),
                                               project.value(QLatin1String("widgets")).toArray(), QStringLiteral("line"), &problem,
                                               QStringLiteral("PushButton"), ModbusParserChoice::ChooseAtConnect);

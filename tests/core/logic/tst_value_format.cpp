@@ -1,4 +1,5 @@
 #include "core/logic/value_format.h"
+#include "tests/support/non_finite.h"
 #include "tests/support/test_main.h"
 
 #include <QTest>
@@ -7,11 +8,11 @@
 #include <limits>
 
 using namespace tmsl;
+using tmsl::test::kInf;
+using tmsl::test::kNaN;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr quint64 kMaxU64 = std::numeric_limits<quint64>::max();
 
 template <typename T>
@@ -40,7 +41,7 @@ bool sameValue(const QVariant &actual, const QVariant &expected)
     return actual == expected;
 }
 
-QString describe(const QVariant &value)
+QString displayedValueText(const QVariant &value)
 {
     if (!value.isValid())
         return QStringLiteral("<nothing>");
@@ -213,7 +214,7 @@ private Q_SLOTS:
         else
             QFAIL("unknown function");
         QVERIFY2(sameValue(actual, expected),
-                 qPrintable(QStringLiteral("%1 gave %2, expected %3").arg(function, describe(actual), describe(expected))));
+                 qPrintable(QStringLiteral("%1 gave %2, expected %3").arg(function, displayedValueText(actual), displayedValueText(expected))));
     }
 
     void modbusRegistersDecode_data()
@@ -260,7 +261,7 @@ private Q_SLOTS:
         QFETCH(double, offset);
         QFETCH(QVariant, expected);
         const QVariant actual = decodeModbusRegisters(registers, dataType, order, scale, offset);
-        QVERIFY2(sameValue(actual, expected), qPrintable(describe(actual)));
+        QVERIFY2(sameValue(actual, expected), qPrintable(displayedValueText(actual)));
     }
 
     void pollPeriodFromParameter_data()
@@ -285,7 +286,7 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(QVariant, expected);
         const QVariant actual = optionalValue(ModbusPoll::parameterPeriod(value));
-        QVERIFY2(sameValue(actual, expected), qPrintable(describe(actual)));
+        QVERIFY2(sameValue(actual, expected), qPrintable(displayedValueText(actual)));
     }
 };
 

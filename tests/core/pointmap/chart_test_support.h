@@ -8,6 +8,7 @@
 #include "core/pointmap/chart_history.h"
 #include "core/text/decimal_number.h"
 
+#include "tests/support/non_finite.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
@@ -24,8 +25,8 @@
 
 namespace tmsl::chart_test {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 inline quint64 bitsOf(double value)
 {
@@ -282,3 +283,8 @@ inline QString randomChartJson(QRandomGenerator &random)
 }
 
 } // namespace tmsl::chart_test
+
+// Declared once for the tests whose rows hold these types: a second declaration in their unity
+// batch would specialise the same template twice.
+Q_DECLARE_METATYPE(tmsl::ChartFileFormat)
+Q_DECLARE_METATYPE(tmsl::TimingSample)

@@ -1,4 +1,5 @@
 #include "core/pointmap/chart_history.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_main.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <limits>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -22,12 +24,6 @@ QList<double> drain(const SampleCursor &cursor, qsizetype limit = 1 << 20)
     while (values.size() < limit && cursor(&value))
         values.append(value);
     return values;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray doubleBytes(double value)

@@ -1,5 +1,8 @@
 #include "core/pointmap/modbus_map.h"
 
+#include "tests/core/pointmap/modbus_map_issues.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -17,6 +20,7 @@
 #include <limits>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 Q_DECLARE_METATYPE(tmsl::ModbusMap)
 
@@ -41,7 +45,7 @@ const QString kWriteMessage = QStringLiteral("写入功能码与区域或寄存�
 const QString kScaleMessage = QStringLiteral("缩放系数必须为有限非零数值");
 const QString kDecimalsMessage = QStringLiteral("小数位数必须在 -1 到 6 之间");
 const QString kOverlapMessage = QStringLiteral("点表地址与其他数据点重叠");
-const QString kFormatMessage = QStringLiteral("无效的 Modbus 点表格式");
+const QString kMapFormatMessage = QStringLiteral("无效的 Modbus 点表格式");
 
 ModbusMapPoint point(const QString &key, const QString &area, int address, const QString &dataType = QStringLiteral("uint16"),
                      int bit = -1)
@@ -63,35 +67,9 @@ ModbusMap mapOf(const QList<ModbusMapPoint> &points)
     return map;
 }
 
-// Findings as "index|field|message" lines, so that a failing row shows them all.
-QStringList lines(const QList<ModbusMapIssue> &issues)
-{
-    QStringList result;
-    for (const ModbusMapIssue &issue : issues)
-        result.append(QStringLiteral("%1|%2|%3").arg(issue.index).arg(issue.field, issue.message));
-    return result;
-}
-
 QString line(qint64 index, const QString &field, const QString &message)
 {
     return QStringLiteral("%1|%2|%3").arg(index).arg(field, message);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QJsonObject documentOf(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
 QString samplePath()
@@ -425,7 +403,7 @@ private Q_SLOTS:
     {
         QFETCH(ModbusMap, map);
         QFETCH(QStringList, expected);
-        QCOMPARE(lines(map.diagnose()), expected);
+        QCOMPARE(issueLines(map.diagnose()), expected);
         QCOMPARE(map.validate(), expected.isEmpty());
     }
 
@@ -434,7 +412,7 @@ private Q_SLOTS:
         ModbusMap map = mapOf({point(QStringLiteral("a"), QStringLiteral("hr"), 1), point(QStringLiteral("b"), QStringLiteral("hr"), 2),
                                point(QString(), QStringLiteral("zz"), -7), point(QStringLiteral("b"), QStringLiteral("hr"), 3)});
         const QList<ModbusMapIssue> earlier{{2, QStringLiteral("address"), QStringLiteral("点表第 4 行的 address 无效")}};
-        QCOMPARE(lines(map.diagnose(earlier)),
+        QCOMPARE(issueLines(map.diagnose(earlier)),
                  (QStringList{line(2, QStringLiteral("address"), QStringLiteral("点表第 4 行的 address 无效")),
                               line(3, QStringLiteral("key"), kKeyMessage), line(3, QStringLiteral("name"), kNameMessage)}));
     }
@@ -532,12 +510,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("withList");
         QTest::addColumn<QString>("error");
-        QTest::newRow("schema v2") << QByteArray(R"({"schema":"tamsel.modbus-map/v2","points":[]})") << true << kFormatMessage;
+        QTest::newRow("schema v2") << QByteArray(R"({"schema":"tamsel.modbus-map/v2","points":[]})") << true << kMapFormatMessage;
         QTest::newRow("schema case") << QByteArray(R"({"schema":"Tamsel.modbus-map/v1","points":[]})") << false
-                                     << kFormatMessage;
-        QTest::newRow("no points") << QByteArray(R"({"schema":"tamsel.modbus-map/v1"})") << true << kFormatMessage;
+                                     << kMapFormatMessage;
+        QTest::newRow("no points") << QByteArray(R"({"schema":"tamsel.modbus-map/v1"})") << true << kMapFormatMessage;
         QTest::newRow("points object") << QByteArray(R"({"schema":"tamsel.modbus-map/v1","points":{}})") << false
-                                       << kFormatMessage;
+                                       << kMapFormatMessage;
         QTest::newRow("slave as text with list")
             << QByteArray(R"({"schema":"tamsel.modbus-map/v1","points":[],"device":{"defaultSlave":"1"}})") << true
             << QStringLiteral("点表字段 defaultSlave 的类型无效");
@@ -554,7 +532,7 @@ private Q_SLOTS:
             << QByteArray(R"({"schema":"tamsel.modbus-map/v1","points":[],"enums":{"t":{"0":"a","1":2}}})") << true
             << QStringLiteral("无效的枚举表 t");
         QTest::newRow("point not object") << QByteArray(R"({"schema":"tamsel.modbus-map/v1","points":[3]})") << false
-                                          << kFormatMessage;
+                                          << kMapFormatMessage;
         QTest::newRow("point key type")
             << QByteArray(R"({"schema":"tamsel.modbus-map/v1","points":[{"key":"a","name":"a","scale":"2","area":7}]})") << false
             << QStringLiteral("点表字段 area 的类型无效");
@@ -579,7 +557,7 @@ private Q_SLOTS:
     void readPointsWithTheirDefaults()
     {
         QList<ModbusMapIssue> issues;
-        const auto map = ModbusMap::fromJson(documentOf(R"({"schema":"tamsel.modbus-map/v1","points":[
+        const auto map = ModbusMap::fromJson(objectFromJson(R"({"schema":"tamsel.modbus-map/v1","points":[
             {"key":"t1","name":"T","area":"CO","address":5},
             {"key":"t2","name":"U","area":"hr","bit":3},
             {"key":"t3","name":"V"},
@@ -625,7 +603,7 @@ private Q_SLOTS:
     void readRecordsPointFindingsWithAList()
     {
         QList<ModbusMapIssue> issues{{9, QStringLiteral("old"), QStringLiteral("old")}};
-        const auto map = ModbusMap::fromJson(documentOf(R"({"schema":"tamsel.modbus-map/v1","points":[
+        const auto map = ModbusMap::fromJson(objectFromJson(R"({"schema":"tamsel.modbus-map/v1","points":[
             3,
             {"key":"a","name":"a","address":0,"access":"maybe","min":"x","unit":4}]})"),
                                              nullptr, &issues);
@@ -637,8 +615,8 @@ private Q_SLOTS:
         QCOMPARE(map->points.at(1).access, ModbusAccess::R);
         QVERIFY(!map->points.at(1).min);
         QCOMPARE(map->points.at(1).unit, QString());
-        QCOMPARE(lines(issues),
-                 (QStringList{line(0, QStringLiteral("points"), kFormatMessage),
+        QCOMPARE(issueLines(issues),
+                 (QStringList{line(0, QStringLiteral("points"), kMapFormatMessage),
                               line(1, QStringLiteral("points"), QStringLiteral("点表字段 unit 的类型无效")),
                               line(1, QStringLiteral("access"), QStringLiteral("无效的 Modbus 访问权限")),
                               line(1, QStringLiteral("min"), QStringLiteral("点表字段 min 的类型无效"))}));
@@ -648,7 +626,7 @@ private Q_SLOTS:
 
     void readDeviceAndEnumTables()
     {
-        const auto map = ModbusMap::fromJson(documentOf(R"({"schema":"tamsel.modbus-map/v1","points":[],"extra":1,
+        const auto map = ModbusMap::fromJson(objectFromJson(R"({"schema":"tamsel.modbus-map/v1","points":[],"extra":1,
             "device":{"name":"D","vendor":"V","defaultSlave":7,"defaultRegOrder":"ba dc","defaultPollMs":100,"maxGapRegisters":0},
             "enums":{"onoff":{"1":"On","0":"Off"},"text":"0=停止"}})"));
         QVERIFY(map);
@@ -672,13 +650,13 @@ private Q_SLOTS:
     {
         QList<ModbusMapIssue> issues;
         const auto empty = ModbusMap::fromJson(
-            documentOf(R"({"schema":"tamsel.modbus-map/v1","points":[],"device":{"defaultRegOrder":""}})"), nullptr, &issues);
+            objectFromJson(R"({"schema":"tamsel.modbus-map/v1","points":[],"device":{"defaultRegOrder":""}})"), nullptr, &issues);
         QVERIFY(empty);
         QCOMPARE(empty->device.defaultRegOrder, QString());
         QString error;
         QVERIFY(!empty->validate(&error));
         QCOMPARE(error, QStringLiteral("未知的 Modbus 寄存器序: "));
-        const auto missing = ModbusMap::fromJson(documentOf(R"({"schema":"tamsel.modbus-map/v1","points":[]})"));
+        const auto missing = ModbusMap::fromJson(objectFromJson(R"({"schema":"tamsel.modbus-map/v1","points":[]})"));
         QVERIFY(missing);
         QCOMPARE(missing->device.defaultRegOrder, kBe);
         QCOMPARE(missing->toJson().value(QLatin1String("device")).toObject().value(QLatin1String("defaultRegOrder")),
@@ -765,7 +743,7 @@ private Q_SLOTS:
         const QString array = dir.filePath(QStringLiteral("array.mbmap.json"));
         QVERIFY(writeBytes(array, "[{\"schema\":\"tamsel.modbus-map/v1\",\"points\":[]}]"));
         QVERIFY(!ModbusMap::load(array, &error));
-        QCOMPARE(error, kFormatMessage);
+        QCOMPARE(error, kMapFormatMessage);
     }
 
     void loadAttachmentResolvesSilently()

@@ -13,7 +13,7 @@ using namespace tmsl;
 
 namespace {
 
-const QString kBe = QStringLiteral("大端(AB CD)");
+const QString kWordsBigEndian = QStringLiteral("大端(AB CD)");
 const DataRoute kRoute{QStringLiteral("mb1"), QString()};
 
 Project fixtureProject()
@@ -228,7 +228,7 @@ private Q_SLOTS:
                                                       {"mbRegIndex", 7},
                                                       {"mbBit", -1},
                                                       {"mbDataType", "uint16"},
-                                                      {"mbRegOrder", kBe},
+                                                      {"mbRegOrder", kWordsBigEndian},
                                                       {"mbSlaveFilter", 4},
                                                       {"mbPeriod", 0},
                                                       {"mbAccess", "R"}}}}));
@@ -284,7 +284,7 @@ private Q_SLOTS:
                                                       {"mbRegIndex", 100},
                                                       {"mbBit", -1},
                                                       {"mbDataType", "float32"},
-                                                      {"mbRegOrder", kBe},
+                                                      {"mbRegOrder", kWordsBigEndian},
                                                       {"mbSlaveFilter", 3},
                                                       {"mbPeriod", 0},
                                                       {"mbAccess", "R"},

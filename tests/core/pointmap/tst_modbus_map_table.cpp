@@ -1,5 +1,7 @@
 #include "core/pointmap/modbus_map_table.h"
 
+#include "tests/core/pointmap/modbus_map_issues.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -10,35 +12,16 @@
 #include <climits>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
 const QString kNeedColumns = QStringLiteral("点表需要名称列和地址列");
 const QString kRowsOutside = QStringLiteral("数据起始行超出表格范围");
 
-QString fixture(const QString &name)
+QString mapFixturePath(const QString &name)
 {
     return test::testDataDir(__FILE__) + QStringLiteral("/fixtures/") + name;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList lines(const QList<ModbusMapIssue> &issues)
-{
-    QStringList result;
-    for (const ModbusMapIssue &issue : issues)
-        result.append(QStringLiteral("%1|%2|%3").arg(issue.index).arg(issue.field, issue.message));
-    return result;
 }
 
 QString rowFinding(qint64 index, int row, const QString &field)
@@ -289,7 +272,7 @@ private Q_SLOTS:
 
     void readRowsDecodesGbk()
     {
-        const QList<QStringList> rows = ModbusTable::readRows(fileBytes(fixture(QStringLiteral("modbus_map/gbk_points.csv"))));
+        const QList<QStringList> rows = ModbusTable::readRows(fileBytes(mapFixturePath(QStringLiteral("modbus_map/gbk_points.csv"))));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0), (QStringList{"名称", "地址", "数据类型", "单位", "备注"}));
         QCOMPARE(rows.at(2), (QStringList{"压力", "40003", "int16", "kPa", "泵后, 管道"}));
@@ -356,7 +339,7 @@ private Q_SLOTS:
 
     void csvExportMatchesGolden()
     {
-        const QByteArray expected = fileBytes(fixture(QStringLiteral("modbus_map/two_points.csv")));
+        const QByteArray expected = fileBytes(mapFixturePath(QStringLiteral("modbus_map/two_points.csv")));
         QVERIFY(!expected.isEmpty());
         QCOMPARE(twoPoints().toCsv(), expected);
     }
@@ -553,9 +536,9 @@ private Q_SLOTS:
         QList<ModbusMapIssue> issues{{7, QStringLiteral("old"), QStringLiteral("old")}};
         const auto map = ModbusTable::fromRows(ModbusTable::readRows(csv), options, nullptr, &issues);
         QVERIFY(map);
-        QCOMPARE(lines(issues), findings);
+        QCOMPARE(issueLines(issues), findings);
         // The map's own checks pass over every point named here.
-        QCOMPARE(lines(map->diagnose(issues)), findings);
+        QCOMPARE(issueLines(map->diagnose(issues)), findings);
 
         // Without a list the first finding ends the import.
         QString error;
@@ -620,7 +603,7 @@ private Q_SLOTS:
         QVERIFY(!ModbusTable::fromRows(rowsOf("Name,Address,enumDefinitions\nA,x,\"{\"\"t\"\":1}\"\n"), ModbusTableOptions(),
                                        &error, &issues));
         QCOMPARE(error, QStringLiteral("无效的枚举表 t"));
-        QCOMPARE(lines(issues), QStringList{rowFinding(0, 2, QStringLiteral("address"))});
+        QCOMPARE(issueLines(issues), QStringList{rowFinding(0, 2, QStringLiteral("address"))});
     }
 
     void importDeviceCells()
@@ -709,7 +692,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         // The extension is recognised in any letter case.
         const QString path = dir.filePath(QStringLiteral("VENDOR.XLSX"));
-        QVERIFY(QFile::copy(fixture(QStringLiteral("xlsx/") + file), path));
+        QVERIFY(QFile::copy(mapFixturePath(QStringLiteral("xlsx/") + file), path));
         QString error;
         const auto map = ModbusTable::load(path, ModbusTableOptions(), &error);
         QVERIFY2(map, qPrintable(error));
@@ -735,7 +718,7 @@ private Q_SLOTS:
     void loadTextTables()
     {
         QString error;
-        const auto gbk = ModbusTable::load(fixture(QStringLiteral("modbus_map/gbk_points.csv")), ModbusTableOptions(), &error);
+        const auto gbk = ModbusTable::load(mapFixturePath(QStringLiteral("modbus_map/gbk_points.csv")), ModbusTableOptions(), &error);
         QVERIFY2(gbk, qPrintable(error));
         QCOMPARE(gbk->points.size(), 2);
         QCOMPARE(gbk->points.at(0).unit, QStringLiteral("℃"));

@@ -4,9 +4,6 @@
 using namespace tmsl;
 using namespace tmsl::chart_test;
 
-Q_DECLARE_METATYPE(ChartFileFormat)
-Q_DECLARE_METATYPE(TimingSample)
-
 class TstTimingRecording : public QObject {
     Q_OBJECT
 private Q_SLOTS:

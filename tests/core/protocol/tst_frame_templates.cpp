@@ -1,18 +1,14 @@
 #include "core/protocol/frame_templates.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
 
 const char *const kLibrary = R"J({
     "h1": {"name": "Boiler", "parser": "hex", "parserConfig": {"header": "B1", "fields": [["t", 0, 1, "uint8"]]}, "extra": 1},
@@ -29,23 +25,23 @@ class TstFrameTemplates : public QObject {
 private Q_SLOTS:
     void findReadsEntries()
     {
-        const QJsonObject library = json(kLibrary);
+        const QJsonObject library = objectFromJson(kLibrary);
         const auto entry = FrameTemplates::find(library, "l1");
         QVERIFY(entry);
         QCOMPARE(entry->name, QStringLiteral("Lines"));
         QCOMPARE(entry->parser, QStringLiteral("line"));
-        QCOMPARE(entry->parserConfig, json(R"J({"separator": ";"})J"));
+        QCOMPARE(entry->parserConfig, objectFromJson(R"J({"separator": ";"})J"));
         QCOMPARE(entry->sample, QStringLiteral("a=1"));
         QVERIFY(!FrameTemplates::find(library, "bad"));
         QVERIFY(!FrameTemplates::find(library, "none"));
-        const auto loose = FrameTemplates::find(json(R"J({"x": {"name": 3, "parserConfig": []}})J"), "x");
+        const auto loose = FrameTemplates::find(objectFromJson(R"J({"x": {"name": 3, "parserConfig": []}})J"), "x");
         QVERIFY(loose);
         QCOMPARE(*loose, FrameTemplates::Entry());
     }
 
     void entryToJsonWritesSampleOnlyWhenSet()
     {
-        FrameTemplates::Entry entry{"n", "hex", json(R"J({"header":"01"})J"), QString()};
+        FrameTemplates::Entry entry{"n", "hex", objectFromJson(R"J({"header":"01"})J"), QString()};
         QCOMPARE(entry.toJson().keys(), (QStringList{"name", "parser", "parserConfig"}));
         entry.sample = "AA";
         QCOMPARE(entry.toJson().value("sample").toString(), QStringLiteral("AA"));
@@ -69,12 +65,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, card);
         QFETCH(QStringList, ids);
-        QCOMPARE(FrameTemplates::receiveIds(json(card)), ids);
+        QCOMPARE(FrameTemplates::receiveIds(objectFromJson(card)), ids);
     }
 
     void sendIdsAreDistinct()
     {
-        const QJsonObject widget = json(R"J({"sendFrameTemplateId":"a","sendFrameSequence":[{"sendFrameTemplateId":"a"},
+        const QJsonObject widget = objectFromJson(R"J({"sendFrameTemplateId":"a","sendFrameSequence":[{"sendFrameTemplateId":"a"},
             5, {"sendFrameTemplateId":"b"}, {"sendFrameTemplateId":""}, {"sendFrameTemplateId":"B"}]})J");
         QCOMPARE(FrameTemplates::sendIds(widget), (QStringList{"a", "b", "B"}));
         QCOMPARE(FrameTemplates::sendIds(QJsonObject()), QStringList());
@@ -110,10 +106,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, config);
         QFETCH(QString, resultParser);
         QFETCH(QByteArray, resultConfig);
-        const LinkParser::Format fallback{"line", json(R"J({"separator":"|"})J")};
-        const LinkParser::Format format = FrameTemplates::linkFormat(json(kLibrary), ids, parser, json(config), fallback);
+        const LinkParser::Format fallback{"line", objectFromJson(R"J({"separator":"|"})J")};
+        const LinkParser::Format format = FrameTemplates::linkFormat(objectFromJson(kLibrary), ids, parser, objectFromJson(config), fallback);
         QCOMPARE(format.parser, resultParser);
-        QCOMPARE(format.config, json(resultConfig));
+        QCOMPARE(format.config, objectFromJson(resultConfig));
         QCOMPARE(LinkParser::HexGroup, QStringLiteral("hex_group"));
     }
 
@@ -142,16 +138,16 @@ private Q_SLOTS:
     {
         QFETCH(QJsonValue, value);
         QFETCH(QString, problem);
-        QCOMPARE(FrameTemplates::receiveGroupProblem(json(kLibrary), value), problem);
+        QCOMPARE(FrameTemplates::receiveGroupProblem(objectFromJson(kLibrary), value), problem);
     }
 
     void mapSendFramesWalksEveryFrame()
     {
-        QJsonObject plain = json(R"J({"sendFrameTemplateId":"a"})J");
+        QJsonObject plain = objectFromJson(R"J({"sendFrameTemplateId":"a"})J");
         FrameTemplates::mapSendFrames(plain, [](QJsonObject &) {});
         QVERIFY(!plain.contains("sendFrameSequence"));
 
-        QJsonObject widget = json(R"J({"sendFrameTemplateId":"a","sendFrameSequence":[{"sendFrameTemplateId":"a"},7]})J");
+        QJsonObject widget = objectFromJson(R"J({"sendFrameTemplateId":"a","sendFrameSequence":[{"sendFrameTemplateId":"a"},7]})J");
         FrameTemplates::mapSendFrames(widget, [](QJsonObject &) {});
         QCOMPARE(widget.value("sendFrameSequence").toArray(), (QJsonArray{QJsonObject{{"sendFrameTemplateId", "a"}}, QJsonObject()}));
 

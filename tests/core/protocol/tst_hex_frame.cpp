@@ -1,19 +1,11 @@
 #include "core/protocol/hex_frame.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
-
-namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-} // namespace
+using namespace tmsl::test;
 
 class TstHexFrame : public QObject {
     Q_OBJECT
@@ -92,7 +84,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, config);
         QFETCH(QString, error);
         QString message = QStringLiteral("untouched");
-        const auto parsed = hexFrameConfig(json(config), &message);
+        const auto parsed = hexFrameConfig(objectFromJson(config), &message);
         QCOMPARE(parsed.has_value(), error.isEmpty());
         QCOMPARE(message, error.isEmpty() ? QStringLiteral("untouched") : error);
     }
@@ -107,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(defaults->maxFrameLength, 65536);
         QCOMPARE(defaults->lengthOffset, -1);
 
-        const auto full = hexFrameConfig(json(R"J({"header":"aa 55","footer":"0d0A","lengthOffset":2,"lengthSize":2,
+        const auto full = hexFrameConfig(objectFromJson(R"J({"header":"aa 55","footer":"0d0A","lengthOffset":2,"lengthSize":2,
             "lengthEndian":"小端(LE)","lengthCovers":"整帧","checksum":"CRC16-CCITT","checksumStart":1,
             "checksumEndian":"小端(LE)","idleTimeout":20,"maxFrameLength":300,"matchBytes":"0102","matchOffset":4,
             "fields":[["t",0,2,"int16","小端(LE)"],["s",2,5,"ASCII","大端(BE)"]]})J"));
@@ -187,7 +179,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, frame);
         QFETCH(QString, error);
         QString message;
-        const auto built = buildHexFrame(payload, json(config), &message);
+        const auto built = buildHexFrame(payload, objectFromJson(config), &message);
         QCOMPARE(message, error);
         QCOMPARE(built.value_or(QByteArray()), frame);
         QCOMPARE(built.has_value(), error.isEmpty());
@@ -197,7 +189,7 @@ private Q_SLOTS:
     {
         HexFrameLayout layout;
         const auto frame = buildHexFrame(QByteArray::fromHex("0102"), QByteArray::fromHex("7E"), QByteArray::fromHex("0D"),
-                                         json(R"J({"lengthOffset":1,"checksum":"CRC8","header":"zz"})J"), nullptr, &layout);
+                                         objectFromJson(R"J({"lengthOffset":1,"checksum":"CRC8","header":"zz"})J"), nullptr, &layout);
         QVERIFY(frame);
         QCOMPARE(*frame, QByteArray::fromHex("7E0201023B0D"));
         QCOMPARE(layout.headerSize, 1);

@@ -1,5 +1,6 @@
 #include "core/protocol/hex_frame_parser.h"
 #include "fuzz/hex_scan_input.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -11,17 +12,13 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 HexFrameParser parserOf(const char *config)
 {
-    auto parsed = hexFrameConfig(json(config));
+    auto parsed = hexFrameConfig(objectFromJson(config));
     Q_ASSERT(parsed);
     return HexFrameParser(std::move(*parsed));
 }
@@ -57,7 +54,7 @@ QJsonObject groupOf(std::initializer_list<QJsonObject> templates)
 
 QJsonObject templateOf(const QString &id, const QString &name, const char *config)
 {
-    return QJsonObject{{"id", id}, {"name", name}, {"parser", "hex"}, {"parserConfig", json(config)}};
+    return QJsonObject{{"id", id}, {"name", name}, {"parser", "hex"}, {"parserConfig", objectFromJson(config)}};
 }
 
 enum class Split { OneByte, RandomPieces, OnePiece };
@@ -341,7 +338,7 @@ private Q_SLOTS:
 
     void matchHexFrameResults()
     {
-        const auto config = hexFrameConfig(json(R"J({"matchBytes":"0102","matchOffset":3})J"));
+        const auto config = hexFrameConfig(objectFromJson(R"J({"matchBytes":"0102","matchOffset":3})J"));
         QCOMPARE(matchHexFrame(QByteArray::fromHex("AA"), *config), HexFrameMatch::TooShort);
         QCOMPARE(matchHexFrame(QByteArray::fromHex("AB"), *config), HexFrameMatch::Mismatch);
         QCOMPARE(matchHexFrame(QByteArray::fromHex("AA550001"), *config), HexFrameMatch::TooShort);
@@ -506,7 +503,7 @@ private Q_SLOTS:
                                               << QStringLiteral("接收模板 Pump 需要帧头或命令字");
         QTest::newRow("bad format") << groupOf({a, templateOf("b", "Pump", R"J({"idleTimeout":-1})J")})
                                     << QStringLiteral("模板 Pump · HEX 空闲超时无效");
-        QTest::newRow("name defaults to id") << groupOf({a, QJsonObject{{"id", "p9"}, {"parserConfig", json(R"J({"header":""})J")}}})
+        QTest::newRow("name defaults to id") << groupOf({a, QJsonObject{{"id", "p9"}, {"parserConfig", objectFromJson(R"J({"header":""})J")}}})
                                              << QStringLiteral("接收模板 p9 需要帧头或命令字");
     }
     void groupMessages()
@@ -674,7 +671,7 @@ private Q_SLOTS:
         };
         QList<Case> cases;
         for (const QByteArray &format : formats) {
-            const auto config = hexFrameConfig(json(format.constData()));
+            const auto config = hexFrameConfig(objectFromJson(format.constData()));
             QVERIFY2(config, format.constData());
             for (qsizetype i = 0; i < streams.size(); ++i)
                 cases.append({QStringLiteral("%1, stream %2").arg(QString::fromUtf8(format)).arg(i), *config, streams.at(i)});
@@ -697,7 +694,7 @@ private Q_SLOTS:
                         cases.append({path + QStringLiteral(" as read by its fuzz target"), *config, in.rest()});
                 }
                 for (const QByteArray &format : formats)
-                    cases.append({path + QStringLiteral(" with ") + QString::fromUtf8(format), *hexFrameConfig(json(format.constData())), seed});
+                    cases.append({path + QStringLiteral(" with ") + QString::fromUtf8(format), *hexFrameConfig(objectFromJson(format.constData())), seed});
             }
         }
         QVERIFY(seeds > 0);

@@ -41,7 +41,7 @@ QString exactlyFromBytes(const QString &text)
     return exactly(LineParser::autoNumber(QLatin1StringView(bytes.constData(), bytes.size())));
 }
 
-QString describe(const QVariant &value)
+QString valueText(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::LongLong:
@@ -68,13 +68,13 @@ QString describe(const QVariant &value)
 }
 
 // Records as "key:type=value;..." joined with " | ".
-QString describe(const QList<Message> &messages)
+QString messagesText(const QList<Message> &messages)
 {
     QStringList records;
     for (const Message &message : messages) {
         QStringList fields;
         for (const auto &[key, value] : message.pairs)
-            fields.append(key + u':' + describe(value));
+            fields.append(key + u':' + valueText(value));
         records.append(fields.join(u';'));
     }
     return records.join(QStringLiteral(" | "));
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, ends);
         LineParser parser(lineConfig, 65536);
         const Run result = run(parser, chunks);
-        QCOMPARE(describe(result.messages), records);
+        QCOMPARE(messagesText(result.messages), records);
         if (!ends.isEmpty())
             QCOMPARE(result.ends, ends);
         QVERIFY(parser.flush().isEmpty());
@@ -244,7 +244,7 @@ private Q_SLOTS:
     {
         LineParser parser(config(), 65536);
         const QByteArray deep = QByteArray(600, '[') + QByteArray(600, ']') + "\nz=1\n";
-        QCOMPARE(describe(run(parser, {deep}).messages), QStringLiteral("z:int=1"));
+        QCOMPARE(messagesText(run(parser, {deep}).messages), QStringLiteral("z:int=1"));
         const QByteArray limit = QByteArray(512, '[') + QByteArray(512, ']') + "\n";
         QCOMPARE(run(parser, {limit}).messages.size(), 1);
         const QByteArray beyond = QByteArray(513, '[') + QByteArray(513, ']') + "\n";
@@ -272,7 +272,7 @@ private Q_SLOTS:
         LineParser parser(config(), 65536);
         parser.decodeRecords("a=");
         parser.reset();
-        QCOMPARE(describe(parser.feed("b=1\n")), QStringLiteral("b:int=1"));
+        QCOMPARE(messagesText(parser.feed("b=1\n")), QStringLiteral("b:int=1"));
     }
 
     void numbersReadAsQtReadsThem_data()
@@ -398,7 +398,7 @@ private Q_SLOTS:
             QList<QByteArray> bytes;
             for (const char byte : std::as_const(stream))
                 bytes.append(QByteArray(1, byte));
-            QCOMPARE(describe(run(bytewise, bytes).messages), describe(expected));
+            QCOMPARE(messagesText(run(bytewise, bytes).messages), messagesText(expected));
             QCOMPARE(bytewise.bufferedSize(), whole.bufferedSize());
         }
     }

@@ -1,20 +1,12 @@
 #include "core/protocol/tcp_targets.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
-
-namespace {
-
-QJsonValue value(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
-}
-
-} // namespace
+using namespace tmsl::test;
 
 class TstTcpTargets : public QObject {
     Q_OBJECT
@@ -28,28 +20,28 @@ private Q_SLOTS:
             return QStringLiteral("第 %1 行需要有效的主机名或 IP 地址及 1–65535 的端口").arg(number);
         };
         QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << QString() << QStringList();
-        QTest::newRow("empty list") << value("[]") << QString() << QStringList();
-        QTest::newRow("object") << value("{}") << QStringLiteral("TCP 目标设备必须是列表") << QStringList();
-        QTest::newRow("text") << value("\"a\"") << QStringLiteral("TCP 目标设备必须是列表") << QStringList();
-        QTest::newRow("map file not text") << value(R"J([{"host":"a","port":1,"modbusMapFile":3}])J")
+        QTest::newRow("empty list") << valueFromJson("[]") << QString() << QStringList();
+        QTest::newRow("object") << valueFromJson("{}") << QStringLiteral("TCP 目标设备必须是列表") << QStringList();
+        QTest::newRow("text") << valueFromJson("\"a\"") << QStringLiteral("TCP 目标设备必须是列表") << QStringList();
+        QTest::newRow("map file not text") << valueFromJson(R"J([{"host":"a","port":1,"modbusMapFile":3}])J")
                                            << QStringLiteral("第 1 行的 modbusMapFile 无效") << QStringList();
-        QTest::newRow("name not text") << value(R"J([{"host":"a","port":1,"name":3}])J") << row(1) << QStringList();
-        QTest::newRow("row not an object") << value(R"J([5])J") << row(1) << QStringList();
-        QTest::newRow("no host") << value(R"J([{"port":1}])J") << row(1) << QStringList();
-        QTest::newRow("port 0") << value(R"J([{"host":"a","port":0}])J") << row(1) << QStringList();
-        QTest::newRow("port 65536") << value(R"J([{"host":"a","port":65536}])J") << row(1) << QStringList();
-        QTest::newRow("port as text") << value(R"J([{"host":"a","port":"502"}])J") << row(1) << QStringList();
-        QTest::newRow("port 502.5") << value(R"J([{"host":"a","port":502.5}])J") << row(1) << QStringList();
-        QTest::newRow("bad host") << value(R"J([{"host":"a b","port":5}])J") << row(1) << QStringList();
+        QTest::newRow("name not text") << valueFromJson(R"J([{"host":"a","port":1,"name":3}])J") << row(1) << QStringList();
+        QTest::newRow("row not an object") << valueFromJson(R"J([5])J") << row(1) << QStringList();
+        QTest::newRow("no host") << valueFromJson(R"J([{"port":1}])J") << row(1) << QStringList();
+        QTest::newRow("port 0") << valueFromJson(R"J([{"host":"a","port":0}])J") << row(1) << QStringList();
+        QTest::newRow("port 65536") << valueFromJson(R"J([{"host":"a","port":65536}])J") << row(1) << QStringList();
+        QTest::newRow("port as text") << valueFromJson(R"J([{"host":"a","port":"502"}])J") << row(1) << QStringList();
+        QTest::newRow("port 502.5") << valueFromJson(R"J([{"host":"a","port":502.5}])J") << row(1) << QStringList();
+        QTest::newRow("bad host") << valueFromJson(R"J([{"host":"a b","port":5}])J") << row(1) << QStringList();
         QTest::newRow("type problem before host problem")
-            << value(R"J([{"host":"","port":1},{"host":"b","port":2,"modbusMapFile":[]}])J")
+            << valueFromJson(R"J([{"host":"","port":1},{"host":"b","port":2,"modbusMapFile":[]}])J")
             << QStringLiteral("第 2 行的 modbusMapFile 无效") << QStringList();
         QTest::newRow("duplicate at the later row")
-            << value(R"J([{"host":"10.0.0.5","port":502},{"host":"x","port":1},{"host":" 10.0.0.5 ","port":502}])J")
+            << valueFromJson(R"J([{"host":"10.0.0.5","port":502},{"host":"x","port":1},{"host":" 10.0.0.5 ","port":502}])J")
             << QStringLiteral("重复的 TCP 目标地址 10.0.0.5:502") << QStringList();
-        QTest::newRow("valid") << value(R"J([{"name":" PLC ","host":" 10.0.0.5 ","port":502},{"host":"::1","port":502}])J")
+        QTest::newRow("valid") << valueFromJson(R"J([{"name":" PLC ","host":" 10.0.0.5 ","port":502},{"host":"::1","port":502}])J")
                                << QString() << QStringList{"10.0.0.5:502", "[::1]:502"};
-        QTest::newRow("host names normalised") << value(R"J([{"host":"Device.Local","port":1}])J") << QString()
+        QTest::newRow("host names normalised") << valueFromJson(R"J([{"host":"Device.Local","port":1}])J") << QString()
                                                << QStringList{"device.local:1"};
     }
     void parseReportsRowProblems()
@@ -69,7 +61,7 @@ private Q_SLOTS:
     void targetsAreNormalised()
     {
         const QList<TcpTarget> targets =
-            parseTcpTargets(value(R"J([{"name":" PLC ","host":" ::1 ","port":502,"modbusMapFile":" a.mbmap.json "}])J"));
+            parseTcpTargets(valueFromJson(R"J([{"name":" PLC ","host":" ::1 ","port":502,"modbusMapFile":" a.mbmap.json "}])J"));
         QCOMPARE(targets.size(), 1);
         QCOMPARE(targets.first().name, QStringLiteral("PLC"));
         QCOMPARE(targets.first().host, QStringLiteral("::1"));

@@ -1,4 +1,5 @@
 #include "core/text/decimal_number.h"
+#include "tests/support/non_finite.h"
 #include "tests/support/test_main.h"
 
 #include <QRandomGenerator>
@@ -12,12 +13,11 @@
 #include <locale.h>
 
 using namespace tmsl;
+using tmsl::test::kInf;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-quint64 bitsOf(double value)
+quint64 doubleBits(double value)
 {
     return std::bit_cast<quint64>(value);
 }
@@ -113,7 +113,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, text);
         QFETCH(double, value);
-        QCOMPARE(bitsOf(decimalToDouble(text)), bitsOf(value));
+        QCOMPARE(doubleBits(decimalToDouble(text)), doubleBits(value));
     }
 
     void theProcessLocaleDoesNotMatter()

@@ -1,13 +1,14 @@
 #include "core/text/value_text.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 // Colours are written with "\043" ("\u0023" inside JSON) for "#": moc 6.4 loses track of this
 // file with many literal "#" inside strings and generates nothing.
@@ -15,11 +16,6 @@ using namespace tmsl;
 namespace {
 
 const char kLineError[] = "枚举映射第 %1 行无效：使用 数值=文字|\043RRGGBB，数值不能重复";
-
-QJsonValue json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
-}
 
 } // namespace
 
@@ -127,14 +123,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<int>("size");
         QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << true << 0;
-        QTest::newRow("empty object") << json("{}") << true << 0;
-        QTest::newRow("valid") << json(R"({"0": "off", "1": "slow", "2.5": "fast"})") << true << 3;
-        QTest::newRow("1 and 1.0 collide") << json(R"({"1": "off", "1.0": "slow"})") << false << 0;
-        QTest::newRow("name not a number") << json(R"({"on": "off"})") << false << 0;
-        QTest::newRow("unknown word") << json(R"({"1": "blink"})") << false << 0;
-        QTest::newRow("number effect") << json(R"({"1": 2})") << false << 0;
-        QTest::newRow("array") << json("[]") << false << 0;
-        QTest::newRow("null") << json("null") << false << 0;
+        QTest::newRow("empty object") << valueFromJson("{}") << true << 0;
+        QTest::newRow("valid") << valueFromJson(R"({"0": "off", "1": "slow", "2.5": "fast"})") << true << 3;
+        QTest::newRow("1 and 1.0 collide") << valueFromJson(R"({"1": "off", "1.0": "slow"})") << false << 0;
+        QTest::newRow("name not a number") << valueFromJson(R"({"on": "off"})") << false << 0;
+        QTest::newRow("unknown word") << valueFromJson(R"({"1": "blink"})") << false << 0;
+        QTest::newRow("number effect") << valueFromJson(R"({"1": 2})") << false << 0;
+        QTest::newRow("array") << valueFromJson("[]") << false << 0;
+        QTest::newRow("null") << valueFromJson("null") << false << 0;
     }
     void ledEffects()
     {
@@ -171,10 +167,10 @@ private Q_SLOTS:
         QFETCH(QString, color);
         QString error;
         const auto ranges = parseColorRanges(
-            json(R"([{"color": "\u0023ff0000"}, {"min": 50, "color": "\u002300ff00"}, {"min": "80", "color": "\u00230000FF"}])"), &error);
+            valueFromJson(R"([{"color": "\u0023ff0000"}, {"min": 50, "color": "\u002300ff00"}, {"min": "80", "color": "\u00230000FF"}])"), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(rangeColor(ranges, value), color);
-        const auto closed = parseColorRanges(json(R"([{"min": 50, "color": "\u0023ff0000"}, {"min": 80, "color": "\u002300ff00"}])"));
+        const auto closed = parseColorRanges(valueFromJson(R"([{"min": 50, "color": "\u0023ff0000"}, {"min": 80, "color": "\u002300ff00"}])"));
         QCOMPARE(rangeColor(closed, 49), QString());
     }
 
@@ -184,14 +180,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         const QString row2 = QStringLiteral("颜色区间第 2 行无效：下限须递增，仅首行可留空，颜色格式为 \043RRGGBB");
         const QString row1 = QStringLiteral("颜色区间第 1 行无效：下限须递增，仅首行可留空，颜色格式为 \043RRGGBB");
-        QTest::newRow("object") << json("{}") << QStringLiteral("颜色区间必须是列表");
-        QTest::newRow("same bound") << json(R"([{"min": 0, "color": "\u0023000000"}, {"min": 0, "color": "\u0023111111"}])") << row2;
-        QTest::newRow("open second row") << json(R"([{"min": 0, "color": "\u0023000000"}, {"color": "\u0023111111"}])") << row2;
-        QTest::newRow("boolean bound") << json(R"([{"min": true, "color": "\u0023000000"}])") << row1;
-        QTest::newRow("null bound") << json(R"([{"min": null, "color": "\u0023000000"}])") << row1;
-        QTest::newRow("colour with blank") << json(R"([{"color": "\u0023000000 "}])") << row1;
-        QTest::newRow("colour name") << json(R"([{"color": "red"}])") << row1;
-        QTest::newRow("text bound not a number") << json(R"([{"min": "x", "color": "\u0023000000"}])") << row1;
+        QTest::newRow("object") << valueFromJson("{}") << QStringLiteral("颜色区间必须是列表");
+        QTest::newRow("same bound") << valueFromJson(R"([{"min": 0, "color": "\u0023000000"}, {"min": 0, "color": "\u0023111111"}])") << row2;
+        QTest::newRow("open second row") << valueFromJson(R"([{"min": 0, "color": "\u0023000000"}, {"color": "\u0023111111"}])") << row2;
+        QTest::newRow("boolean bound") << valueFromJson(R"([{"min": true, "color": "\u0023000000"}])") << row1;
+        QTest::newRow("null bound") << valueFromJson(R"([{"min": null, "color": "\u0023000000"}])") << row1;
+        QTest::newRow("colour with blank") << valueFromJson(R"([{"color": "\u0023000000 "}])") << row1;
+        QTest::newRow("colour name") << valueFromJson(R"([{"color": "red"}])") << row1;
+        QTest::newRow("text bound not a number") << valueFromJson(R"([{"min": "x", "color": "\u0023000000"}])") << row1;
     }
     void invalidRanges()
     {
@@ -205,11 +201,11 @@ private Q_SLOTS:
     void textBoundAndEmptyRanges()
     {
         QString error;
-        const auto ranges = parseColorRanges(json(R"([{"min": " 12.5 ", "color": "\u0023abcdef"}])"), &error);
+        const auto ranges = parseColorRanges(valueFromJson(R"([{"min": " 12.5 ", "color": "\u0023abcdef"}])"), &error);
         QCOMPARE(ranges.size(), 1);
         QCOMPARE(ranges.first().min, 12.5);
         QVERIFY(parseColorRanges(QJsonValue(QJsonValue::Undefined), &error).isEmpty());
-        QVERIFY(parseColorRanges(json("[]"), &error).isEmpty());
+        QVERIFY(parseColorRanges(valueFromJson("[]"), &error).isEmpty());
         QCOMPARE(error, QString());
     }
 };

@@ -1,17 +1,13 @@
 #include "core/validation/modbus_validation.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject object(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 // A node holding only a binding, as the preparation builds for a device data point.
 QByteArray bindingNode(const char *binding)
@@ -213,7 +209,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, node);
         QFETCH(QString, problem);
-        const QJsonObject widget = object(node);
+        const QJsonObject widget = objectFromJson(node);
         QVERIFY2(!widget.isEmpty(), node.constData());
         QCOMPARE(modbusConfigurationProblem(widget), problem);
         QString error = QStringLiteral("untouched");
@@ -226,7 +222,7 @@ private Q_SLOTS:
     void mapBindingUsesCallersLabel()
     {
         QString error;
-        QVERIFY(!validModbusMapBinding(object(R"({"mbAccess": "X"})"), QStringLiteral("点A"), &error));
+        QVERIFY(!validModbusMapBinding(objectFromJson(R"({"mbAccess": "X"})"), QStringLiteral("点A"), &error));
         QCOMPARE(error, QStringLiteral("点A · 无效的 Modbus 访问权限"));
         QVERIFY(validModbusMapBinding(QJsonObject(), QStringLiteral("点A"), &error));
     }
@@ -260,7 +256,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, binding);
         QFETCH(QString, problem);
         QString error;
-        QCOMPARE(bindingFieldTypes(object(binding), QStringLiteral("b"), &error), problem.isEmpty());
+        QCOMPARE(bindingFieldTypes(objectFromJson(binding), QStringLiteral("b"), &error), problem.isEmpty());
         QCOMPARE(error, problem);
     }
 };

@@ -20,21 +20,13 @@
 #include <QSet>
 #include <QTest>
 
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject parsed(QByteArray text)
-{
-    return QJsonDocument::fromJson(text.replace('\'', '"')).object();
-}
-
-QJsonArray parsedArray(QByteArray text)
-{
-    return QJsonDocument::fromJson(text.replace('\'', '"')).array();
-}
 
 struct PrepareRun {
     const char *name;
@@ -165,20 +157,20 @@ const char *const kProperties[] = {
 
 QJsonObject smallProject(const QJsonObject &widget)
 {
-    QJsonArray widgets = parsedArray(kCards);
-    widgets.append(parsed("{'id': 'edit', 'type': 'LineEdit'}"));
+    QJsonArray widgets = arrayFromSingleQuotedJson(kCards);
+    widgets.append(objectFromSingleQuotedJson("{'id': 'edit', 'type': 'LineEdit'}"));
     widgets.append(widget);
     return QJsonObject{{QStringLiteral("version"), QStringLiteral("1.5")},
                        {QStringLiteral("widgets"), widgets},
-                       {QStringLiteral("logic"), parsed(kLogic)}};
+                       {QStringLiteral("logic"), objectFromSingleQuotedJson(kLogic)}};
 }
 
 // A routed project in the shape of a designed one: cards, Modbus and key-value displays, HEX and
 // point-writing buttons, point displays, legacy input rows and group boxes of children.
 QJsonObject largeProject(const QString &version)
 {
-    QJsonArray widgets = parsedArray(kCards);
-    widgets.append(parsed("{'id': 'edit', 'type': 'LineEdit'}"));
+    QJsonArray widgets = arrayFromSingleQuotedJson(kCards);
+    widgets.append(objectFromSingleQuotedJson("{'id': 'edit', 'type': 'LineEdit'}"));
     const auto widgetAt = [](int index) {
         QJsonObject widget{{QStringLiteral("id"), QStringLiteral("w%1").arg(index)}};
         QJsonObject properties;
@@ -198,16 +190,16 @@ QJsonObject largeProject(const QString &version)
             break;
         case 2:
             widget.insert(QStringLiteral("type"), QStringLiteral("PushButton"));
-            properties = parsed("{'commandMode': 'HEX', 'command': 'AA 55', 'commandTargetId': 'tcp', "
+            properties = objectFromSingleQuotedJson("{'commandMode': 'HEX', 'command': 'AA 55', 'commandTargetId': 'tcp', "
                                 "'commandInputs': [{'inputId': '@data:p3'}, {'inputId': '@data:edit'}]}");
             break;
         case 3:
             widget.insert(QStringLiteral("type"), QStringLiteral("PushButton"));
-            properties = parsed("{'commandMode': 'Modbus', 'mbFunc': '16 写多个寄存器', 'mbWritePoint': 'p1'}");
+            properties = objectFromSingleQuotedJson("{'commandMode': 'Modbus', 'mbFunc': '16 写多个寄存器', 'mbWritePoint': 'p1'}");
             break;
         case 4:
             widget.insert(QStringLiteral("type"), QStringLiteral("ToggleSwitch"));
-            properties = parsed("{'commandMode': 'Modbus', 'mbFunc': '06 写单个寄存器', 'mbWritePoint': 'p1'}");
+            properties = objectFromSingleQuotedJson("{'commandMode': 'Modbus', 'mbFunc': '06 写单个寄存器', 'mbWritePoint': 'p1'}");
             break;
         default:
             widget.insert(QStringLiteral("type"), QStringLiteral("NumericDisplay"));
@@ -231,7 +223,7 @@ QJsonObject largeProject(const QString &version)
     }
     QJsonObject document{{QStringLiteral("version"), version}, {QStringLiteral("widgets"), widgets}};
     if (version == u"1.5" || version == u"1.4" || version == u"1.3")
-        document.insert(QStringLiteral("logic"), parsed(kLogic));
+        document.insert(QStringLiteral("logic"), objectFromSingleQuotedJson(kLogic));
     return document;
 }
 
@@ -272,13 +264,13 @@ QStringList referenceLines()
         for (qsizetype row = 0; row < qsizetype(std::size(kBindings)); ++row) {
             const QJsonObject widget{{QStringLiteral("id"), QStringLiteral("x")},
                                      {QStringLiteral("type"), meta.type},
-                                     {QStringLiteral("binding"), parsed(kBindings[row])}};
+                                     {QStringLiteral("binding"), objectFromSingleQuotedJson(kBindings[row])}};
             appendRuns(typeLines, QStringLiteral("binding %1").arg(row), smallProject(widget));
         }
         for (qsizetype row = 0; row < qsizetype(std::size(kProperties)); ++row) {
             const QJsonObject widget{{QStringLiteral("id"), QStringLiteral("x")},
                                      {QStringLiteral("type"), meta.type},
-                                     {QStringLiteral("properties"), parsed(kProperties[row])}};
+                                     {QStringLiteral("properties"), objectFromSingleQuotedJson(kProperties[row])}};
             appendRuns(typeLines, QStringLiteral("properties %1").arg(row), smallProject(widget));
         }
         const QByteArray digest = QCryptographicHash::hash(typeLines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1);
@@ -309,7 +301,7 @@ QList<QJsonObject> projectDocuments()
     for (const QString &version : {QStringLiteral("1.0"), QStringLiteral("1.2"), QStringLiteral("1.5")})
         documents.append(largeProject(version));
     // A button in the save form, which the preparation turns back into the memory form.
-    QJsonObject saved = smallProject(parsed(
+    QJsonObject saved = smallProject(objectFromSingleQuotedJson(
         "{'id': 'b', 'type': 'PushButton', 'properties': {'commandMode': 'requiresSendConfiguration',"
         " 'sendConfiguration': {'commandMode': 'HEX', 'commandTargetId': 'tcp'}, 'command': 'AA'}}"));
     documents.append(saved);
@@ -378,13 +370,13 @@ private Q_SLOTS:
     // exactly as a single look-up in the list does.
     void indexedPointWritesMatchSingleLookUps()
     {
-        const QJsonObject logic = parsed(kLogic);
-        const QJsonArray widgets = parsedArray(kCards);
+        const QJsonObject logic = objectFromSingleQuotedJson(kLogic);
+        const QJsonArray widgets = arrayFromSingleQuotedJson(kCards);
         const QString parser = QStringLiteral("line");
         const DataPointIndex points(logic);
         const RouteResolver resolver(widgets, parser);
         for (const char *text : kProperties) {
-            const QJsonObject properties = parsed(text);
+            const QJsonObject properties = objectFromSingleQuotedJson(text);
             for (const QString &type : {WidgetType::PushButton.toString(), WidgetType::ToggleSwitch.toString()}) {
                 for (const ModbusParserChoice choice : {ModbusParserChoice::Configured, ModbusParserChoice::ChooseAtConnect}) {
                     QString single;
@@ -425,9 +417,9 @@ private Q_SLOTS:
             "{'name': 'a', 'binding': 'text'}",
         };
         for (const char *row : pointRows) {
-            QJsonObject logic = parsed(kLogic);
+            QJsonObject logic = objectFromSingleQuotedJson(kLogic);
             QJsonArray list = logic.value(QLatin1String("points")).toArray();
-            list.insert(2, parsed(row));
+            list.insert(2, objectFromSingleQuotedJson(row));
             logic.insert(QStringLiteral("points"), list);
             QCOMPARE(projectLogicProblem(logic, DataPointIndex(logic)), projectLogicProblem(logic));
         }

@@ -1,26 +1,21 @@
 #include "core/validation/project_prepare.h"
 
 #include <QDir>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/json_text.h"
 #include "tests/support/nested_widgets.h"
 #include "tests/support/test_main.h"
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-// Rows write JSON with single quotes, which moc reads more reliably than raw strings.
-QJsonObject document(QByteArray text)
-{
-    return QJsonDocument::fromJson(text.replace('\'', '"')).object();
-}
+enum Preparation { Load, Paste, Strict, Editing };
 
-enum Run { Load, Paste, Strict, Editing };
-
-bool prepare(QJsonObject &doc, Run run, QString *error)
+bool prepare(QJsonObject &doc, Preparation run, QString *error)
 {
     const ValidationMode mode =
         run == Strict ? ValidationMode::Strict : (run == Editing ? ValidationMode::Editing : ValidationMode::Load);
@@ -49,7 +44,7 @@ const char kPointFromMissingCard[] = "{'version': '1.5', 'logic': {'points': [{'
 
 } // namespace
 
-Q_DECLARE_METATYPE(Run)
+Q_DECLARE_METATYPE(Preparation)
 
 class TstProjectPrepare : public QObject {
     Q_OBJECT
@@ -57,14 +52,14 @@ private Q_SLOTS:
     void preparation_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<Run>("run");
+        QTest::addColumn<Preparation>("run");
         QTest::addColumn<QString>("problem");
-        const auto row = [](const char *name, const char *json, Run run, const char *problem) {
+        const auto row = [](const char *name, const char *json, Preparation run, const char *problem) {
             QTest::newRow(name) << QByteArray(json) << run << QString::fromUtf8(problem);
         };
         const auto all = [](const char *name, const char *json, const char *problem) {
             const char *names[] = {"load", "paste", "strict", "editing"};
-            for (const Run run : {Load, Paste, Strict, Editing}) {
+            for (const Preparation run : {Load, Paste, Strict, Editing}) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromUtf8(name), QLatin1String(names[run]))))
                     << QByteArray(json) << run << QString::fromUtf8(problem);
             }
@@ -132,9 +127,9 @@ private Q_SLOTS:
     void preparation()
     {
         QFETCH(QByteArray, json);
-        QFETCH(Run, run);
+        QFETCH(Preparation, run);
         QFETCH(QString, problem);
-        const QJsonObject original = document(json);
+        const QJsonObject original = objectFromSingleQuotedJson(json);
         QVERIFY(!original.isEmpty() || json == "{}");
         QJsonObject doc = original;
         QString error;
@@ -158,8 +153,8 @@ private Q_SLOTS:
 
     void absentWidgetsStayAbsent()
     {
-        for (const Run run : {Load, Strict, Editing}) {
-            QJsonObject doc = document("{'version': '1.3'}");
+        for (const Preparation run : {Load, Strict, Editing}) {
+            QJsonObject doc = objectFromSingleQuotedJson("{'version': '1.3'}");
             QVERIFY(prepare(doc, run, nullptr));
             QVERIFY(!doc.contains(QLatin1String("widgets")));
         }
@@ -167,14 +162,14 @@ private Q_SLOTS:
 
     void deepTreeRefusedBeforeAnyWalk_data()
     {
-        QTest::addColumn<Run>("run");
+        QTest::addColumn<Preparation>("run");
         QTest::newRow("load") << Load;
         QTest::newRow("strict") << Strict;
         QTest::newRow("editing") << Editing;
     }
     void deepTreeRefusedBeforeAnyWalk()
     {
-        QFETCH(Run, run);
+        QFETCH(Preparation, run);
         QJsonObject doc{{QStringLiteral("widgets"), nestedWidgetLists(5000)}};
         QString error;
         QVERIFY(!prepare(doc, run, &error));
@@ -185,7 +180,7 @@ private Q_SLOTS:
 
     void oldFormatLosesCardIdsOutsideS7()
     {
-        QJsonObject doc = document("{'version': '1.1', 'widgets': ["
+        QJsonObject doc = objectFromSingleQuotedJson("{'version': '1.1', 'widgets': ["
                                    "{'id': 'ser', 'type': 'SerialConfigCard'}, "
                                    "{'id': 'n', 'type': 'NumericDisplay', 'binding': {'parseMode': '键值匹配', 'key': 'k', "
                                    "'sourceCardId': 'gone'}}]}");
@@ -196,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(!binding.contains(QLatin1String("sourceCardId")));
 
         // A surviving id names a real card, and so needs the routing format.
-        QJsonObject routed = document("{'version': '1.1', 'widgets': ["
+        QJsonObject routed = objectFromSingleQuotedJson("{'version': '1.1', 'widgets': ["
                                       "{'id': 'ser', 'type': 'SerialConfigCard'}, "
                                       "{'id': 'n', 'type': 'NumericDisplay', 'binding': {'parseMode': '键值匹配', 'key': 'k', "
                                       "'sourceCardId': 'ser'}}]}");
@@ -206,7 +201,7 @@ private Q_SLOTS:
 
     void legacyInputIdsMigrateUnlessPasting_data()
     {
-        QTest::addColumn<Run>("run");
+        QTest::addColumn<Preparation>("run");
         QTest::addColumn<QString>("inputId");
         QTest::newRow("load") << Load << QStringLiteral("@point:x");
         QTest::newRow("strict") << Strict << QStringLiteral("@point:x");
@@ -215,9 +210,9 @@ private Q_SLOTS:
     }
     void legacyInputIdsMigrateUnlessPasting()
     {
-        QFETCH(Run, run);
+        QFETCH(Preparation, run);
         QFETCH(QString, inputId);
-        QJsonObject doc = document("{'version': '1.3', 'logic': {'points': [{'name': 'x', 'initialValue': 1}]}, "
+        QJsonObject doc = objectFromSingleQuotedJson("{'version': '1.3', 'logic': {'points': [{'name': 'x', 'initialValue': 1}]}, "
                                    "'widgets': [{'id': 'ser', 'type': 'SerialConfigCard'}, {'id': 'b', 'type': 'PushButton', "
                                    "'properties': {'commandMode': '文本', 'command': '{v}', 'commandTargetId': 'ser', "
                                    "'commandInputs': [{'inputId': '@data:x', 'variable': 'v'}]}}]}");
@@ -235,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("p.qdsn"));
         Project project;
-        project.widgets = document(kMissingPoint).value(QLatin1String("widgets")).toArray();
+        project.widgets = objectFromSingleQuotedJson(kMissingPoint).value(QLatin1String("widgets")).toArray();
         QString error;
         QVERIFY(!project.save(path, &error));
         QCOMPARE(error, QStringLiteral("n 绑定的数据点不存在：ghost"));

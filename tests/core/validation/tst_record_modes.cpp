@@ -9,19 +9,15 @@
 #include "core/text/vocabulary.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QTest>
 
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject recordModesParsed(QByteArray text)
-{
-    return QJsonDocument::fromJson(text.replace('\'', '"')).object();
-}
 
 // Every value a mode key may hold in a file; absent when the value is undefined.
 QList<QJsonValue> recordModeValues(const QStringList &texts)
@@ -107,7 +103,7 @@ void TstRecordModes::sendSettingsReadWithTheRecordModeMatchTheFullRead_data()
         for (const QJsonValue &mode : recordModeValues(modes)) {
             for (const QString &type : types) {
                 const QJsonObject properties =
-                    withValue(recordModesParsed(setting), QStringLiteral("commandMode"), mode);
+                    withValue(objectFromSingleQuotedJson(setting), QStringLiteral("commandMode"), mode);
                 QTest::addRow("%d %s", row++, qPrintable(type)) << type << properties;
             }
         }
@@ -163,8 +159,8 @@ void TstRecordModes::bindingAcceptanceWithTheRecordModeMatchesTheFullEntry_data(
     for (const QByteArray &text : bindings) {
         for (const QJsonValue &mode : recordModeValues(modes)) {
             for (const auto &[type, properties] : widgets) {
-                const QJsonObject binding = withValue(recordModesParsed(text), QStringLiteral("parseMode"), mode);
-                QTest::addRow("%d %s", row++, qPrintable(type)) << type << recordModesParsed(properties) << binding;
+                const QJsonObject binding = withValue(objectFromSingleQuotedJson(text), QStringLiteral("parseMode"), mode);
+                QTest::addRow("%d %s", row++, qPrintable(type)) << type << objectFromSingleQuotedJson(properties) << binding;
             }
         }
     }

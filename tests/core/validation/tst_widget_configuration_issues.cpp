@@ -1,20 +1,14 @@
 #include "core/validation/widget_configuration_issues.h"
+#include "tests/core/support/project_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QStringList issueTexts(const QList<ProjectIssue> &issues)
-{
-    QStringList texts;
-    for (const ProjectIssue &issue : issues)
-        texts.append(issue.code + u'|' + issue.location + u'|' + issue.target + u'|' + issue.message);
-    return texts;
-}
 
 const QString kCharge = QStringLiteral("widget.chargeThreshold|chargeLow||电量阈值必须满足 0 ≤ 低电量 ≤ 预警 ≤ 100");
 

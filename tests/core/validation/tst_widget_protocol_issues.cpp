@@ -1,18 +1,14 @@
 #include "core/document/project.h"
 #include "core/validation/widget_protocol_issues.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject object(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 // Each issue as "code|location|target|message".
 QStringList lines(const QList<ProjectIssue> &issues)
@@ -26,7 +22,7 @@ QStringList lines(const QList<ProjectIssue> &issues)
 Project projectWithTemplates()
 {
     Project project;
-    project.frameTemplates = object(R"({
+    project.frameTemplates = objectFromJson(R"({
         "t_hex": {"name": "H", "parser": "hex", "parserConfig": {"header": "B1"}},
         "t_hex2": {"name": "H2", "parser": "hex", "parserConfig": {"header": "B2"}},
         "t_line": {"name": "L", "parser": "line", "parserConfig": {"separator": ","}}})");
@@ -151,7 +147,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, widget);
         QFETCH(QStringList, expected);
-        const QJsonObject node = object(widget);
+        const QJsonObject node = objectFromJson(widget);
         QVERIFY(!node.isEmpty());
         const QList<ProjectIssue> issues = widgetProtocolIssues(node, projectWithTemplates());
         QCOMPARE(lines(issues).join(u'\n'), expected.join(u'\n'));
@@ -166,7 +162,7 @@ private Q_SLOTS:
         // A card that inherits is checked against the project's own receive format.
         Project project;
         project.serial.insert(QStringLiteral("parser"), QStringLiteral("nonsense"));
-        const QJsonObject card = object(R"({"id": "u", "type": "UdpConfigCard", "properties": {}})");
+        const QJsonObject card = objectFromJson(R"({"id": "u", "type": "UdpConfigCard", "properties": {}})");
         QCOMPARE(lines(widgetProtocolIssues(card, project)),
                  QStringList{QStringLiteral("widget.parser|parserConfig||卡片 u: 未知解析模式: nonsense")});
     }

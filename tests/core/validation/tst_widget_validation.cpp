@@ -4,21 +4,17 @@
 #include "core/validation/widget_validation.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
+#include "tests/support/json_text.h"
 #include "tests/support/nested_widgets.h"
 #include "tests/support/test_main.h"
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonValue parse(const QByteArray &json)
-{
-    return QJsonDocument::fromJson("{\"v\": " + json + "}").object().value(QLatin1String("v"));
-}
 
 const char kIdProblem[] = "控件 ID 无效或重复";
 
@@ -193,7 +189,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, widgets);
         QFETCH(bool, editing);
         QFETCH(QString, problem);
-        const QJsonValue tree = parse(widgets);
+        const QJsonValue tree = valueFromJson(widgets);
         QVERIFY(!tree.isUndefined());
         QSet<QString> ids;
         QString error = QStringLiteral("untouched");
@@ -264,10 +260,10 @@ private Q_SLOTS:
     void idsAreSharedAcrossCalls()
     {
         QSet<QString> ids;
-        QVERIFY(validateWidgets(parse(R"([{"id": " a ", "type": "Label"}])"), 0, ids, Project(), nullptr, ValidationMode::Editing));
+        QVERIFY(validateWidgets(valueFromJson(R"([{"id": " a ", "type": "Label"}])"), 0, ids, Project(), nullptr, ValidationMode::Editing));
         QCOMPARE(ids, QSet<QString>{QStringLiteral("a")});
         QString error;
-        QVERIFY(!validateWidgets(parse(R"([{"id": "a", "type": "Label"}])"), 0, ids, Project(), &error, ValidationMode::Editing));
+        QVERIFY(!validateWidgets(valueFromJson(R"([{"id": "a", "type": "Label"}])"), 0, ids, Project(), &error, ValidationMode::Editing));
         QCOMPARE(error, QString::fromUtf8(kIdProblem));
     }
 

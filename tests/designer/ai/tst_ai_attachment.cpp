@@ -13,12 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/language_scope.h"
 
 #include <csignal>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -40,12 +42,6 @@ QByteArray pdfOf(const QList<QByteArray> &bodies)
     return pdf + "%%EOF\n";
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QImage decoded(const QByteArray &bytes)
 {
     return QImage::fromData(bytes);
@@ -65,7 +61,7 @@ private:
 
 bool writeScript(const QString &path, const QByteArray &body)
 {
-    if (!writeFile(path, "#!/bin/sh\n" + body))
+    if (!writeBytes(path, "#!/bin/sh\n" + body))
         return false;
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -131,7 +127,7 @@ private Q_SLOTS:
         if (::geteuid() == 0)
             QSKIP("root reads every file");
         const QString path = m_dir.filePath(QStringLiteral("locked.txt"));
-        QVERIFY(writeFile(path, "secret"));
+        QVERIFY(writeBytes(path, "secret"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         QString error;
         QVERIFY(!AiAttachment::fromFile(path, nullptr, &error));
@@ -172,7 +168,7 @@ private Q_SLOTS:
         QFETCH(QString, mimeType);
         QFETCH(QString, error);
         const QString path = m_dir.filePath(name);
-        QVERIFY(writeFile(path, content));
+        QVERIFY(writeBytes(path, content));
         AiAttachment attachment;
         attachment.name = QStringLiteral("kept");
         QString message;
@@ -212,20 +208,20 @@ private Q_SLOTS:
     void textKeepsSixtyThousandUnitsAndWholePairs()
     {
         const QString path = m_dir.filePath(QStringLiteral("long.txt"));
-        QVERIFY(writeFile(path, QByteArray(100000, 'a')));
+        QVERIFY(writeBytes(path, QByteArray(100000, 'a')));
         AiAttachment attachment;
         QVERIFY(AiAttachment::fromFile(path, &attachment, nullptr));
         QCOMPARE(attachment.text, QString(60000, u'a'));
 
         // The 60000th unit is the high half of an emoji: the pair stays out whole.
-        QVERIFY(writeFile(path, QByteArray(59999, 'b') + QString::fromUtf8("😀tail").toUtf8()));
+        QVERIFY(writeBytes(path, QByteArray(59999, 'b') + QString::fromUtf8("😀tail").toUtf8()));
         QVERIFY(AiAttachment::fromFile(path, &attachment, nullptr));
         QCOMPARE(attachment.text, QString(59999, u'b'));
-        QVERIFY(writeFile(path, QByteArray(59998, 'c') + QString::fromUtf8("😀tail").toUtf8()));
+        QVERIFY(writeBytes(path, QByteArray(59998, 'c') + QString::fromUtf8("😀tail").toUtf8()));
         QVERIFY(AiAttachment::fromFile(path, &attachment, nullptr));
         QCOMPARE(attachment.text, QString(59998, u'c') + QString::fromUtf8("😀"));
         // Malformed UTF-8 becomes replacement characters.
-        QVERIFY(writeFile(path, "a\xff" "b"));
+        QVERIFY(writeBytes(path, "a\xff" "b"));
         QVERIFY(AiAttachment::fromFile(path, &attachment, nullptr));
         QCOMPARE(attachment.text, QString::fromUtf8("a\xEF\xBF\xBD" "b"));
     }
@@ -363,14 +359,14 @@ private Q_SLOTS:
         PathScope path(emptyPath.path());
         const QByteArray pdf = pdfOf({flate("BT (Hello) Tj ET")});
         const QString file = m_dir.filePath(QStringLiteral("Manual.PDF"));
-        QVERIFY(writeFile(file, pdf));
+        QVERIFY(writeBytes(file, pdf));
         AiAttachment attachment;
         QVERIFY(AiAttachment::fromFile(file, &attachment, nullptr));
         QCOMPARE(attachment, (AiAttachment{AiAttachment::Kind::Pdf, QStringLiteral("Manual.PDF"),
                                            QStringLiteral("application/pdf"), pdf, QStringLiteral("Hello")}));
 
         // Without readable text it is still an attachment.
-        QVERIFY(writeFile(file, "%PDF-1.4\nnothing here"));
+        QVERIFY(writeBytes(file, "%PDF-1.4\nnothing here"));
         QVERIFY(AiAttachment::fromFile(file, &attachment, nullptr));
         QCOMPARE(attachment.kind, AiAttachment::Kind::Pdf);
         QCOMPARE(attachment.data, QByteArray("%PDF-1.4\nnothing here"));
@@ -395,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(writeScript(bin.filePath(QStringLiteral("pdftotext")), script));
         PathScope path(bin.path() + u':' + QString::fromLocal8Bit(qgetenv("PATH")));
         const QString file = m_dir.filePath(QStringLiteral("a b;$(touch x).pdf"));
-        QVERIFY(writeFile(file, pdfOf({flate("BT (Hello) Tj ET")})));
+        QVERIFY(writeBytes(file, pdfOf({flate("BT (Hello) Tj ET")})));
         AiAttachment attachment;
         QVERIFY(AiAttachment::fromFile(file, &attachment, nullptr));
         if (text.isEmpty())
@@ -413,7 +409,7 @@ private Q_SLOTS:
                             "sleep 30 &\necho $! > '" + pidFile.toLocal8Bit() + "'\necho early text\nwait\n"));
         PathScope path(bin.path() + u':' + QString::fromLocal8Bit(qgetenv("PATH")));
         const QString file = m_dir.filePath(QStringLiteral("slow.pdf"));
-        QVERIFY(writeFile(file, pdfOf({flate("BT (Hello) Tj ET")})));
+        QVERIFY(writeBytes(file, pdfOf({flate("BT (Hello) Tj ET")})));
         QElapsedTimer clock;
         clock.start();
         AiAttachment attachment;

@@ -7,54 +7,42 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "tests/designer/support/widget_lookup.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-QJsonObject object(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        qFatal("bad test JSON %s: %s", text.constData(), qPrintable(error.errorString()));
-    return document.object();
-}
-
-QByteArray compact(const QJsonValue &value)
-{
-    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-}
-
 // A stored widget node as the designer would place it.
-QJsonObject node(const QByteArray &entry)
+QJsonObject normalizedNode(const QByteArray &entry)
 {
     QSet<QString> ids;
     QString error;
-    const QJsonObject made = aipatch::normalizeNewWidgetTree(object(entry), ids, 0, error);
+    const QJsonObject made = aipatch::normalizeNewWidgetTree(objectFromJson(entry), ids, 0, error);
     if (made.isEmpty())
         qFatal("bad test widget: %s", qPrintable(error));
     return made;
 }
 
-QJsonObject label(const QString &id, const QString &text, int x)
+QJsonObject labelNode(const QString &id, const QString &text, int x)
 {
     const QJsonObject entry{{"id", id},
                             {"type", "Label"},
                             {"properties", QJsonObject{{"text", text}}},
                             {"geometry", QJsonObject{{"x", x}, {"y", 10}, {"w", 120}, {"h", 30}}}};
-    return node(QJsonDocument(entry).toJson(QJsonDocument::Compact));
+    return normalizedNode(QJsonDocument(entry).toJson(QJsonDocument::Compact));
 }
 
 // Five top-level widgets: labels a, b, c, a group box g holding label inner, and label d.
 Project fiveWidgetProject()
 {
     Project project;
-    QJsonObject group = node(R"({"id":"g","type":"GroupBox","geometry":{"x":400,"y":200,"w":280,"h":180}})");
-    group.insert("children", QJsonArray{label("inner", "in", 10)});
-    project.widgets = {label("a", "A", 10), label("b", "B", 150), label("c", "C", 290), group, label("d", "D", 700)};
+    QJsonObject group = normalizedNode(R"({"id":"g","type":"GroupBox","geometry":{"x":400,"y":200,"w":280,"h":180}})");
+    group.insert("children", QJsonArray{labelNode("inner", "in", 10)});
+    project.widgets = {labelNode("a", "A", 10), labelNode("b", "B", 150), labelNode("c", "C", 290), group, labelNode("d", "D", 700)};
     return project;
 }
 
@@ -69,22 +57,9 @@ struct Applied {
 Applied apply(const Project &project, const QByteArray &patch, const Project *basis = nullptr)
 {
     Applied applied;
-    applied.ok = AiService::applyPatchObject(project, object(patch), &applied.project, &applied.changes, &applied.ids,
+    applied.ok = AiService::applyPatchObject(project, objectFromJson(patch), &applied.project, &applied.changes, &applied.ids,
                                              &applied.error, basis);
     return applied;
-}
-
-QJsonObject findWidget(const QJsonArray &tree, const QString &id)
-{
-    for (const QJsonValue &value : tree) {
-        const QJsonObject widget = value.toObject();
-        if (widget.value("id").toString() == id)
-            return widget;
-        const QJsonObject inner = findWidget(widget.value("children").toArray(), id);
-        if (!inner.isEmpty())
-            return inner;
-    }
-    return {};
 }
 
 QString labelName()
@@ -211,12 +186,12 @@ private Q_SLOTS:
         QFETCH(QStringList, changes);
         QFETCH(QStringList, ids);
         const Project before = fiveWidgetProject();
-        const QByteArray beforeJson = compact(before.toJson());
+        const QByteArray beforeJson = compactJson(before.toJson());
         const Applied applied = apply(before, patch);
         QVERIFY2(applied.ok, qPrintable(applied.error));
         QCOMPARE(applied.changes, changes);
         QCOMPARE(applied.ids, ids);
-        QCOMPARE(compact(before.toJson()), beforeJson);
+        QCOMPARE(compactJson(before.toJson()), beforeJson);
         QCOMPARE(applied.project.appName, before.appName);
         QCOMPARE(applied.project.serial, before.serial);
         QCOMPARE(applied.project.bitProfiles, before.bitProfiles);
@@ -237,7 +212,7 @@ private Q_SLOTS:
     void rulesGetIdsAndMergeByName()
     {
         Project project;
-        project.logic = object(R"({"points":[{"name":"p","initialValue":0}],"rules":[{"id":"rule_0","name":" old ","trigger":"startup","actions":[{"kind":"setParameter","target":"p","expression":"1"}]}]})");
+        project.logic = objectFromJson(R"({"points":[{"name":"p","initialValue":0}],"rules":[{"id":"rule_0","name":" old ","trigger":"startup","actions":[{"kind":"setParameter","target":"p","expression":"1"}]}]})");
         const Applied applied = apply(project, R"({"rules":[{"name":"new","trigger":"startup","actions":[{"kind":"setParameter","target":"p","expression":"2"}]},{"name":"new","enabled":false},{"name":"old","trigger":"shutdown"}]})");
         QVERIFY2(applied.ok, qPrintable(applied.error));
         const QJsonArray rules = applied.project.logic.value("rules").toArray();
@@ -293,7 +268,7 @@ private Q_SLOTS:
         QStringList changes{"kept"};
         QStringList ids{"kept"};
         QString text;
-        QVERIFY(!AiService::applyPatchObject(fiveWidgetProject(), object(patch), &result, &changes, &ids, &text, nullptr));
+        QVERIFY(!AiService::applyPatchObject(fiveWidgetProject(), objectFromJson(patch), &result, &changes, &ids, &text, nullptr));
         QCOMPARE(text, error);
         QCOMPARE(result.appName, QStringLiteral("untouched"));
         QCOMPARE(changes, QStringList{"kept"});
@@ -348,7 +323,7 @@ private Q_SLOTS:
         QFETCH(bool, applied);
         const Project basis = fiveWidgetProject();
         if (patch == "basisTree")
-            patch = compact(QJsonObject{{"widgets", basis.widgets}});
+            patch = compactJson(QJsonObject{{"widgets", basis.widgets}});
         Project current = basis;
         QJsonObject a = current.widgets.at(0).toObject();
         if (edit == QLatin1String("moveA")) {
@@ -364,7 +339,7 @@ private Q_SLOTS:
         } else if (edit == QLatin1String("deleteA")) {
             current.widgets.removeAt(0);
         } else if (edit == QLatin1String("pointX")) {
-            current.logic = object(R"({"points":[{"name":"X","initialValue":1}]})");
+            current.logic = objectFromJson(R"({"points":[{"name":"X","initialValue":1}]})");
         } else if (edit == QLatin1String("reorder")) {
             current.widgets.removeAt(0);
             current.widgets.insert(1, a);

@@ -3,42 +3,19 @@
 #include "core/catalog/widget_meta.h"
 #include "core/catalog/widget_properties.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 using namespace tmsl;
+using namespace tmsl::test;
 using namespace tmsl::aipatch;
 
 namespace {
 
-QJsonValue json(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson("{\"v\": " + text + "}", &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad test JSON %s: %s", text.constData(), qPrintable(error.errorString()));
-    return document.object().value(QLatin1String("v"));
-}
-
-QJsonObject object(const QByteArray &text)
-{
-    return json(text).toObject();
-}
-
-QJsonArray array(const QByteArray &text)
-{
-    return json(text).toArray();
-}
-
-QByteArray compact(const QJsonObject &value)
-{
-    return QJsonDocument(value).toJson(QJsonDocument::Compact);
-}
-
 // Objects compared as text, so a failure shows both documents.
-#define COMPARE_JSON(actual, expected) QCOMPARE(compact(actual), compact(expected))
+#define COMPARE_JSON(actual, expected) QCOMPARE(compactJson(actual), compactJson(expected))
 
 const WidgetMeta &metaOf(const char *type)
 {
@@ -51,7 +28,7 @@ const WidgetMeta &metaOf(const char *type)
 QJsonObject newNode(const QByteArray &entry, QSet<QString> &ids, int slot = 0)
 {
     QString error;
-    const QJsonObject node = normalizeNewWidgetTree(object(entry), ids, slot, error);
+    const QJsonObject node = normalizeNewWidgetTree(objectFromJson(entry), ids, slot, error);
     if (!error.isEmpty())
         qWarning("unexpected error: %s", qPrintable(error));
     return node;
@@ -86,7 +63,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, base);
         QFETCH(QByteArray, patch);
         QFETCH(QByteArray, expected);
-        COMPARE_JSON(mergeJsonObjects(object(base), object(patch)), object(expected));
+        COMPARE_JSON(mergeJsonObjects(objectFromJson(base), objectFromJson(patch)), objectFromJson(expected));
     }
 
     void parseModeAliasesBecomeStoredWords_data()
@@ -205,7 +182,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, proposed);
         QFETCH(QByteArray, expected);
-        COMPARE_JSON(mergeBindingObject(object(stored), object(proposed)), object(expected));
+        COMPARE_JSON(mergeBindingObject(objectFromJson(stored), objectFromJson(proposed)), objectFromJson(expected));
     }
 
     void chartCurvesZeroToThirtyOneAreNormalised_data()
@@ -228,7 +205,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QByteArray, properties);
         QFETCH(QByteArray, expected);
-        COMPARE_JSON(normalizeCurveProperties(type, object(properties)), object(expected));
+        COMPARE_JSON(normalizeCurveProperties(type, objectFromJson(properties)), objectFromJson(expected));
     }
 
     void newWidgetsGetFreeIdsAndSlotPositions()
@@ -298,7 +275,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         QSet<QString> ids;
         const QJsonObject node = newNode(R"({"type":"GaugeMeter","geometry":)" + geometry + "}", ids, 1);
-        COMPARE_JSON(node.value(QLatin1String("geometry")).toObject(), object(expected));
+        COMPARE_JSON(node.value(QLatin1String("geometry")).toObject(), objectFromJson(expected));
     }
 
     void newWidgetNodesHoldOnlyTheirKeys_data()
@@ -329,11 +306,11 @@ private Q_SLOTS:
         QStringList keys{"geometry", "id", "properties", "type"};
         if (!binding.isEmpty()) {
             keys.append(QStringLiteral("binding"));
-            COMPARE_JSON(node.value(QLatin1String("binding")).toObject(), object(binding));
+            COMPARE_JSON(node.value(QLatin1String("binding")).toObject(), objectFromJson(binding));
         }
         if (!tabIndex.isEmpty()) {
             keys.append(QStringLiteral("tabIndex"));
-            QCOMPARE(node.value(QLatin1String("tabIndex")), json(tabIndex));
+            QCOMPARE(node.value(QLatin1String("tabIndex")), valueFromJson(tabIndex));
         }
         keys.sort();
         QCOMPARE(node.keys(), keys);
@@ -401,7 +378,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QSet<QString> ids;
         QString message;
-        QCOMPARE(normalizeNewWidgetTree(object(entry), ids, 0, message), QJsonObject());
+        QCOMPARE(normalizeNewWidgetTree(objectFromJson(entry), ids, 0, message), QJsonObject());
         QCOMPARE(message, error);
     }
 
@@ -429,69 +406,69 @@ private Q_SLOTS:
         QFETCH(QByteArray, proposed);
         QFETCH(QByteArray, expected);
         QJsonArray tree{QJsonObject{{"id", "led"}, {"type", "LEDIndicator"},
-                                    {"properties", QJsonObject{{"ledEffects", object(stored)}}}}};
+                                    {"properties", QJsonObject{{"ledEffects", objectFromJson(stored)}}}}};
         QString type;
         QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("led"),
-                                           QJsonObject{{"properties", QJsonObject{{"ledEffects", object(proposed)}}}},
+                                           QJsonObject{{"properties", QJsonObject{{"ledEffects", objectFromJson(proposed)}}}},
                                            type));
         QCOMPARE(type, QStringLiteral("LEDIndicator"));
-        COMPARE_JSON(tree.at(0)[QLatin1String("properties")][QLatin1String("ledEffects")].toObject(), object(expected));
+        COMPARE_JSON(tree.at(0)[QLatin1String("properties")][QLatin1String("ledEffects")].toObject(), objectFromJson(expected));
     }
 
     void updatesMergeIntoTheFirstMatch()
     {
-        const QJsonArray original = array(R"([
+        const QJsonArray original = arrayFromJson(R"([
             {"id":"box","type":"GroupBox","children":[
                 {"id":"t","type":"Label","geometry":{"x":1,"y":2,"w":100,"h":30},"properties":{"text":"a"},
                  "binding":{"key":"old","parseMode":"键值匹配"},"tabIndex":1}]},
             {"id":"t","type":"Label","properties":{"text":"second"}}])");
         QJsonArray tree = original;
         QString type;
-        QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("t"), object(R"({"id":"renamed","parentId":"x",
+        QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("t"), objectFromJson(R"({"id":"renamed","parentId":"x",
             "geometry":{"w":5,"y":null},"properties":{"text":"b"},"binding":{"regIndex":3},"tabIndex":"abc",
             "children":[{"type":"Nope"}]})"), type));
         QCOMPARE(type, QStringLiteral("Label"));
         const QJsonObject changed = tree.at(0)[QLatin1String("children")][0].toObject();
-        COMPARE_JSON(changed, object(R"({"id":"t","type":"Label","geometry":{"x":1,"w":5,"h":30},
+        COMPARE_JSON(changed, objectFromJson(R"({"id":"t","type":"Label","geometry":{"x":1,"w":5,"h":30},
             "properties":{"text":"b"},"binding":{"key":"old","mbRegIndex":3,"parseMode":"键值匹配"},"tabIndex":"abc"})"));
         QCOMPARE(tree.at(1), original.at(1));
 
-        QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("t"), object(R"({"binding":null})"), type));
+        QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("t"), objectFromJson(R"({"binding":null})"), type));
         QVERIFY(!tree.at(0)[QLatin1String("children")][0].toObject().contains(QLatin1String("binding")));
-        QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("t"), object(R"({"binding":"x","geometry":7})"), type));
+        QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("t"), objectFromJson(R"({"binding":"x","geometry":7})"), type));
         QCOMPARE(tree.at(0)[QLatin1String("children")][0][QLatin1String("geometry")],
-                 json(R"({"x":1,"w":5,"h":30})"));
+                 valueFromJson(R"({"x":1,"w":5,"h":30})"));
 
         const QJsonArray before = tree;
         type = QStringLiteral("kept");
-        QVERIFY(!updateExistingWidgetInTree(tree, QStringLiteral("T"), object(R"({"type":"Label"})"), type));
-        QVERIFY(!updateExistingWidgetInTree(tree, QStringLiteral(" t"), object(R"({"type":"Label"})"), type));
+        QVERIFY(!updateExistingWidgetInTree(tree, QStringLiteral("T"), objectFromJson(R"({"type":"Label"})"), type));
+        QVERIFY(!updateExistingWidgetInTree(tree, QStringLiteral(" t"), objectFromJson(R"({"type":"Label"})"), type));
         QCOMPARE(tree, before);
         QCOMPARE(type, QStringLiteral("kept"));
     }
 
     void typeChangeAddsNoDefaultsOfTheNewType()
     {
-        QJsonArray tree = array(R"([{"id":"g","type":"Label","properties":{"text":"a"}}])");
+        QJsonArray tree = arrayFromJson(R"([{"id":"g","type":"Label","properties":{"text":"a"}}])");
         QString type;
         QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("g"),
-                                           object(R"({"type":"RealtimeChart","properties":{"_curve_0_parseMode":"kv"}})"),
+                                           objectFromJson(R"({"type":"RealtimeChart","properties":{"_curve_0_parseMode":"kv"}})"),
                                            type));
         QCOMPARE(type, QStringLiteral("RealtimeChart"));
-        COMPARE_JSON(tree.at(0).toObject(), object(R"({"id":"g","type":"RealtimeChart",
+        COMPARE_JSON(tree.at(0).toObject(), objectFromJson(R"({"id":"g","type":"RealtimeChart",
             "properties":{"text":"a","_curve_0_parseMode":"键值匹配"}})"));
 
         // The type is not looked up here, and a non-text type keeps the stored one.
-        QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("g"), object(R"({"type":7})"), type));
+        QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("g"), objectFromJson(R"({"type":7})"), type));
         QCOMPARE(type, QStringLiteral("RealtimeChart"));
-        QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("g"), object(R"({"type":""})"), type));
+        QVERIFY(updateExistingWidgetInTree(tree, QStringLiteral("g"), objectFromJson(R"({"type":""})"), type));
         QCOMPARE(type, QString());
         QCOMPARE(tree.at(0)[QLatin1String("type")].toString(), QString());
     }
 
     void treeWalksFollowDocumentOrder()
     {
-        const QJsonArray original = array(R"([
+        const QJsonArray original = arrayFromJson(R"([
             {"id":"box","type":"GroupBox","children":[{"id":"a","children":[{"id":"deep"}]},{"id":""},{"type":"Label"}]},
             {"id":" a "},{"children":[{"id":"a"}]},{"id":5},"text",null])");
         QSet<QString> ids{QStringLiteral("kept")};
@@ -501,17 +478,17 @@ private Q_SLOTS:
         QJsonArray tree = original;
         QVERIFY(appendChildToContainer(tree, QStringLiteral("a"), QJsonObject{{"id", "new"}, {"tabIndex", 3}}));
         QCOMPARE(tree.at(0)[QLatin1String("children")][0][QLatin1String("children")],
-                 json(R"([{"id":"deep"},{"id":"new","tabIndex":3}])"));
+                 valueFromJson(R"([{"id":"deep"},{"id":"new","tabIndex":3}])"));
         QCOMPARE(tree.at(2), original.at(2));
         QVERIFY(appendChildToContainer(tree, QStringLiteral("deep"), QJsonObject{{"id", "n2"}}));
         QCOMPARE(tree.at(0)[QLatin1String("children")][0][QLatin1String("children")][0],
-                 json(R"({"id":"deep","children":[{"id":"n2"}]})"));
+                 valueFromJson(R"({"id":"deep","children":[{"id":"n2"}]})"));
 
         QVERIFY(removeWidgetFromTree(tree, QStringLiteral("box")));
         QCOMPARE(tree.size(), original.size() - 1);
         QCOMPARE(tree.at(0), original.at(1));
         QVERIFY(removeWidgetFromTree(tree, QStringLiteral("a")));
-        QCOMPARE(tree.at(1), json(R"({"children":[]})"));
+        QCOMPARE(tree.at(1), valueFromJson(R"({"children":[]})"));
 
         const QJsonArray before = tree;
         QVERIFY(!appendChildToContainer(tree, QStringLiteral("missing"), QJsonObject{{"id", "x"}}));
@@ -567,7 +544,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, proposed);
         QFETCH(QByteArray, expected);
-        COMPARE_JSON(mergePointObject(object(stored), object(proposed)), object(expected));
+        COMPARE_JSON(mergePointObject(objectFromJson(stored), objectFromJson(proposed)), objectFromJson(expected));
     }
 
     void alarmsTakeTheirStoredForm_data()
@@ -637,12 +614,12 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         QFETCH(QByteArray, expected);
         const QSet<QString> known(names.cbegin(), names.cend());
-        COMPARE_JSON(normalizeAlarmObject(object(alarm), known), object(expected));
+        COMPARE_JSON(normalizeAlarmObject(objectFromJson(alarm), known), objectFromJson(expected));
     }
 
     void noIdIsHandedOutTwiceInOnePatch()
     {
-        const QJsonArray tree = array(R"([{"id":"label1","type":"Label"},{"id":"label3","type":"Label"}])");
+        const QJsonArray tree = arrayFromJson(R"([{"id":"label1","type":"Label"},{"id":"label3","type":"Label"}])");
         QSet<QString> ids;
         collectWidgetIds(tree, ids);
         const QSet<QString> before = ids;
@@ -683,10 +660,10 @@ private Q_SLOTS:
         const QStringList pointKeys{"name", "group", "binding", "key", "s7", "parseMode"};
         const QStringList alarmKeys{"id", "name", "message", "text", "level", "condition", "point", "operator",
                                     "threshold"};
-        const QJsonArray tree = array(R"([{"id":"g","type":"GroupBox","children":[{"id":"led","type":"LEDIndicator",
+        const QJsonArray tree = arrayFromJson(R"([{"id":"g","type":"GroupBox","children":[{"id":"led","type":"LEDIndicator",
             "properties":{"ledEffects":{"1":"slow","on":"off"}}}]}])");
         for (const QByteArray &text : kEveryJsonType) {
-            const QJsonValue value = json(text);
+            const QJsonValue value = valueFromJson(text);
             for (const QString &key : entryKeys) {
                 QSet<QString> ids{QStringLiteral("label1")};
                 QString error;

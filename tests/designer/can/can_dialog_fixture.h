@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,7 +161,7 @@ inline QPushButton *dialogButton(QWidget *dialog, const char *name)
 }
 
 // One CAN card of a widget array.
-inline QJsonObject canCard(const QString &id, const QJsonObject &properties)
+inline QJsonObject canCardWith(const QString &id, const QJsonObject &properties)
 {
     return QJsonObject{{QStringLiteral("type"), QStringLiteral("CanConfigCard")},
                        {QStringLiteral("id"), id},

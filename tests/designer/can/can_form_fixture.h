@@ -12,6 +12,7 @@
 #include "kit/spin/spin_box.h"
 #include "kit/theme.h"
 #include "tests/designer/support/modal_dialog_driver.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "widgets/bit_map_view.h"
 
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,7 +27,6 @@
 #include <optional>
 
 namespace tmsl::test {
-
 
 inline const QByteArray formDbc = "VERSION \"\"\n\nBO_ 291 Motor: 8 ECU\n SG_ Speed : 0|16@1+ (1,0) [0|65535] \"\" ECU\n\n"
                            "VAL_ 291 Speed 0 \"Stop\" ;\n\n"
@@ -37,11 +36,6 @@ inline CanSignalSet formSignalSet()
 {
     const std::optional<CanDatabase> database = Dbc::parse(formDbc);
     return *CanSignalSet::build(std::make_shared<const CanDatabase>(*database), QString());
-}
-
-inline QJsonObject canJson(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
 template<typename Control>
@@ -108,6 +102,5 @@ inline bool writeFormDbc(const QString &path)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(formDbc) == formDbc.size();
 }
-
 
 } // namespace tmsl::test

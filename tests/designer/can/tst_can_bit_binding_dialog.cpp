@@ -23,7 +23,7 @@ private Q_SLOTS:
             cancelDialog(dialog);
         });
         const std::optional<QJsonObject> result =
-            editCanBitBinding(nullptr, canJson(R"({"canId":"123"})"), CanSignalSource{}, nullptr);
+            editCanBitBinding(nullptr, objectFromJson(R"({"canId":"123"})"), CanSignalSource{}, nullptr);
         QVERIFY(driver.answered());
         QVERIFY(shown);
         QVERIFY(!result);
@@ -45,7 +45,7 @@ private Q_SLOTS:
             bytes = canMapBytes(dialog);
             cancelDialog(dialog);
         });
-        QVERIFY(!editCanBitBinding(nullptr, canJson(R"({"canId":"400"})"), source, nullptr));
+        QVERIFY(!editCanBitBinding(nullptr, objectFromJson(R"({"canId":"400"})"), source, nullptr));
         QVERIFY(driver.answered());
         QVERIFY(!shown);
         QCOMPARE(bytes, 64);
@@ -66,13 +66,13 @@ private Q_SLOTS:
             acceptDialog(dialog);
         });
         const std::optional<QJsonObject> result =
-            editCanBitBinding(nullptr, canJson(R"({"canId":"123","canStartBit":64,"canFactor":2})"), source, nullptr);
+            editCanBitBinding(nullptr, objectFromJson(R"({"canId":"123","canStartBit":64,"canFactor":2})"), source, nullptr);
         QVERIFY(driver.answered());
         QVERIFY(!driver.forcedClosed());
         QCOMPARE(problem, QStringLiteral("CAN1 · Motor 的信号位域超出 8 字节的报文范围"));
         QVERIFY(stayedOpen);
         QVERIFY(result);
-        const QJsonObject expected = canJson(R"({"canId":"123","canStartBit":8,"canBitLength":8,"canByteOrder":"Intel",
+        const QJsonObject expected = objectFromJson(R"({"canId":"123","canStartBit":8,"canBitLength":8,"canByteOrder":"Intel",
             "canSigned":false,"canValueType":"","canFactor":2,"canOffset":0,"canPrefix":""})");
         QCOMPARE(*result, expected);
     }
@@ -108,7 +108,7 @@ private Q_SLOTS:
         });
         const CanSignalSource source{QStringLiteral("c"), QStringLiteral("CAN1"),
                                      QJsonObject{{QStringLiteral("canFd"), true}}, QStringLiteral("CAN1")};
-        editCanBitBinding(nullptr, canJson(R"({"canId":"18FF50E5","canStartBit":12,"canBitLength":12,"canPrefix":"01"})"),
+        editCanBitBinding(nullptr, objectFromJson(R"({"canId":"18FF50E5","canStartBit":12,"canBitLength":12,"canPrefix":"01"})"),
                           source, &window);
         themes->setTheme(before);
         QVERIFY(driver.answered());

@@ -17,12 +17,12 @@ namespace {
 const QString kInline = QStringLiteral("100 speed : 0|8@1+ (1,0) [0|255] \"\"\n100 mode : 8|8@1+ (1,0) [0|255] \"\"\n"
                                        "200 fb : 0|8@1+ (1,0) [0|255] \"\"");
 
-LumoraQt::TableWidget *rowsOf(QDialog *dialog, const char *name)
+LumoraQt::TableWidget *namedTable(QDialog *dialog, const char *name)
 {
     return dialog->findChild<LumoraQt::TableWidget *>(QString::fromLatin1(name));
 }
 
-QStringList tableRows(const LumoraQt::TableWidget *table)
+QStringList firstTwoColumns(const LumoraQt::TableWidget *table)
 {
     QStringList rows;
     for (int row = 0; table && row < table->rowCount(); ++row) {
@@ -53,7 +53,7 @@ QPushButton *buttonWithText(QDialog *dialog, const QString &text)
     return nullptr;
 }
 
-QString labelText(QDialog *dialog, const char *name)
+QString labelTextOrNone(QDialog *dialog, const char *name)
 {
     auto *label = dialog->findChild<QLabel *>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<no label>");
@@ -102,7 +102,7 @@ class CanCardEditorsTest : public QObject {
         QJsonObject properties = files.card(kInline);
         properties.insert(QStringLiteral("canFilter"), filter);
         properties.insert(QStringLiteral("canTxInitialState"), mapping);
-        return canCard(QStringLiteral("can1"), properties);
+        return canCardWith(QStringLiteral("can1"), properties);
     }
 
 private Q_SLOTS:
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QString title;
         QSize size;
         ModalDialogDriver driver([&](QDialog *dialog) {
-            opened = tableRows(rowsOf(dialog, "canReceiveFilterRows"));
+            opened = firstTwoColumns(namedTable(dialog, "canReceiveFilterRows"));
             title = static_cast<AppDialog *>(dialog)->titleLabel()->text();
             size = static_cast<AppDialog *>(dialog)->preferredSize();
             savePictures(dialog, QStringLiteral("can-receive-filter"));
@@ -162,9 +162,9 @@ private Q_SLOTS:
         QString shown;
         bool stayedOpen = false;
         ModalDialogDriver driver([&](QDialog *dialog) {
-            setRows(rowsOf(dialog, "canReceiveFilterRows"), rows);
+            setRows(namedTable(dialog, "canReceiveFilterRows"), rows);
             acceptDialog(dialog);
-            shown = labelText(dialog, "canReceiveFilterMessage");
+            shown = labelTextOrNone(dialog, "canReceiveFilterMessage");
             stayedOpen = !shown.isEmpty();
             if (stayedOpen)
                 cancelDialog(dialog);
@@ -195,7 +195,7 @@ private Q_SLOTS:
                 },
                 [outer](QDialog *dialog) { return dialog != outer; });
             buttonWithText(outer, QStringLiteral("从报文选择…"))->click();
-            rows = tableRows(rowsOf(outer, "canReceiveFilterRows"));
+            rows = firstTwoColumns(namedTable(outer, "canReceiveFilterRows"));
             cancelDialog(outer);
         });
         QVERIFY(!editCanReceiveFilter(nullptr, card(QStringLiteral("7DF"), QString()), nullptr));
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QString caption;
         QSize size;
         ModalDialogDriver driver([&](QDialog *dialog) {
-            opened = tableRows(rowsOf(dialog, "canInitialMappingRows"));
+            opened = firstTwoColumns(namedTable(dialog, "canInitialMappingRows"));
             size = static_cast<AppDialog *>(dialog)->preferredSize();
             const QList<LumoraQt::CaptionLabel *> captions = dialog->findChildren<LumoraQt::CaptionLabel *>();
             caption = captions.isEmpty() ? QString() : captions.first()->text();
@@ -234,9 +234,9 @@ private Q_SLOTS:
         QStringList opened;
         QString problem;
         ModalDialogDriver driver([&](QDialog *dialog) {
-            opened = tableRows(rowsOf(dialog, "canInitialMappingRows"));
+            opened = firstTwoColumns(namedTable(dialog, "canInitialMappingRows"));
             acceptDialog(dialog);
-            problem = labelText(dialog, "canInitialMappingMessage");
+            problem = labelTextOrNone(dialog, "canInitialMappingMessage");
             cancelDialog(dialog);
         });
         QVERIFY(!editCanInitialMapping(nullptr, card(QString(), QStringLiteral("A=B=C")), nullptr));
@@ -251,7 +251,7 @@ private Q_SLOTS:
     void mappingWithoutRowsSavesOnlyTheCommentsUnchecked()
     {
         ModalDialogDriver driver([&](QDialog *dialog) {
-            LumoraQt::TableWidget *table = rowsOf(dialog, "canInitialMappingRows");
+            LumoraQt::TableWidget *table = namedTable(dialog, "canInitialMappingRows");
             while (table->rowCount() > 0) {
                 table->setCurrentCell(0, 0);
                 buttonWithText(dialog, QStringLiteral("删除所选"))->click();
@@ -309,9 +309,9 @@ private Q_SLOTS:
                     answerPicker(dialog, message, signalName);
                 },
                 [outer](QDialog *dialog) { return dialog != outer; });
-            LumoraQt::TableWidget *table = rowsOf(outer, "canInitialMappingRows");
+            LumoraQt::TableWidget *table = namedTable(outer, "canInitialMappingRows");
             doubleClickCell(table, 0, column);
-            after = tableRows(table);
+            after = firstTwoColumns(table);
             cancelDialog(outer);
         });
         QVERIFY(!editCanInitialMapping(nullptr, card(QString(), mapping), nullptr));
@@ -358,7 +358,7 @@ private Q_SLOTS:
             ModalDialogDriver second([&](QDialog *dialog) { answerPicker(dialog, feedback.at(0), feedback.at(1)); },
                                      [&](QDialog *dialog) { return titled(dialog, feedbackTitle); });
             buttonWithText(outer, button)->click();
-            after = tableRows(rowsOf(outer, "canInitialMappingRows"));
+            after = firstTwoColumns(namedTable(outer, "canInitialMappingRows"));
             cancelDialog(outer);
         });
         QVERIFY(!editCanInitialMapping(nullptr, card(QString(), QString()), nullptr));
@@ -372,14 +372,14 @@ private Q_SLOTS:
         bool editing = false;
         QStringList afterDelete;
         ModalDialogDriver driver([&](QDialog *dialog) {
-            LumoraQt::TableWidget *table = rowsOf(dialog, "canReceiveFilterRows");
+            LumoraQt::TableWidget *table = namedTable(dialog, "canReceiveFilterRows");
             buttonWithText(dialog, QStringLiteral("添加 ID 或范围"))->click();
-            afterAdd = tableRows(table);
+            afterAdd = firstTwoColumns(table);
             const QLineEdit *editor = table->viewport()->findChild<QLineEdit *>();
             editing = editor && editor->isVisible() && table->currentRow() == 1 && table->currentColumn() == 0;
             table->setCurrentCell(0, 0);
             buttonWithText(dialog, QStringLiteral("删除所选"))->click();
-            afterDelete = tableRows(table);
+            afterDelete = firstTwoColumns(table);
             cancelDialog(dialog);
         });
         QVERIFY(!editCanReceiveFilter(nullptr, card(QStringLiteral("7DF"), QString()), nullptr));

@@ -10,7 +10,7 @@ using namespace tmsl::test;
 
 namespace {
 
-const QString kMotorInline = QStringLiteral("123 Torque : 0|8@1+ (1,0) [0|0] \"\"\n123 Speed : 8|8@1+ (1,0) [0|0] \"\"");
+const QString kMotorSignals = QStringLiteral("123 Torque : 0|8@1+ (1,0) [0|0] \"\"\n123 Speed : 8|8@1+ (1,0) [0|0] \"\"");
 
 } // namespace
 
@@ -114,21 +114,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("name");
 
-        QTest::newRow("DBC key") << false << kMotorInline << "EngineData.Speed" << "0x300 · EngineData" << "Speed"
+        QTest::newRow("DBC key") << false << kMotorSignals << "EngineData.Speed" << "0x300 · EngineData" << "Speed"
                                  << "EngineData.Speed" << "Speed";
-        QTest::newRow("bare name: DBC before inline") << false << kMotorInline << "Speed" << "0x300 · EngineData"
+        QTest::newRow("bare name: DBC before inline") << false << kMotorSignals << "Speed" << "0x300 · EngineData"
                                                       << "Speed" << "EngineData.Speed" << "Speed";
-        QTest::newRow("inline key beats a bare name") << false << kMotorInline << "0x123.Speed" << "0x123" << "Speed"
+        QTest::newRow("inline key beats a bare name") << false << kMotorSignals << "0x123.Speed" << "0x123" << "Speed"
                                                       << "0x123.Speed" << "Speed";
-        QTest::newRow("inline name") << false << kMotorInline << "Torque" << "0x123" << "Torque" << "0x123.Torque"
+        QTest::newRow("inline name") << false << kMotorSignals << "Torque" << "0x123" << "Torque" << "0x123.Torque"
                                      << "Torque";
-        QTest::newRow("unknown: first message") << false << kMotorInline << "Nothing" << "0x201 · Status" << "Ready"
+        QTest::newRow("unknown: first message") << false << kMotorSignals << "Nothing" << "0x201 · Status" << "Ready"
                                                 << "Status.Ready" << "Ready";
-        QTest::newRow("identifier text") << true << kMotorInline << "201" << "0x201 · Status" << "Ready" << "0x201"
+        QTest::newRow("identifier text") << true << kMotorSignals << "201" << "0x201 · Status" << "Ready" << "0x201"
                                          << "0x201 · Status";
-        QTest::newRow("message name") << true << kMotorInline << "EngineData" << "0x300 · EngineData" << "Speed"
+        QTest::newRow("message name") << true << kMotorSignals << "EngineData" << "0x300 · EngineData" << "Speed"
                                       << "0x300" << "0x300 · EngineData";
-        QTest::newRow("inline identifier") << true << kMotorInline << "0x123" << "0x123" << "Torque" << "0x123"
+        QTest::newRow("inline identifier") << true << kMotorSignals << "0x123" << "0x123" << "Torque" << "0x123"
                                            << "0x123";
     }
 
@@ -157,7 +157,7 @@ private Q_SLOTS:
         CanDialogFiles files;
         CanSignalDialog dialog(nullptr,
                                {files.source(QStringLiteral("can1"),
-                                             kMotorInline + QStringLiteral("\n201 Extra : 30|1@1+ (1,0) [0|0] \"\""))},
+                                             kMotorSignals + QStringLiteral("\n201 Extra : 30|1@1+ (1,0) [0|0] \"\""))},
                                DataRoute(), QString(), false, nullptr);
         QCOMPARE(messageItems(&dialog), QStringList({"0x201 · Status", "0x300 · EngineData", "0x400 · Wide",
                                                      "0x18FF50E5 · Transfer", "0x123"}));
@@ -202,7 +202,7 @@ private Q_SLOTS:
     void searchFiltersMessagesAndRows()
     {
         CanDialogFiles files;
-        CanSignalDialog dialog(nullptr, {files.source(QStringLiteral("can1"), kMotorInline)}, DataRoute(), QString(),
+        CanSignalDialog dialog(nullptr, {files.source(QStringLiteral("can1"), kMotorSignals)}, DataRoute(), QString(),
                                false, nullptr);
         QLineEdit *search = dialogEdit(&dialog, "canSignalSearch");
         search->setText(QStringLiteral("  rPm "));
@@ -242,8 +242,8 @@ private Q_SLOTS:
     {
         CanDialogFiles files;
         CanSignalDialog dialog(nullptr,
-                               {files.source(QStringLiteral("a"), QString()), files.source(QStringLiteral("b"), kMotorInline),
-                                files.source(QStringLiteral("c"), kMotorInline, false)},
+                               {files.source(QStringLiteral("a"), QString()), files.source(QStringLiteral("b"), kMotorSignals),
+                                files.source(QStringLiteral("c"), kMotorSignals, false)},
                                DataRoute(), QStringLiteral("EngineData.EngineRPM"), false, nullptr);
         LumoraQt::ComboBox *connection = dialogBox(&dialog, "canSignalConnection");
         connection->setCurrentIndex(1);
@@ -383,7 +383,7 @@ private Q_SLOTS:
         QFETCH(QString, current);
         QFETCH(QString, details);
         CanDialogFiles files;
-        CanSignalDialog dialog(nullptr, {files.source(QStringLiteral("can1"), kMotorInline)}, DataRoute(), current,
+        CanSignalDialog dialog(nullptr, {files.source(QStringLiteral("can1"), kMotorSignals)}, DataRoute(), current,
                                false, nullptr);
         QCOMPARE(namedLabelText(&dialog, "canSignalDetails"), details);
         dialogEdit(&dialog, "canSignalSearch")->setText(QStringLiteral("no such thing"));
@@ -487,7 +487,7 @@ private Q_SLOTS:
     void errorsBlockPicksButShowWhatThereIs()
     {
         CanDialogFiles files;
-        CanSignalSource broken = files.source(QStringLiteral("can1"), kMotorInline);
+        CanSignalSource broken = files.source(QStringLiteral("can1"), kMotorSignals);
         const QString missing = files.dir.filePath(QStringLiteral("missing.dbc"));
         broken.properties.insert(QStringLiteral("dbcFile"), missing);
         CanSignalDialog dialog(nullptr, {broken}, DataRoute(), QStringLiteral("Speed"), false, nullptr);
@@ -525,14 +525,14 @@ private Q_SLOTS:
     {
         CanDialogFiles files;
         const QJsonArray widgets{
-            canCard(QStringLiteral("can1"),
+            canCardWith(QStringLiteral("can1"),
                     QJsonObject{{QStringLiteral("title"), QStringLiteral("Motor")},
                                 {QStringLiteral("dbcFile"), files.dbc},
                                 {QStringLiteral("canChannels"),
                                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("CAN0")}},
                                             QJsonObject{{QStringLiteral("id"), QStringLiteral("CAN1")},
                                                         {QStringLiteral("name"), QStringLiteral("Rear")}}}}}),
-            canCard(QStringLiteral("can2"), QJsonObject{{QStringLiteral("canSignals"),
+            canCardWith(QStringLiteral("can2"), QJsonObject{{QStringLiteral("canSignals"),
                                                          QStringLiteral("123 Torque : 0|8@1+ (1,0) [0|0] \"\"")}})};
         const DataRoute rear{QStringLiteral("can1"), QStringLiteral("CAN1")};
 
@@ -588,7 +588,7 @@ private Q_SLOTS:
     {
         CanDialogFiles files;
         const QJsonArray widgets{
-            canCard(QStringLiteral("can1"), QJsonObject{{QStringLiteral("dbcFile"), files.dbc}})};
+            canCardWith(QStringLiteral("can1"), QJsonObject{{QStringLiteral("dbcFile"), files.dbc}})};
         // A real double click makes its row current first.
         ModalDialogDriver accepting([](QDialog *dialog) {
             signalTable(dialog)->setCurrentCell(1, 0);
@@ -600,7 +600,7 @@ private Q_SLOTS:
         QVERIFY(!accepting.forcedClosed());
         QCOMPARE(fault, (CanSignalSelection{"can1", "Status.Fault", "Fault", ""}));
 
-        const QJsonArray broken{canCard(
+        const QJsonArray broken{canCardWith(
             QStringLiteral("can1"),
             QJsonObject{{QStringLiteral("canSignals"), QStringLiteral("123 A : 0|8@1+ (1,0) [0|0] \"\"\n"
                                                                       "123 B : 0|8@1+ (1,0) [0|0] \"\"\n"
@@ -623,7 +623,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         CanSignalDialog dialog(nullptr,
-                               {files.source(QStringLiteral("can1"), kMotorInline, true, QStringLiteral("CAN0")),
+                               {files.source(QStringLiteral("can1"), kMotorSignals, true, QStringLiteral("CAN0")),
                                 files.source(QStringLiteral("can2"), QString())},
                                DataRoute(), QStringLiteral("Status.Lamp"), false, &window);
         dialogEdit(&dialog, "canSignalSample")->setText(QStringLiteral("201#0120"));

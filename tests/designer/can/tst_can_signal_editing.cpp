@@ -62,7 +62,7 @@ bool answerNested(CanSignalDialog &outer, const std::function<void()> &open,
     return driver.answered() && !driver.forcedClosed();
 }
 
-void clickButton(CanSignalDialog &dialog, const char *name)
+void clickDialogButton(CanSignalDialog &dialog, const char *name)
 {
     dialogButton(&dialog, name)->click();
 }
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QString title;
         QString frameId;
         QVERIFY(answerNested(
-            *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalAdd"); },
+            *editor.dialog, [&] { clickDialogButton(*editor.dialog, "canSignalAdd"); },
             [&](QDialog *form) {
                 title = static_cast<AppDialog *>(form)->titleLabel()->text();
                 QCOMPARE(form->objectName(), QStringLiteral("canInlineSignalForm"));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QString sampleInForm;
         dialogEdit(editor.dialog.get(), "canSignalSample")->setText(QStringLiteral(" 201#0120 "));
         QVERIFY(answerNested(
-            *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalEdit"); },
+            *editor.dialog, [&] { clickDialogButton(*editor.dialog, "canSignalEdit"); },
             [&](QDialog *form) {
                 QCOMPARE(static_cast<AppDialog *>(form)->titleLabel()->text(), QStringLiteral("编辑信号"));
                 QCOMPARE(formEdit(form, "canInlineName")->text(), QStringLiteral("speed"));
@@ -184,7 +184,7 @@ private Q_SLOTS:
 
         // Renamed back: no change left to report.
         QVERIFY(answerNested(
-            *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalEdit"); },
+            *editor.dialog, [&] { clickDialogButton(*editor.dialog, "canSignalEdit"); },
             [&](QDialog *form) {
                 formEdit(form, "canInlineName")->setText(QStringLiteral("speed"));
                 acceptDialog(form);
@@ -196,7 +196,7 @@ private Q_SLOTS:
     {
         ShownEditor editor(kSpeedLine, QStringLiteral("speed"));
         QVERIFY(answerNested(
-            *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalEdit"); },
+            *editor.dialog, [&] { clickDialogButton(*editor.dialog, "canSignalEdit"); },
             [&](QDialog *form) {
                 formEdit(form, "canSignalFrameId")->setText(QStringLiteral("202"));
                 formEdit(form, "canInlineName")->setText(QStringLiteral("speed2"));
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QString placeholder;
         QString accessibleName;
         QVERIFY(answerNested(
-            *rewritten.dialog, [&] { clickButton(*rewritten.dialog, "canSignalEditText"); },
+            *rewritten.dialog, [&] { clickDialogButton(*rewritten.dialog, "canSignalEditText"); },
             [&](QDialog *textDialog) {
                 QCOMPARE(static_cast<AppDialog *>(textDialog)->titleLabel()->text(), QStringLiteral("内联信号文本"));
                 QCOMPARE(static_cast<AppDialog *>(textDialog)->preferredSize(), QSize(730, 420));
@@ -236,7 +236,7 @@ private Q_SLOTS:
         const auto rename = [&editor](const QString &from, const QString &to) {
             makeCurrent(editor.dialog.get(), from);
             return answerNested(
-                *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalEdit"); },
+                *editor.dialog, [&] { clickDialogButton(*editor.dialog, "canSignalEdit"); },
                 [&](QDialog *form) {
                     formEdit(form, "canInlineName")->setText(to);
                     acceptDialog(form);
@@ -251,7 +251,7 @@ private Q_SLOTS:
 
         // Rewriting the text keeps the entries of signals still there and drops the renamed one.
         QVERIFY(answerNested(
-            *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalEditText"); },
+            *editor.dialog, [&] { clickDialogButton(*editor.dialog, "canSignalEditText"); },
             [&](QDialog *textDialog) {
                 auto *text = textDialog->findChild<LumoraQt::PlainTextEdit *>();
                 text->setPlainText(text->toPlainText().replace(QStringLiteral(" a3 "), QStringLiteral(" a4 ")));
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(editor.dialog->edit().keyChanges,
                  (QHash<QString, QString>{{QStringLiteral("0x123.c"), QStringLiteral("0x123.c2")}}));
         makeCurrent(editor.dialog.get(), QStringLiteral("c2"));
-        clickButton(*editor.dialog, "canSignalRemove");
+        clickDialogButton(*editor.dialog, "canSignalRemove");
         QVERIFY(editor.dialog->edit().keyChanges.isEmpty());
         QCOMPARE(columnTexts(editor.dialog.get(), 0), QStringList({"a4", "b"}));
     }
@@ -271,7 +271,7 @@ private Q_SLOTS:
         QString error;
         bool stayedOpen = false;
         QVERIFY(answerNested(
-            *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalEditText"); },
+            *editor.dialog, [&] { clickDialogButton(*editor.dialog, "canSignalEditText"); },
             [&](QDialog *textDialog) {
                 textDialog->findChild<LumoraQt::PlainTextEdit *>()->setPlainText(
                     kSpeedLine + QStringLiteral("\n201 speed : 0|8@1+ (1,0) [0|0] \"\""));
@@ -290,13 +290,13 @@ private Q_SLOTS:
         ShownEditor editor(QStringLiteral("123 Torque : 0|8@1+ (1,0) [0|0] \"\"\n") + kSpeedLine,
                            QStringLiteral("Torque"));
         QCOMPARE(messageItems(editor.dialog.get()).constLast(), QStringLiteral("0x123"));
-        clickButton(*editor.dialog, "canSignalRemove");
+        clickDialogButton(*editor.dialog, "canSignalRemove");
         QCOMPARE(editor.dialog->inlineText(), kSpeedLine);
         QVERIFY(!messageItems(editor.dialog.get()).contains(QStringLiteral("0x123")));
         QCOMPARE(messageBox(editor.dialog.get())->currentText(), QStringLiteral("0x201 · Status"));
 
         makeCurrent(editor.dialog.get(), QStringLiteral("speed"));
-        clickButton(*editor.dialog, "canSignalRemove");
+        clickDialogButton(*editor.dialog, "canSignalRemove");
         QCOMPARE(editor.dialog->inlineText(), QString());
         QVERIFY(editor.dialog->edit().keyChanges.isEmpty());
         QCOMPARE(columnTexts(editor.dialog.get(), 0), QStringList({"Ready", "Fault", "Lamp", "Mode"}));
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QString error;
         bool stayedOpen = false;
         QVERIFY(answerNested(
-            *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalAdd"); },
+            *editor.dialog, [&] { clickDialogButton(*editor.dialog, "canSignalAdd"); },
             [&](QDialog *form) {
                 formEdit(form, "canInlineName")->setText(QStringLiteral("Ready"));
                 acceptDialog(form);
@@ -323,7 +323,7 @@ private Q_SLOTS:
         // A cancelled form changes nothing either.
         makeCurrent(editor.dialog.get(), QStringLiteral("speed"));
         QVERIFY(answerNested(
-            *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalEdit"); },
+            *editor.dialog, [&] { clickDialogButton(*editor.dialog, "canSignalEdit"); },
             [&](QDialog *form) {
                 formEdit(form, "canInlineName")->setText(QStringLiteral("other"));
                 cancelDialog(form);
@@ -362,7 +362,7 @@ private Q_SLOTS:
 
         // Mended through the text editor, saving works again.
         QVERIFY(answerNested(
-            *editor.dialog, [&] { clickButton(*editor.dialog, "canSignalEditText"); },
+            *editor.dialog, [&] { clickDialogButton(*editor.dialog, "canSignalEditText"); },
             [&](QDialog *textDialog) {
                 textDialog->findChild<LumoraQt::PlainTextEdit *>()->setPlainText(kSpeedLine);
                 acceptDialog(textDialog);
@@ -384,10 +384,10 @@ private Q_SLOTS:
         QString textWhileOpen;
         ModalDialogDriver declining([&](QDialog *dialog) {
             auto *editor = static_cast<CanSignalDialog *>(dialog);
-            clickButton(*editor, "canSignalRemove");
+            clickDialogButton(*editor, "canSignalRemove");
             QVERIFY(!editor->rows().isEmpty());
             makeCurrent(editor, QStringLiteral("speed"));
-            clickButton(*editor, "canSignalRemove");
+            clickDialogButton(*editor, "canSignalRemove");
             acceptDialog(dialog);
             stayedOpen = dialog->isVisible();
             textWhileOpen = editor->inlineText();

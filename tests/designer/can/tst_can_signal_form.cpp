@@ -66,7 +66,7 @@ private Q_SLOTS:
 
     void asciiIgnoresScaling()
     {
-        CanSignalForm form(canJson(R"({"canValueType":"ASCII","canFactor":3})"), nullptr, nullptr, false);
+        CanSignalForm form(objectFromJson(R"({"canValueType":"ASCII","canFactor":3})"), nullptr, nullptr, false);
         canRowEdit(&form, QStringLiteral("比例"))->setText(QStringLiteral("not a number"));
         QString error;
         const std::optional<QJsonObject> binding = form.readBinding(&error);
@@ -78,11 +78,11 @@ private Q_SLOTS:
 
     void signedFlagSelectsSignedAndReadsBack()
     {
-        CanSignalForm form(canJson(R"({"canId":"123","canSigned":true,"canPrefix":" 62 f1 "})"), nullptr, nullptr, false);
+        CanSignalForm form(objectFromJson(R"({"canId":"123","canSigned":true,"canPrefix":" 62 f1 "})"), nullptr, nullptr, false);
         QCOMPARE(canPart<LumoraQt::ComboBox>(&form, "canSignalValueType")->currentText(), QStringLiteral("有符号"));
         const std::optional<QJsonObject> binding = form.readBinding(nullptr);
         QVERIFY(binding);
-        const QJsonObject expected = canJson(R"({"canId":"123","canStartBit":0,"canBitLength":8,
+        const QJsonObject expected = objectFromJson(R"({"canId":"123","canStartBit":0,"canBitLength":8,
             "canByteOrder":"Intel","canSigned":true,"canValueType":"","canFactor":1,"canOffset":0,"canPrefix":"62 f1"})");
         QCOMPARE(*binding, expected);
         canEdit(&form, "canSignalPrefix")->clear();
@@ -91,14 +91,14 @@ private Q_SLOTS:
 
     void byteOrdersOfEachMode()
     {
-        CanSignalForm lsb(canJson(R"({"canByteOrder":"Motorola LSB"})"), nullptr, nullptr, false);
+        CanSignalForm lsb(objectFromJson(R"({"canByteOrder":"Motorola LSB"})"), nullptr, nullptr, false);
         QCOMPARE(canPart<LumoraQt::ComboBox>(&lsb, "canSignalByteOrder")->currentData().toString(),
                  QStringLiteral("Motorola LSB"));
-        CanSignalForm unknown(canJson(R"({"canByteOrder":"Big"})"), nullptr, nullptr, false);
+        CanSignalForm unknown(objectFromJson(R"({"canByteOrder":"Big"})"), nullptr, nullptr, false);
         QCOMPARE(canPart<LumoraQt::ComboBox>(&unknown, "canSignalByteOrder")->currentData().toString(),
                  QStringLiteral("Intel"));
         const CanSignalDef definition;
-        CanSignalForm inlineForm(canJson(R"({"canByteOrder":"Motorola LSB"})"), nullptr, nullptr, false, &definition);
+        CanSignalForm inlineForm(objectFromJson(R"({"canByteOrder":"Motorola LSB"})"), nullptr, nullptr, false, &definition);
         auto *orders = canPart<LumoraQt::ComboBox>(&inlineForm, "canSignalByteOrder");
         QCOMPARE(orders->count(), 2);
         QCOMPARE(orders->currentText(), QStringLiteral("Intel"));
@@ -116,7 +116,7 @@ private Q_SLOTS:
 
     void sampleOfAnotherIdentifierShowsNoData()
     {
-        CanSignalForm form(canJson(R"({"canId":"202"})"), nullptr, nullptr, false);
+        CanSignalForm form(objectFromJson(R"({"canId":"202"})"), nullptr, nullptr, false);
         canEdit(&form, "canSignalSample")->setText(QStringLiteral("201#0120"));
         QCOMPARE(canEdit(&form, "canSignalFrameId")->text(), QStringLiteral("202"));
         QCOMPARE(canSampleStatus(&form), QStringLiteral("样例 ID 0x201 与当前报文不匹配"));
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
     void shortSampleStillShowsItsBytes()
     {
-        CanSignalForm form(canJson(R"({"canStartBit":16})"), nullptr, nullptr, false);
+        CanSignalForm form(objectFromJson(R"({"canStartBit":16})"), nullptr, nullptr, false);
         canEdit(&form, "canSignalSample")->setText(QStringLiteral("01 20"));
         QCOMPARE(canSampleStatus(&form), QStringLiteral("样例过短"));
         QCOMPARE(canFirstByteHeader(&form), QStringLiteral("字节 0 · 01"));
@@ -133,7 +133,7 @@ private Q_SLOTS:
 
     void sampleMustStartWithThePrefix()
     {
-        CanSignalForm form(canJson(R"({"canPrefix":"62"})"), nullptr, nullptr, false);
+        CanSignalForm form(objectFromJson(R"({"canPrefix":"62"})"), nullptr, nullptr, false);
         canEdit(&form, "canSignalSample")->setText(QStringLiteral("01 20"));
         QCOMPARE(canSampleStatus(&form), QStringLiteral("样例报文与匹配前缀不符"));
         canEdit(&form, "canSignalSample")->setText(QStringLiteral("62 20"));
@@ -250,7 +250,7 @@ private Q_SLOTS:
 
     void bindingValuesReportParserMessages()
     {
-        CanSignalForm form(canJson(R"({"canId":"zz"})"), nullptr, nullptr, false);
+        CanSignalForm form(objectFromJson(R"({"canId":"zz"})"), nullptr, nullptr, false);
         QVERIFY(!form.values());
         QString idError;
         QVERIFY(!Can::parseId(u"zz", &idError));

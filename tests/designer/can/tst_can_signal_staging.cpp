@@ -1,6 +1,7 @@
 // Staging a CAN card's edited inline signals on a project: which references follow a renamed
 // signal, which are only listed, and the review that asks before the staged project is taken.
 #include "tests/designer/can/can_dialog_fixture.h"
+#include "tests/support/json_text.h"
 
 #include "core/can/can_signal_set.h"
 #include "designer/can/project_can_signals.h"
@@ -32,7 +33,7 @@ QJsonObject widgetNode(const QString &type, const QString &id, const QJsonObject
     return node;
 }
 
-QJsonObject keyBinding(const QString &key, const QString &mode = QStringLiteral("键值匹配"),
+QJsonObject canKeyBinding(const QString &key, const QString &mode = QStringLiteral("键值匹配"),
                        const QString &card = QStringLiteral("can1"))
 {
     return QJsonObject{{QStringLiteral("parseMode"), mode}, {QStringLiteral("key"), key},
@@ -44,11 +45,6 @@ QJsonObject display(const QString &id, const QJsonObject &binding)
     return widgetNode(QStringLiteral("NumericDisplay"), id, QJsonObject{}, binding);
 }
 
-QJsonObject json(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 QStringList changeTexts(const QList<ReferenceRow> &rows)
 {
     QStringList texts;
@@ -58,7 +54,7 @@ QStringList changeTexts(const QList<ReferenceRow> &rows)
 }
 
 // "category | reference | change" per row, so a difference prints readably.
-QStringList rowTexts(const QList<ReferenceRow> &rows)
+QStringList referenceRowTexts(const QList<ReferenceRow> &rows)
 {
     QStringList texts;
     for (const ReferenceRow &row : rows)
@@ -87,7 +83,7 @@ class CanSignalStagingTest : public QObject {
     Project project(const QString &inlineText, const QJsonArray &widgets = {}) const
     {
         Project result;
-        result.widgets.append(canCard(QStringLiteral("can1"), files.card(inlineText)));
+        result.widgets.append(canCardWith(QStringLiteral("can1"), files.card(inlineText)));
         for (const QJsonValue &widget : widgets)
             result.widgets.append(widget);
         return result;
@@ -159,7 +155,7 @@ private Q_SLOTS:
 
         QJsonArray widgets;
         for (int i = 0; i < references.size(); ++i)
-            widgets.append(display(QStringLiteral("d%1").arg(i), keyBinding(references.at(i))));
+            widgets.append(display(QStringLiteral("d%1").arg(i), canKeyBinding(references.at(i))));
         Project staged = project(oldText, widgets);
         QHash<QString, QString> keyChanges;
         for (int i = 0; i + 1 < recorded.size(); i += 2)
@@ -208,7 +204,7 @@ private Q_SLOTS:
         cardProperties.insert(QStringLiteral("canTxInitialState"), QStringLiteral("# 初值\n0x100.speed=0x200.fb"));
         card.insert(QStringLiteral("properties"), cardProperties);
         staged.widgets.replace(0, card);
-        staged.logic = json(R"({"points":[
+        staged.logic = objectFromJson(R"({"points":[
  {"name":"车速","binding":{"parseMode":"键值匹配","key":"0x100.speed","sourceCardId":"can1"}},
  {"name":"温度","binding":{"parseMode":"键值匹配","key":"temp"}}]})");
 
@@ -230,7 +226,7 @@ private Q_SLOTS:
             {QStringLiteral("数据表格"), QStringLiteral("table1"), renamed},
             {QStringLiteral("发送控件"), QStringLiteral("下发 · send1"), QStringLiteral("speed → velocity")},
         };
-        QCOMPARE(rowTexts(rows), rowTexts(expectedRows));
+        QCOMPARE(referenceRowTexts(rows), referenceRowTexts(expectedRows));
         QCOMPARE(rows, expectedRows);
 
         QJsonObject expectedCard = card;
@@ -262,7 +258,7 @@ private Q_SLOTS:
         for (int i = 0; i < qMin(expected.size(), staged.widgets.size()); ++i)
             QCOMPARE(QJsonDocument(staged.widgets.at(i).toObject()).toJson(), QJsonDocument(expected.at(i).toObject()).toJson());
         QCOMPARE(staged.widgets, expected);
-        QCOMPARE(staged.logic, json(R"({"points":[
+        QCOMPARE(staged.logic, objectFromJson(R"({"points":[
  {"name":"车速","binding":{"parseMode":"键值匹配","key":"0x100.velocity","sourceCardId":"can1"}},
  {"name":"温度","binding":{"parseMode":"键值匹配","key":"temp"}}]})"));
     }
@@ -278,15 +274,15 @@ private Q_SLOTS:
 
         const QStringList speedRenamed{QStringLiteral("0x100.speed"), QStringLiteral("0x100.velocity")};
         QTest::newRow("route reaches a serial card too")
-            << kSpeed << kVelocity << speedRenamed << true << keyBinding(QStringLiteral("0x100.speed"), QStringLiteral("键值匹配"), QString())
+            << kSpeed << kVelocity << speedRenamed << true << canKeyBinding(QStringLiteral("0x100.speed"), QStringLiteral("键值匹配"), QString())
             << QStringLiteral("0x100.speed · 多连接，需核对");
         QTest::newRow("bare name a DBC signal also has")
             << line("100 Ready : 0|8@1+ (1,0) [0|255] \"\"") << line("100 ready2 : 0|8@1+ (1,0) [0|255] \"\"")
             << QStringList{QStringLiteral("0x100.Ready"), QStringLiteral("0x100.ready2")} << false
-            << keyBinding(QStringLiteral("Ready"), QStringLiteral("CAN 信号名称"))
+            << canKeyBinding(QStringLiteral("Ready"), QStringLiteral("CAN 信号名称"))
             << QStringLiteral("Ready · 存在同名 DBC 信号，需核对");
         QTest::newRow("removed signal")
-            << kSpeed + u'\n' + kMode << kMode << QStringList() << false << keyBinding(QStringLiteral("0x100.speed"))
+            << kSpeed + u'\n' + kMode << kMode << QStringList() << false << canKeyBinding(QStringLiteral("0x100.speed"))
             << QStringLiteral("0x100.speed · 信号已移除，需核对");
     }
 
@@ -316,7 +312,7 @@ private Q_SLOTS:
 
     void referencesOfOtherConnectionsAreLeftAlone()
     {
-        Project staged = project(kSpeed, {display(QStringLiteral("d0"), keyBinding(QStringLiteral("0x100.speed"),
+        Project staged = project(kSpeed, {display(QStringLiteral("d0"), canKeyBinding(QStringLiteral("0x100.speed"),
                                                                                     QStringLiteral("键值匹配"),
                                                                                     QStringLiteral("com1"))),
                                           widgetNode(QStringLiteral("SerialConfigCard"), QStringLiteral("com1"), {})});
@@ -329,7 +325,7 @@ private Q_SLOTS:
 
     void unchangedEditStoresTheTextAndListsNothing()
     {
-        Project staged = project(kSpeed, {display(QStringLiteral("d0"), keyBinding(QStringLiteral("0x100.speed")))});
+        Project staged = project(kSpeed, {display(QStringLiteral("d0"), canKeyBinding(QStringLiteral("0x100.speed")))});
         Project expected = staged;
         const QString sameSignals = kSpeed + QStringLiteral("\n# 备注");
         QString error;
@@ -364,7 +360,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
 
         const Project original =
-            project(kSpeed, {display(QStringLiteral("d0"), keyBinding(QStringLiteral("0x100.speed")))});
+            project(kSpeed, {display(QStringLiteral("d0"), canKeyBinding(QStringLiteral("0x100.speed")))});
         Project staged = original;
         QString reported;
         QVERIFY(stageCanSignalEdit(staged, cardId, signalEdit(newText), &reported).isEmpty());
@@ -427,7 +423,7 @@ private Q_SLOTS:
         window.resize(900, 700);
         window.show();
         const Project original =
-            project(kSpeed, {display(QStringLiteral("d0"), keyBinding(QStringLiteral("0x100.speed")))});
+            project(kSpeed, {display(QStringLiteral("d0"), canKeyBinding(QStringLiteral("0x100.speed")))});
         QString objectName;
         QString acceptText;
         QString rejectText;
@@ -482,7 +478,7 @@ private Q_SLOTS:
         const QList<ReferenceRow> rows = stageCanSignalEdit(
             staged, QStringLiteral("can1"),
             signalEdit(kVelocity + u'\n' + kMode, {{QStringLiteral("0x100.speed"), QStringLiteral("0x100.velocity")}}));
-        QCOMPARE(rowTexts(rows), (QStringList{QStringLiteral("数字时序图 | timing · 曲线6 | 0x100.speed → 0x100.velocity"),
+        QCOMPARE(referenceRowTexts(rows), (QStringList{QStringLiteral("数字时序图 | timing · 曲线6 | 0x100.speed → 0x100.velocity"),
                                               QStringLiteral("发送控件 | sendAll | speed · 多连接，需核对")}));
         const QJsonObject timing = staged.widgets.at(1).toObject().value(QStringLiteral("properties")).toObject();
         QCOMPARE(timing.value(QStringLiteral("_curve_5_key")).toString(), QStringLiteral("0x100.velocity"));
@@ -495,7 +491,7 @@ private Q_SLOTS:
     {
         const QString broken = QStringLiteral("100 speed : 0|8@1+ (1,0) [0|255] \"\"\n100 speed : 8|8@1+ (1,0) [0|255] \"\"");
         QVERIFY(!CanSignalSet::build(nullptr, broken));
-        Project staged = project(broken, {display(QStringLiteral("d0"), keyBinding(QStringLiteral("0x100.speed")))});
+        Project staged = project(broken, {display(QStringLiteral("d0"), canKeyBinding(QStringLiteral("0x100.speed")))});
         QString error;
         QVERIFY(stageCanSignalEdit(staged, QStringLiteral("can1"), signalEdit(kVelocity), &error).isEmpty());
         QCOMPARE(error, QString());

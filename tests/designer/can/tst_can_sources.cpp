@@ -6,11 +6,11 @@
 #include "core/can/can_signal_set.h"
 #include "core/document/project.h"
 #include "core/logic/can_binding.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,13 +18,9 @@
 #include <sys/types.h>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonArray widgetsOf(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).array();
-}
 
 // "card/channel/label/dbc/fd" per source, joined by "; ".
 QString sourcesText(const QList<CanSignalSource> &sources)
@@ -106,12 +102,12 @@ private Q_SLOTS:
         QFETCH(QString, linkId);
         QFETCH(QString, endpoint);
         QFETCH(QString, expected);
-        QCOMPARE(sourcesText(designerCanSources(widgetsOf(widgets), DataRoute{linkId, endpoint})), expected);
+        QCOMPARE(sourcesText(designerCanSources(arrayFromJson(widgets), DataRoute{linkId, endpoint})), expected);
     }
 
     void channelOverridesOnlyTransportAndFiles()
     {
-        const QList<CanSignalSource> sources = designerCanSources(widgetsOf(twoCards), DataRoute{});
+        const QList<CanSignalSource> sources = designerCanSources(arrayFromJson(twoCards), DataRoute{});
         QCOMPARE(sources.size(), 3);
         // CAN0 keeps the card's transport, CAN1 brings its own; other keys stay the card's.
         QCOMPARE(sources[0].properties.value(QLatin1String("canTransport")).toString(), QStringLiteral("ISO-TP"));
@@ -313,7 +309,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("missing.dbc"));
-        const QJsonArray widgets = widgetsOf(QStringLiteral(R"j([
+        const QJsonArray widgets = arrayFromJson(QStringLiteral(R"j([
           {"type":"CanConfigCard","id":"a","properties":{"canChannels":[{"id":"CAN0","dbcFile":"%1"},{"id":"CAN1"}]}},
           {"type":"CanConfigCard","id":"b","properties":{"canSignals":"this is no signal",
               "canChannels":[{"id":"CAN2"}]}}

@@ -4,9 +4,9 @@
 // out as JSON text.
 
 #include "designer/canvas/canvas_item.h"
+#include "tests/support/json_text.h"
 #include "tests/widgets/support/widget_factory_scope.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -16,18 +16,9 @@ namespace tmsl::test {
 
 using CanvasFactoryScope = WidgetFactoryScope;
 
-inline QJsonObject jsonObject(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        qFatal("bad test JSON %s: %s", text.constData(), qPrintable(error.errorString()));
-    return document.object();
-}
-
 inline std::unique_ptr<CanvasItem> loadItem(const QByteArray &node)
 {
-    return std::unique_ptr<CanvasItem>(CanvasItem::fromJson(jsonObject(node), QString()));
+    return std::unique_ptr<CanvasItem>(CanvasItem::fromJson(objectFromJson(node), QString()));
 }
 
 // A widget of the type at (x, y) with the size, in the container when one is given.

@@ -4,11 +4,11 @@
 // widget nodes the scene loads.
 
 #include "designer/canvas/design_scene.h"
+#include "tests/support/json_text.h"
 
 #include <QApplication>
 #include <QGraphicsView>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -36,15 +36,6 @@ struct ShownDesignScene {
     QWidget *viewport() { return view.viewport(); }
     QPoint at(const QPointF &scenePoint) { return view.mapFromScene(scenePoint); }
 };
-
-inline QJsonArray jsonArray(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        qFatal("bad test JSON %s: %s", text.constData(), qPrintable(error.errorString()));
-    return document.array();
-}
 
 // What the palette puts on a drag.
 inline QMimeData *paletteDrag(const QByteArray &type, const QString &format = QStringLiteral("application/x-tamsel-widget"))

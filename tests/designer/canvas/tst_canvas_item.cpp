@@ -16,8 +16,8 @@
 #include <QTest>
 
 #include "tests/designer/canvas/canvas_fixture.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
-#include "tests/widgets/support/mouse_events.h"
 
 using namespace tmsl;
 using namespace tmsl::test;
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(keysOf(group->toJson()), (QStringList{"geometry", "id", "properties", "type"}));
 
         CanvasItem *child = placeItem(QStringLiteral("PushButton"), 0, 0, 100, 30, group.get());
-        child->binding = jsonObject(R"({"mode": "value"})");
+        child->binding = objectFromJson(R"({"mode": "value"})");
         // Any page other than 0 is written, whatever the container.
         child->tabIndex = 2;
         const QJsonObject node = group->toJson();
@@ -164,7 +164,7 @@ private Q_SLOTS:
         auto group = loadItem(R"({"type": "GroupBox", "id": "g"})");
         CanvasItem *child = placeItem(QStringLiteral("PushButton"), 0, 0, 100, 30, group.get());
         group->toJson();
-        child->binding = jsonObject(R"({"mode": "value"})");
+        child->binding = objectFromJson(R"({"mode": "value"})");
         QCOMPARE(child->toJson().value(QLatin1String("binding")).toObject(), child->binding);
         const QJsonObject childNode =
             group->toJson().value(QLatin1String("children")).toArray().first().toObject();
@@ -178,7 +178,7 @@ private Q_SLOTS:
         const CanvasItem::JsonGenerations first = group->jsonGenerations();
         QCOMPARE(group->jsonGenerations(), first);
 
-        child->binding = jsonObject(R"({"mode": "value"})");
+        child->binding = objectFromJson(R"({"mode": "value"})");
         const CanvasItem::JsonGenerations bound = group->jsonGenerations();
         QVERIFY(bound.node != first.node);
         QCOMPARE(bound.withoutBindings, first.withoutBindings);
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(!loadItem(R"({"id": "x"})"));
 
         QStringList skipped;
-        std::unique_ptr<CanvasItem> item(CanvasItem::fromJson(jsonObject(R"({"type": "CardContainer", "children": [
+        std::unique_ptr<CanvasItem> item(CanvasItem::fromJson(objectFromJson(R"({"type": "CardContainer", "children": [
             {"type": "Gone", "children": [{"type": "PushButton"}]},
             {"type": "CardContainer", "children": [{"type": "Deeper"}, {"type": "Label", "id": "l"}]},
             {"type": "PushButton", "id": "b"}]})"), QString(), &skipped));
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("binding");
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("children");
-        const QJsonObject key = jsonObject(R"({"key": "k"})");
+        const QJsonObject key = objectFromJson(R"({"key": "k"})");
         QTest::newRow("usual four") << QByteArray(R"({"type": "Label", "id": "a", "geometry": {"x": 1, "y": 2, "w": 80, "h": 30},
             "properties": {"text": "t"}})") << QJsonObject() << 0 << 0;
         QTest::newRow("binding alone") << QByteArray(R"({"type": "Label", "binding": {"key": "k"}})") << key << 0 << 0;
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, binding);
         QFETCH(int, page);
         QFETCH(int, children);
-        std::unique_ptr<CanvasItem> item(CanvasItem::fromJson(jsonObject(node), QString()));
+        std::unique_ptr<CanvasItem> item(CanvasItem::fromJson(objectFromJson(node), QString()));
         QVERIFY(item);
         QCOMPARE(QJsonObject(item->binding), binding);
         QCOMPARE(item->tabIndex, page);
@@ -319,7 +319,7 @@ private Q_SLOTS:
     void aReadNodeMakesTheItemOfTheNode()
     {
         QFETCH(QByteArray, node);
-        const QJsonObject object = jsonObject(node);
+        const QJsonObject object = objectFromJson(node);
         const QString id = QStringLiteral("given");
         const QPointF place(70, 90);
         std::unique_ptr<CanvasItem> made(CanvasItem::fromJson(object, QString()));
@@ -360,7 +360,7 @@ private Q_SLOTS:
 
     void aTreeSurvivesARoundTrip()
     {
-        const QJsonObject node = jsonObject(R"({"type": "TabWidget", "id": "tabs",
+        const QJsonObject node = objectFromJson(R"({"type": "TabWidget", "id": "tabs",
             "geometry": {"x": 12, "y": 34, "w": 400, "h": 300},
             "properties": {"tabNames": "A\nB", "currentTab": 1},
             "children": [
@@ -380,7 +380,7 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{"b1", "l0", "b9"}));
         QCOMPARE(children.at(0).toObject().value(QLatin1String("geometry")),
                  node.value(QLatin1String("children")).toArray().at(0).toObject().value(QLatin1String("geometry")));
-        QCOMPARE(children.at(1).toObject().value(QLatin1String("binding")).toObject(), jsonObject(R"({"k": 1})"));
+        QCOMPARE(children.at(1).toObject().value(QLatin1String("binding")).toObject(), objectFromJson(R"({"k": 1})"));
         // A page past the end is clamped to the last page.
         QCOMPARE(children.at(2).toObject().value(QLatin1String("tabIndex")), QJsonValue(1));
         QVERIFY(!children.at(1).toObject().contains(QLatin1String("tabIndex")));

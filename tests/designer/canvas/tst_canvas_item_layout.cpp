@@ -40,7 +40,7 @@ QList<int> pagesOf(const CanvasItem &container)
     return pages;
 }
 
-QStringList idsOf(const CanvasItem &container)
+QStringList childIds(const CanvasItem &container)
 {
     QStringList ids;
     for (const CanvasItem *child : container.canvasChildren)
@@ -243,14 +243,14 @@ private Q_SLOTS:
                          {"type": "PushButton", "id": "c"}]})");
         CanvasItem *a = column->canvasChildren.at(0);
         QVERIFY(column->moveChildBy(a, 5));
-        QCOMPARE(idsOf(*column), (QStringList{"b", "a", "c"}));
+        QCOMPARE(childIds(*column), (QStringList{"b", "a", "c"}));
         QCOMPARE(a->pos(), QPointF(8, 22 + 36 + 8));
         QVERIFY(!column->moveChildBy(column->canvasChildren.first(), -1));
         QVERIFY(!column->moveChildBy(column->canvasChildren.last(), 1));
         QVERIFY(!column->moveChildBy(a, 0));
         QVERIFY(!column->moveChildBy(nullptr, 1));
         QVERIFY(column->moveChildBy(a, -3));
-        QCOMPARE(idsOf(*column), (QStringList{"a", "b", "c"}));
+        QCOMPARE(childIds(*column), (QStringList{"a", "b", "c"}));
         QCOMPARE(a->pos(), QPointF(8, 22));
     }
 
@@ -261,7 +261,7 @@ private Q_SLOTS:
         // "a" and the new label share page 0; "b" between them in the list is on another page.
         tabs->canvasChildren.last()->id = QStringLiteral("d");
         QVERIFY(tabs->moveChildBy(tabs->canvasChildren.first(), 1));
-        QCOMPARE(idsOf(*tabs), (QStringList{"d", "b", "c", "a"}));
+        QCOMPARE(childIds(*tabs), (QStringList{"d", "b", "c", "a"}));
     }
 
     void onlyTheShownPageIsVisible()

@@ -75,7 +75,7 @@ struct LoadedScene {
     explicit LoadedScene(bool buildAtOnce, const QByteArray &widgets = farWidgets)
     {
         scene.setEnumTables(modeTables);
-        QVERIFY(scene.loadWidgets(jsonArray(widgets)));
+        QVERIFY(scene.loadWidgets(arrayFromJson(widgets)));
         if (buildAtOnce)
             buildAll(scene);
     }
@@ -413,7 +413,7 @@ private Q_SLOTS:
         QVERIFY(!loaded.scene.findItem("label2")->widgetBuilt());
 
         // Taken in while a view shows the scene: built at once.
-        QVERIFY(loaded.scene.loadWidgets(jsonArray(farWidgets)));
+        QVERIFY(loaded.scene.loadWidgets(arrayFromJson(farWidgets)));
         QVERIFY(!anyWaiting(loaded.scene));
     }
 
@@ -443,7 +443,7 @@ private Q_SLOTS:
             view->show();
             QVERIFY(QTest::qWaitForWindowExposed(view));
         }
-        QVERIFY(shown.loadWidgets(jsonArray(widgets)));
+        QVERIFY(shown.loadWidgets(arrayFromJson(widgets)));
         QVERIFY(!anyWaiting(shown));
         for (const CanvasItem *item : shown.allItems()) {
             const CanvasItem *twin = early.scene.findItem(item->id);
@@ -549,7 +549,7 @@ private Q_SLOTS:
         view.resize(1300, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QVERIFY(scene.loadWidgets(jsonArray(farWidgets)));
+        QVERIFY(scene.loadWidgets(arrayFromJson(farWidgets)));
         const auto storesAreReleased = [&scene] {
             QCoreApplication::processEvents();
             for (const CanvasItem *item : scene.allItems()) {
@@ -593,7 +593,7 @@ private Q_SLOTS:
         view.resize(1300, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const QJsonArray widgets = jsonArray(farWidgets);
+        const QJsonArray widgets = arrayFromJson(farWidgets);
         if (path != "load") {
             QVERIFY(scene.loadWidgets(path == "undo" ? QJsonArray{widgets.first()} : widgets));
             QCoreApplication::processEvents();

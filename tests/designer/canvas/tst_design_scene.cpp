@@ -18,8 +18,8 @@
 
 #include "tests/designer/canvas/canvas_fixture.h"
 #include "tests/designer/canvas/design_scene_fixture.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
-#include "tests/widgets/support/mouse_events.h"
 
 using namespace tmsl;
 using namespace tmsl::test;
@@ -88,7 +88,7 @@ private Q_SLOTS:
     void gridStepBelowOneIsStoredAsOneAndReachesEveryItem()
     {
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(scene.loadWidgets(arrayFromJson(groupWithButton)));
         scene.setGridSize(0);
         QCOMPARE(scene.gridSize(), 1);
         scene.setGridSize(-7);
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QString, expected);
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(widgets)));
+        QVERIFY(scene.loadWidgets(arrayFromJson(widgets)));
         QCOMPARE(scene.uniqueId(type), expected);
     }
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
     void lookupsFindChildrenAndGiveNoneForUnknownIds()
     {
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(scene.loadWidgets(arrayFromJson(groupWithButton)));
         QCOMPARE(idsOf(scene.allItems()), (QStringList{"group1", "pushButton1"}));
         QCOMPARE(idsOf(scene.topLevelItems()), QStringList{"group1"});
         QVERIFY(!scene.findItem(QStringLiteral("PushButton1")));
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void widgetRevisionIgnoresOnlyBindings()
     {
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "g", "type": "GroupBox",
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([{"id": "g", "type": "GroupBox",
                                                 "children": [{"id": "c", "type": "Label"}]},
                                                {"id": "a", "type": "PushButton"}])")));
         quint64 first = 0;
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(again, first);
 
         CanvasItem *child = scene.findItem(QStringLiteral("c"));
-        child->binding = jsonObject(R"({"parseMode": "Modbus"})");
+        child->binding = objectFromJson(R"({"parseMode": "Modbus"})");
         quint64 bound = 0;
         const QJsonArray boundTree = scene.widgetsJson(&bound);
         QCOMPARE(bound, first);
@@ -180,14 +180,14 @@ private Q_SLOTS:
     void treeFollowsRootsAddedAfterTheStandingOnes()
     {
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "g", "type": "GroupBox",
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([{"id": "g", "type": "GroupBox",
                                                 "children": [{"id": "c", "type": "Label"}]},
                                                {"id": "a", "type": "PushButton"}])")));
         quint64 before = 0;
         const QJsonArray standing = scene.widgetsJson(&before);
         const quint64 treeBefore = scene.widgetsRevision();
         scene.findItem(QStringLiteral("c"))->properties.insert(QStringLiteral("text"), QStringLiteral("x"));
-        QCOMPARE(scene.paste(jsonArray(R"([{"id": "a", "type": "Label"}, {"id": "n", "type": "PushButton"}])"),
+        QCOMPARE(scene.paste(arrayFromJson(R"([{"id": "a", "type": "Label"}, {"id": "n", "type": "PushButton"}])"),
                              nullptr, 1).size(),
                  2);
         quint64 after = 0;
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QFETCH(bool, changes);
 
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "g", "type": "GroupBox",
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([{"id": "g", "type": "GroupBox",
                                                 "children": [{"id": "c", "type": "Label",
                                                               "binding": {"key": "k", "parseMode": "键值匹配"}}]},
                                                {"id": "a", "type": "PushButton"}])")));
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(scene.widgetsRevision(), before);
         CanvasItem *child = scene.findItem(QStringLiteral("c"));
         if (edit == QLatin1String("child binding"))
-            child->binding = jsonObject(R"({"parseMode": "Modbus"})");
+            child->binding = objectFromJson(R"({"parseMode": "Modbus"})");
         else if (edit == QLatin1String("binding key removed"))
             child->binding.remove(QStringLiteral("key"));
         else if (edit == QLatin1String("child property"))
@@ -245,7 +245,7 @@ private Q_SLOTS:
         else if (edit == QLatin1String("id"))
             scene.findItem(QStringLiteral("a"))->id = QStringLiteral("b");
         else if (edit == QLatin1String("same binding again"))
-            child->binding = jsonObject(R"({"key": "k", "parseMode": "键值匹配"})");
+            child->binding = objectFromJson(R"({"key": "k", "parseMode": "键值匹配"})");
         else if (edit == QLatin1String("property read through a reference"))
             child->properties.find(QStringLiteral("text"));
 
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QFETCH(bool, changes);
 
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "g", "type": "GroupBox",
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([{"id": "g", "type": "GroupBox",
                                                 "children": [{"id": "c", "type": "Label",
                                                               "binding": {"key": "k", "parseMode": "键值匹配"}}]},
                                                {"id": "a", "type": "PushButton",
@@ -294,11 +294,11 @@ private Q_SLOTS:
         QVERIFY(before != 0);
         QCOMPARE(scene.widgetsRevisionApartFromBinding(own), before);
         if (edit == QLatin1String("own binding"))
-            own->binding = jsonObject(R"({"key": "k2", "parseMode": "键值匹配", "expression": "value * 2"})");
+            own->binding = objectFromJson(R"({"key": "k2", "parseMode": "键值匹配", "expression": "value * 2"})");
         else if (edit == QLatin1String("own binding key removed"))
             own->binding.remove(QStringLiteral("key"));
         else if (edit == QLatin1String("own binding read back"))
-            own->binding = jsonObject(R"({"key": "k", "parseMode": "键值匹配"})");
+            own->binding = objectFromJson(R"({"key": "k", "parseMode": "键值匹配"})");
         else if (edit == QLatin1String("own property"))
             own->properties[QStringLiteral("text")] = QStringLiteral("x");
         else if (edit == QLatin1String("own id"))
@@ -335,12 +335,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, widgets);
         DesignScene scene;
-        const QJsonArray before = jsonArray(R"([{"id": "b", "type": "Label"}, {"id": "a", "type": "PushButton"}])");
+        const QJsonArray before = arrayFromJson(R"([{"id": "b", "type": "Label"}, {"id": "a", "type": "PushButton"}])");
         QVERIFY(scene.loadWidgets(before));
         const QJsonArray saved = scene.widgetsJson();
         QSignalSpy modified(&scene, &DesignScene::modified);
         QString error;
-        QVERIFY(!scene.loadWidgets(jsonArray(widgets), &error));
+        QVERIFY(!scene.loadWidgets(arrayFromJson(widgets), &error));
         QCOMPARE(error, QStringLiteral("无法创建控件: Foo"));
         QCOMPARE(scene.widgetsJson(), saved);
         QCOMPARE(idsOf(scene.topLevelItems()), (QStringList{"b", "a"}));
@@ -368,7 +368,7 @@ private Q_SLOTS:
         QFETCH(int, change);
         QFETCH(QStringList, rebuilt);
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "a", "type": "Label"}, {"id": "b", "type": "PushButton"},
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([{"id": "a", "type": "Label"}, {"id": "b", "type": "PushButton"},
                                                 {"id": "c", "type": "Label"},
                                                 {"id": "g", "type": "GroupBox", "children": [{"id": "j", "type": "Label"}]}])")));
         QJsonArray after = scene.widgetsJson();
@@ -393,7 +393,7 @@ private Q_SLOTS:
             break;
         case 3: {
             DesignScene other;
-            QVERIFY(other.loadWidgets(jsonArray(R"([{"id": "n", "type": "Label"}])")));
+            QVERIFY(other.loadWidgets(arrayFromJson(R"([{"id": "n", "type": "Label"}])")));
             after.prepend(other.widgetsJson().at(0));
             break;
         }
@@ -448,11 +448,11 @@ private Q_SLOTS:
     void applyRefusesATreeThatCannotBeBuiltAndKeepsTheCanvas()
     {
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "a", "type": "Label"}, {"id": "b", "type": "PushButton"}])")));
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([{"id": "a", "type": "Label"}, {"id": "b", "type": "PushButton"}])")));
         const QJsonArray start = scene.widgetsJson();
         const QList<CanvasItem *> items = scene.allItems();
         QString error;
-        QVERIFY(!scene.applyWidgets(jsonArray(R"([{"id": "a", "type": "Label", "properties": {"text": "x"}},
+        QVERIFY(!scene.applyWidgets(arrayFromJson(R"([{"id": "a", "type": "Label", "properties": {"text": "x"}},
                                                   {"id": "b", "type": "Foo"}])"),
                                     &error));
         QCOMPARE(error, QStringLiteral("无法创建控件: Foo"));
@@ -502,7 +502,7 @@ private Q_SLOTS:
         QFETCH(QString, checkedKey);
         QFETCH(QJsonValue, checkedValue);
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(R"([
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([
             {"id": "a", "type": "Label", "geometry": {"x": 10, "y": 10, "w": 100, "h": 30}},
             {"id": "b", "type": "Label", "geometry": {"x": 60, "y": 260, "w": 100, "h": 30}},
             {"id": "group1", "type": "GroupBox", "geometry": {"x": 200, "y": 200, "w": 300, "h": 200},
@@ -571,7 +571,7 @@ private Q_SLOTS:
     {
         DesignScene scene;
         QSignalSpy modified(&scene, &DesignScene::modified);
-        QVERIFY(scene.loadWidgets(jsonArray(R"([{"id": "z", "type": "Label"}, {"id": "a", "type": "Label"}])")));
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([{"id": "z", "type": "Label"}, {"id": "a", "type": "Label"}])")));
         QCOMPARE(modified.count(), 0);
         QVERIFY(scene.createItem(QStringLiteral("PushButton"), QPointF(600, 600)));
         QStringList saved;
@@ -611,7 +611,7 @@ private Q_SLOTS:
         QFETCH(QString, container);
         QFETCH(QPointF, position);
         ShownDesignScene shown;
-        QVERIFY(shown.scene.loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(shown.scene.loadWidgets(arrayFromJson(groupWithButton)));
         QSignalSpy modified(&shown.scene, &DesignScene::modified);
         std::unique_ptr<QMimeData> mime(paletteDrag(type, format));
         const QPoint at = shown.at(point);
@@ -645,7 +645,7 @@ private Q_SLOTS:
     void dragOverAGroupBoxHighlightsItUntilTheDragLeaves()
     {
         ShownDesignScene shown;
-        QVERIFY(shown.scene.loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(shown.scene.loadWidgets(arrayFromJson(groupWithButton)));
         CanvasItem *group = shown.scene.findItem(QStringLiteral("group1"));
         std::unique_ptr<QMimeData> mime(paletteDrag("Label"));
         QDragEnterEvent enter(shown.at(QPointF(20, 20)), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -678,7 +678,7 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(QPointF, offset);
         ShownDesignScene shown;
-        QVERIFY(shown.scene.loadWidgets(jsonArray(R"([
+        QVERIFY(shown.scene.loadWidgets(arrayFromJson(R"([
             {"id": "b1", "type": "Label", "geometry": {"x": 100, "y": 100, "w": 80, "h": 30}},
             {"id": "a2", "type": "Label", "geometry": {"x": 300, "y": 100, "w": 80, "h": 30}},
             {"id": "c3", "type": "Label", "geometry": {"x": 500, "y": 100, "w": 80, "h": 30}}])")));
@@ -697,7 +697,7 @@ private Q_SLOTS:
     void arrowKeysOverManagedChildrenDoNothingAndDoNotScroll()
     {
         ShownDesignScene shown(QSize(300, 200));
-        QVERIFY(shown.scene.loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(shown.scene.loadWidgets(arrayFromJson(groupWithButton)));
         shown.scene.selectIds({QStringLiteral("pushButton1")});
         const QPointF before = shown.scene.findItem(QStringLiteral("pushButton1"))->pos();
         shown.view.horizontalScrollBar()->setValue(100);
@@ -721,7 +721,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         ShownDesignScene shown;
-        QVERIFY(shown.scene.loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(shown.scene.loadWidgets(arrayFromJson(groupWithButton)));
         CanvasItem *keep = shown.scene.createItem(QStringLiteral("Label"), QPointF(20, 20));
         QVERIFY(keep);
         shown.scene.highlightDropTarget(shown.scene.findItem(QStringLiteral("group1")));
@@ -739,7 +739,7 @@ private Q_SLOTS:
     void deleteAnnouncesTheSelectionChangeWhileTheItemsAreWhole()
     {
         ShownDesignScene shown;
-        QVERIFY(shown.scene.loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(shown.scene.loadWidgets(arrayFromJson(groupWithButton)));
         shown.scene.selectIds({QStringLiteral("group1"), QStringLiteral("pushButton1")});
         const QList<QPointer<QObject>> doomed{shown.scene.findItem(QStringLiteral("group1")),
                                               shown.scene.findItem(QStringLiteral("pushButton1"))};
@@ -762,7 +762,7 @@ private Q_SLOTS:
     void selectingManyItemsAnnouncesTheSelectionOnce()
     {
         ShownDesignScene shown;
-        QVERIFY(shown.scene.loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(shown.scene.loadWidgets(arrayFromJson(groupWithButton)));
         QSignalSpy announced(&shown.scene, &QGraphicsScene::selectionChanged);
         const QStringList ids{QStringLiteral("group1"), QStringLiteral("pushButton1"), QStringLiteral("missing")};
         shown.scene.selectIds(ids);
@@ -781,7 +781,7 @@ private Q_SLOTS:
     void mouseMoveIntoAndOutOfAFreeContainerReparents()
     {
         ShownDesignScene shown;
-        QVERIFY(shown.scene.loadWidgets(jsonArray(R"([
+        QVERIFY(shown.scene.loadWidgets(arrayFromJson(R"([
             {"id": "card", "type": "CardContainer", "geometry": {"x": 200, "y": 200, "w": 300, "h": 200}},
             {"id": "button", "type": "PushButton", "geometry": {"x": 10, "y": 500, "w": 100, "h": 30}}])")));
         CanvasItem *card = shown.scene.findItem(QStringLiteral("card"));
@@ -812,7 +812,7 @@ private Q_SLOTS:
     void finishedGesturesAreReportedOnce()
     {
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(R"([
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([
             {"id": "a", "type": "Label", "geometry": {"x": 13, "y": 17}},
             {"id": "b", "type": "Label", "geometry": {"x": 300, "y": 300}},
             {"id": "c", "type": "Label", "geometry": {"x": 600, "y": 300}}])")));
@@ -842,7 +842,7 @@ private Q_SLOTS:
     void destroyingTheSceneEmitsNothing()
     {
         auto scene = std::make_unique<DesignScene>();
-        QVERIFY(scene->loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(scene->loadWidgets(arrayFromJson(groupWithButton)));
         scene->selectIds({QStringLiteral("group1")});
         int emitted = 0;
         connect(scene.get(), &DesignScene::modified, this, [&emitted] { ++emitted; });
@@ -855,7 +855,7 @@ private Q_SLOTS:
     void mouseMoveOverAGroupBoxJoinsItsStack()
     {
         ShownDesignScene shown;
-        QVERIFY(shown.scene.loadWidgets(jsonArray(groupWithButton)));
+        QVERIFY(shown.scene.loadWidgets(arrayFromJson(groupWithButton)));
         QVERIFY(shown.scene.createItem(QStringLiteral("Label"), QPointF(600, 500)));
         CanvasItem *label = shown.scene.findItem(QStringLiteral("label1"));
         CanvasItem *group = shown.scene.findItem(QStringLiteral("group1"));
@@ -896,7 +896,7 @@ private Q_SLOTS:
         CanvasItem *item = scene.findItem(QStringLiteral("w"));
         item->properties.insert(QStringLiteral("value"), value);
         QSignalSpy modified(&scene, &DesignScene::modified);
-        scene.setBitProfiles(jsonObject(R"({"narrow": {"width": 8, "bits": []}, "wide": {"width": 16, "bits": []}})"));
+        scene.setBitProfiles(objectFromJson(R"({"narrow": {"width": 8, "bits": []}, "wide": {"width": 16, "bits": []}})"));
         QCOMPARE(item->propertyValue(QStringLiteral("value")).toInteger(), expected);
         QCOMPARE(modified.count(), 0);
     }
@@ -904,8 +904,8 @@ private Q_SLOTS:
     void loadedItemsTakeTheSceneBitProfiles()
     {
         DesignScene scene;
-        scene.setBitProfiles(jsonObject(R"({"narrow": {"width": 8, "bits": []}, "wide": {"width": 16, "bits": []}})"));
-        QVERIFY(scene.loadWidgets(jsonArray(R"([
+        scene.setBitProfiles(objectFromJson(R"({"narrow": {"width": 8, "bits": []}, "wide": {"width": 16, "bits": []}})"));
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([
             {"id": "n", "type": "StatusWordPanel", "properties": {"bitProfile": "narrow", "value": 300}},
             {"id": "w", "type": "StatusWordPanel", "properties": {"bitProfile": "wide", "value": 300}}])")));
         QCOMPARE(scene.findItem(QStringLiteral("n"))->propertyValue(QStringLiteral("value")).toInteger(), 255);
@@ -967,7 +967,7 @@ private Q_SLOTS:
         const bool dark = theme == int(LumoraQt::Theme::Dark);
         DesignScene scene;
         scene.setCanvasSize(640, 360);
-        QVERIFY(scene.loadWidgets(jsonArray(R"([
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([
             {"id": "card", "type": "CardContainer", "geometry": {"x": 330, "y": 30, "w": 280, "h": 200},
              "properties": {"title": "参数"}}])")));
         scene.createItem(QStringLiteral("PushButton"), QPointF(43, 37));

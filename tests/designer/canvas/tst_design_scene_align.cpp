@@ -107,7 +107,7 @@ private Q_SLOTS:
     void alignTopAcrossTwoContainersLinesUpOnScreen()
     {
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(R"([
+        QVERIFY(scene.loadWidgets(arrayFromJson(R"([
             {"id": "c1", "type": "CardContainer", "geometry": {"x": 0, "y": 100, "w": 300, "h": 200},
              "children": [{"id": "a", "type": "Label", "geometry": {"x": 20, "y": 50, "w": 60, "h": 20}}]},
             {"id": "c2", "type": "CardContainer", "geometry": {"x": 400, "y": 50, "w": 300, "h": 300},
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QFETCH(QStringList, selected);
         QFETCH(QStringList, movable);
         DesignScene scene;
-        QVERIFY(scene.loadWidgets(jsonArray(widgets)));
+        QVERIFY(scene.loadWidgets(arrayFromJson(widgets)));
         scene.selectIds(selected);
         QStringList found = idsOf(scene.movableTopSelection());
         found.sort();

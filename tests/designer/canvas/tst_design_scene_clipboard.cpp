@@ -61,7 +61,7 @@ void TstDesignSceneClipboard::copyTakesSelectedRootsAtScenePositions()
 {
     DesignScene scene;
     scene.setAssetBaseDir(QStringLiteral("/p"));
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"g","type":"CardContainer","geometry":{"x":100,"y":100,"w":300,"h":200},
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"g","type":"CardContainer","geometry":{"x":100,"y":100,"w":300,"h":200},
         "children":[{"id":"l","type":"Label","geometry":{"x":20,"y":30,"w":80,"h":30},"tabIndex":0}]},
         {"id":"l2","type":"Label","geometry":{"x":500,"y":10,"w":80,"h":30}}])j")));
     scene.findItem("g")->setSelected(true);
@@ -84,7 +84,7 @@ void TstDesignSceneClipboard::copyTakesSelectedRootsAtScenePositions()
 void TstDesignSceneClipboard::pasteGivesFreeIdsAndRewiresReferences()
 {
     DesignScene scene;
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"card1","type":"SerialConfigCard","geometry":{"x":10,"y":10}},
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"card1","type":"SerialConfigCard","geometry":{"x":10,"y":10}},
         {"id":"chart1","type":"RealtimeChart","geometry":{"x":10,"y":300,"w":400,"h":200},
          "properties":{"_curve_0_sourceCardId":"card1","_curve_1_sourceCardId":"other"}}])j")));
     scene.findItem("card1")->setSelected(true);
@@ -107,7 +107,7 @@ void TstDesignSceneClipboard::pasteGivesFreeIdsAndRewiresReferences()
 void TstDesignSceneClipboard::pasteAfterCutKeepsIds()
 {
     DesignScene scene;
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"card1","type":"SerialConfigCard","geometry":{"x":10,"y":10}},
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"card1","type":"SerialConfigCard","geometry":{"x":10,"y":10}},
         {"id":"t","type":"DataTable","geometry":{"x":10,"y":300},"properties":{"sourceCardId":"card1"}}])j")));
     scene.findItem("card1")->setSelected(true);
     const QJsonArray copied = scene.selectionJson();
@@ -121,8 +121,8 @@ void TstDesignSceneClipboard::pasteAfterCutKeepsIds()
 void TstDesignSceneClipboard::pasteRemapsInputsNamingPastedWidgetsOnly()
 {
     DesignScene scene;
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"in","type":"Label"}])j")));
-    const QJsonArray nodes = jsonArray(R"j([{"id":"in","type":"Label","geometry":{"y":100}},
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"in","type":"Label"}])j")));
+    const QJsonArray nodes = arrayFromJson(R"j([{"id":"in","type":"Label","geometry":{"y":100}},
         {"id":"btn","type":"PushButton","geometry":{"y":200},"properties":{"commandInputs":[
           {"inputId":"in"},{"inputId":"@point:in"},{"inputId":"elsewhere"}]}}])j");
     const QList<CanvasItem *> pasted = scene.paste(nodes, nullptr, 1);
@@ -140,7 +140,7 @@ void TstDesignSceneClipboard::pasteMovesOneGridStepPerCount()
 {
     DesignScene scene;
     scene.setGridSize(10);
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"l","type":"Label","geometry":{"x":100,"y":50,"w":80,"h":30}}])j")));
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"l","type":"Label","geometry":{"x":100,"y":50,"w":80,"h":30}}])j")));
     scene.findItem("l")->setSelected(true);
     const QJsonArray copied = scene.selectionJson();
     for (int n = 1; n <= 3; ++n) {
@@ -176,7 +176,7 @@ void TstDesignSceneClipboard::pasteIntoFreeContainerStartsAtTheStep()
 {
     DesignScene scene;
     scene.setGridSize(10);
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"g","type":"CardContainer","geometry":{"x":200,"y":200,"w":400,"h":300}},
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"g","type":"CardContainer","geometry":{"x":200,"y":200,"w":400,"h":300}},
         {"id":"l","type":"Label","geometry":{"x":700,"y":600,"w":80,"h":30}}])j")));
     CanvasItem *group = scene.findItem("g");
     scene.findItem("l")->setSelected(true);
@@ -192,7 +192,7 @@ void TstDesignSceneClipboard::pasteIntoFreeContainerStartsAtTheStep()
 void TstDesignSceneClipboard::pasteDropsUnknownTypesAndCountsThem()
 {
     DesignScene scene;
-    const QJsonArray nodes = jsonArray(R"j([{"id":"x","type":"NoSuchWidget"}, 5,
+    const QJsonArray nodes = arrayFromJson(R"j([{"id":"x","type":"NoSuchWidget"}, 5,
         {"id":"g","type":"GroupBox","children":[{"id":"y","type":"AlsoUnknown"},{"id":"l","type":"Label"}]},
         {"id":"@all","type":"Label"}, {"id":"a\nb","type":"Label"}])j");
     int skipped = -1;
@@ -210,7 +210,7 @@ void TstDesignSceneClipboard::pasteOfNothingEmitsNothing()
     DesignScene scene;
     QSignalSpy modified(&scene, &DesignScene::modified);
     int skipped = -1;
-    QVERIFY(scene.paste(jsonArray(R"j([1, "x", {"type":"Nope"}])j"), nullptr, 1, &skipped).isEmpty());
+    QVERIFY(scene.paste(arrayFromJson(R"j([1, "x", {"type":"Nope"}])j"), nullptr, 1, &skipped).isEmpty());
     QCOMPARE(skipped, 3);
     QCOMPARE(modified.count(), 0);
     QVERIFY(scene.allItems().isEmpty());
@@ -232,7 +232,7 @@ void TstDesignSceneClipboard::pastedWidgetsAreBuiltWithTheSceneTables()
         return widget;
     });
     const QList<CanvasItem *> pasted = scene.paste(
-        jsonArray(R"j([{"id":"combo1","type":"ComboBox","properties":{"enumTable":"Mode"}}])j"), nullptr, 1);
+        arrayFromJson(R"j([{"id":"combo1","type":"ComboBox","properties":{"enumTable":"Mode"}}])j"), nullptr, 1);
     setHmiWidgetFactory(std::move(real));
 
     QCOMPARE(pasted.size(), 1);
@@ -249,7 +249,7 @@ void TstDesignSceneClipboard::pastedWidgetsAreBuiltWithTheSceneTables()
 void TstDesignSceneClipboard::pastedItemsReachTheSceneOnceEach()
 {
     DesignScene scene;
-    const QJsonArray copied = jsonArray(R"j([
+    const QJsonArray copied = arrayFromJson(R"j([
         {"id":"tabs","type":"TabWidget","geometry":{"x":10,"y":10,"w":400,"h":300},"properties":{"tabNames":"A\nB"},
          "children":[{"id":"inner","type":"TabWidget","geometry":{"x":10,"y":60,"w":200,"h":150},
                       "properties":{"tabNames":"C\nD"}}]},
@@ -295,7 +295,7 @@ void TstDesignSceneClipboard::pastedWidgetsStackAsTheSceneSortsThem()
     QFETCH(Restack, restack);
     QFETCH(QStringList, expected);
     DesignScene scene;
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"a","type":"Label","geometry":{"x":0,"y":0,"w":80,"h":30}},
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"a","type":"Label","geometry":{"x":0,"y":0,"w":80,"h":30}},
         {"id":"b","type":"Label","geometry":{"x":0,"y":40,"w":80,"h":30}},
         {"id":"g","type":"GroupBox","geometry":{"x":200,"y":0,"w":300,"h":200},
          "children":[{"id":"c","type":"Label","geometry":{"x":10,"y":40,"w":80,"h":30}}]}])j")));
@@ -305,7 +305,7 @@ void TstDesignSceneClipboard::pastedWidgetsStackAsTheSceneSortsThem()
         scene.findItem("a")->setZValue(5);
     scene.forgetTopLevelItems();
     QCOMPARE(scene.topLevelItems().size(), 3);
-    const QJsonArray nodes = jsonArray(R"j([{"id":"p","type":"Label","geometry":{"x":0,"y":300,"w":80,"h":30}},
+    const QJsonArray nodes = arrayFromJson(R"j([{"id":"p","type":"Label","geometry":{"x":0,"y":300,"w":80,"h":30}},
         {"id":"q","type":"GroupBox","geometry":{"x":100,"y":300,"w":300,"h":200},
          "children":[{"id":"qc","type":"Label","geometry":{"x":10,"y":40,"w":80,"h":30}}]},
         {"id":"r","type":"Label","geometry":{"x":0,"y":350,"w":80,"h":30}}])j");
@@ -341,7 +341,7 @@ void TstDesignSceneClipboard::renameRefusesBadIds()
     QFETCH(QString, newId);
     QFETCH(QString, error);
     DesignScene scene;
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"card1","type":"SerialConfigCard"},
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"card1","type":"SerialConfigCard"},
         {"id":"card2","type":"SerialConfigCard","geometry":{"x":300}},
         {"id":"t","type":"DataTable","geometry":{"y":300},"properties":{"sourceCardId":"card1"}}])j")));
     const QJsonArray before = scene.widgetsJson();
@@ -357,7 +357,7 @@ void TstDesignSceneClipboard::renameRefusesBadIds()
 void TstDesignSceneClipboard::renameRewritesReferences()
 {
     DesignScene scene;
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"gauge0","type":"GaugeMeter"},
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"gauge0","type":"GaugeMeter"},
         {"id":"g","type":"GroupBox","geometry":{"x":300,"y":300,"w":400,"h":300},"children":[
           {"id":"t","type":"DataTable","properties":{"sourceCardId":"gauge0","commandTargetId":"x"},
            "binding":{"sourceCardId":"gauge0"}}]}])j")));
@@ -410,7 +410,7 @@ void TstDesignSceneClipboard::insertSiblingFindsItsPlace()
     DesignScene scene;
     scene.setCanvasSize(1200, 800);
     scene.setGridSize(10);
-    QVERIFY(scene.loadWidgets(jsonArray(widgets)));
+    QVERIFY(scene.loadWidgets(arrayFromJson(widgets)));
     QSignalSpy modified(&scene, &DesignScene::modified);
     CanvasItem *anchor = scene.findItem("a");
     anchor->setSelected(true);
@@ -430,7 +430,7 @@ void TstDesignSceneClipboard::insertSiblingFindsItsPlace()
 void TstDesignSceneClipboard::insertSiblingAppendsToManagedLayout()
 {
     DesignScene scene;
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"box","type":"VBoxLayout","geometry":{"x":10,"y":10,"w":300,"h":400},
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"box","type":"VBoxLayout","geometry":{"x":10,"y":10,"w":300,"h":400},
         "children":[{"id":"a","type":"Label"},{"id":"b","type":"Label"}]}])j")));
     CanvasItem *box = scene.findItem("box");
     CanvasItem *item = scene.insertSibling(scene.findItem("a"), QStringLiteral("Label"), {});
@@ -445,7 +445,7 @@ void TstDesignSceneClipboard::insertSiblingInFreeContainerStaysBelowContentTop()
     // No room under the anchor, so the search starts again at the top of the content.
     DesignScene scene;
     scene.setGridSize(10);
-    QVERIFY(scene.loadWidgets(jsonArray(R"j([{"id":"g","type":"CardContainer","geometry":{"x":100,"y":100,"w":400,"h":600},
+    QVERIFY(scene.loadWidgets(arrayFromJson(R"j([{"id":"g","type":"CardContainer","geometry":{"x":100,"y":100,"w":400,"h":600},
         "children":[{"id":"a","type":"Label","geometry":{"x":0,"y":500,"w":380,"h":90}}]}])j")));
     CanvasItem *group = scene.findItem("g");
     CanvasItem *item = scene.insertSibling(scene.findItem("a"), QStringLiteral("Label"), {});

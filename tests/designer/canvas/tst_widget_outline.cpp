@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -61,7 +60,7 @@ struct OutlineRun {
 
     OutlineRun()
     {
-        if (!scene.loadWidgets(jsonArray(outlineProject)))
+        if (!scene.loadWidgets(arrayFromJson(outlineProject)))
             qFatal("outline project did not load");
         // What the design page does: the outline follows the scene's selection.
         QObject::connect(&scene, &QGraphicsScene::selectionChanged, &outline, &WidgetOutline::syncSelection);
@@ -355,7 +354,7 @@ private Q_SLOTS:
     void appendedBranchesMatchAFullRebuild()
     {
         QFETCH(QString, search);
-        const QJsonArray pasted = jsonArray(R"([
+        const QJsonArray pasted = arrayFromJson(R"([
             {"id": "box", "type": "GroupBox", "geometry": {"x": 600, "y": 500, "w": 300, "h": 200},
              "children": [{"id": "inside", "type": "Label", "geometry": {"x": 20, "y": 40, "w": 100, "h": 30}}]},
             {"id": "b9", "type": "Label", "geometry": {"x": 40, "y": 600, "w": 100, "h": 30}}])");

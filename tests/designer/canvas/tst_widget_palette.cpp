@@ -12,8 +12,8 @@
 #include <QTreeWidget>
 
 #include "tests/designer/canvas/design_scene_fixture.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
-#include "tests/widgets/support/mouse_events.h"
 
 using namespace tmsl;
 using namespace tmsl::test;

@@ -1,20 +1,13 @@
 #include "designer/canvas/widget_references.h"
 
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
-
-namespace {
-
-QJsonObject referenceNode(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-} // namespace
+using namespace tmsl::test;
 
 class TestWidgetReferences : public QObject {
     Q_OBJECT
@@ -149,10 +142,10 @@ void TestWidgetReferences::freeIdsKeepUnusedIdsAndNeverCollide()
 {
     // The scene holds serialCard1 and label1; the pasted data keeps gauge1 and pushButton1 elsewhere.
     const QSet<QString> scene{"serialCard1", "label1"};
-    const QJsonObject node = referenceNode(R"j({"id":"serialCard1","type":"SerialCard","children":[
+    const QJsonObject node = objectFromJson(R"j({"id":"serialCard1","type":"SerialCard","children":[
         {"id":"label1","type":"Label"}, {"id":"","type":"Label"}, {"id":"@all","type":"Gauge"},
         {"id":"a\nb","type":"Gauge"}, {"id":"kept","type":"Label"}]})j");
-    const QJsonArray pasted{node, referenceNode(R"j({"id":"label2","type":"Label"})j")};
+    const QJsonArray pasted{node, objectFromJson(R"j({"id":"label2","type":"Label"})j")};
     QSet<QString> reserved = scene;
     collectIds(pasted, reserved);
     WidgetIdMap idMap;
@@ -305,13 +298,13 @@ void TestWidgetReferences::referencesRewritten()
     QFETCH(QString, node);
     QFETCH(QString, expected);
     const WidgetIdMap idMap{{"card1", "card9"}, {"in1", "in9"}, {"odd", "@point:odd"}};
-    QCOMPARE(remapWidgetReferences(referenceNode(node.toUtf8().constData()), idMap),
-             referenceNode(expected.toUtf8().constData()));
+    QCOMPARE(remapWidgetReferences(objectFromJson(node.toUtf8().constData()), idMap),
+             objectFromJson(expected.toUtf8().constData()));
 }
 
 void TestWidgetReferences::emptyMapLeavesNodeUnchanged()
 {
-    const QJsonObject node = referenceNode(R"j({"type":"Label","binding":{"sourceCardId":"card1"}})j");
+    const QJsonObject node = objectFromJson(R"j({"type":"Label","binding":{"sourceCardId":"card1"}})j");
     QCOMPARE(remapWidgetReferences(node, {}), node);
 }
 

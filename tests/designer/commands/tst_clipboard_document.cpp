@@ -1,6 +1,8 @@
 #include "designer/commands/clipboard_document.h"
 
 #include "core/document/project.h"
+#include "tests/designer/support/widget_lookup.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QFile>
@@ -10,31 +12,17 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-QJsonArray array(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).array();
-}
-
-QJsonObject node(const QString &id, const QString &type, const QJsonObject &properties, const QJsonArray &children = {})
+QJsonObject clipNode(const QString &id, const QString &type, const QJsonObject &properties, const QJsonArray &children = {})
 {
     QJsonObject result{{"id", id}, {"type", type}, {"geometry", QJsonObject{{"x", 0}, {"y", 0}, {"w", 100}, {"h", 30}}},
                        {"properties", properties}};
     if (!children.isEmpty())
         result.insert("children", children);
     return result;
-}
-
-QJsonObject propertiesAt(const QJsonArray &widgets, int index)
-{
-    return widgets.at(index).toObject().value("properties").toObject();
 }
 
 } // namespace
@@ -110,13 +98,13 @@ void TestClipboardDocument::documentKeepsItsOwnKeysOnly()
     // Copied whatever its type; the project check judges it later.
     QCOMPARE(document->value("version"), QJsonValue(3));
     QCOMPARE(document->value("assetBaseDir").toString(), QStringLiteral("/p/a"));
-    QCOMPARE(document->value("frameTemplates").toObject(), object(R"j({"t1":{"name":"A"}})j"));
-    QCOMPARE(document->value("enumTables").toObject(), object(R"j({"Mode":"1=a"})j"));
+    QCOMPARE(document->value("frameTemplates").toObject(), objectFromJson(R"j({"t1":{"name":"A"}})j"));
+    QCOMPARE(document->value("enumTables").toObject(), objectFromJson(R"j({"Mode":"1=a"})j"));
 }
 
 void TestClipboardDocument::missingVersionIsTheLowestThatHoldsTheWidgets()
 {
-    const QJsonArray widgets = array(R"j([{"type":"Label","properties":{}}])j");
+    const QJsonArray widgets = arrayFromJson(R"j([{"type":"Label","properties":{}}])j");
     const std::optional<QJsonObject> plain = clipboardDocument(QJsonDocument(widgets).toJson(), true);
     QVERIFY(plain);
     QCOMPARE(plain->value("version").toString(), Project::formatVersion(widgets, {}, {}, {}));
@@ -130,49 +118,49 @@ void TestClipboardDocument::missingVersionIsTheLowestThatHoldsTheWidgets()
 
 void TestClipboardDocument::referencedEnumsAreThoseTheWidgetsName()
 {
-    const QJsonObject tables = object(R"j({"Mode":"1=a","Unused":"1=u","Deep":"1=d"," Mode":"1=s"})j");
+    const QJsonObject tables = objectFromJson(R"j({"Mode":"1=a","Unused":"1=u","Deep":"1=d"," Mode":"1=s"})j");
     const QJsonArray widgets{
-        node("c1", "ComboBox", {{"enumTable", "Mode"}}),
-        node("c2", "ComboBox", {{"enumTable", "Missing"}}),
-        node("g1", "GroupBox", {}, {node("c3", "ComboBox", {{"enumTable", "Deep"}})}),
-        node("n1", "NumericDisplay", {{"enumTable", 5}}),
+        clipNode("c1", "ComboBox", {{"enumTable", "Mode"}}),
+        clipNode("c2", "ComboBox", {{"enumTable", "Missing"}}),
+        clipNode("g1", "GroupBox", {}, {clipNode("c3", "ComboBox", {{"enumTable", "Deep"}})}),
+        clipNode("n1", "NumericDisplay", {{"enumTable", 5}}),
     };
-    QCOMPARE(referencedEnums(tables, widgets), object(R"j({"Mode":"1=a","Deep":"1=d"})j"));
+    QCOMPARE(referencedEnums(tables, widgets), objectFromJson(R"j({"Mode":"1=a","Deep":"1=d"})j"));
 }
 
 void TestClipboardDocument::referencedTemplatesAreThoseTheWidgetsReceiveAndSendWith()
 {
-    const QJsonObject library = object(R"j({"R1":{"name":"r1"},"R2":{"name":"r2"},"R3":{"name":"r3"},"S1":{"name":"s1"},)j"
+    const QJsonObject library = objectFromJson(R"j({"R1":{"name":"r1"},"R2":{"name":"r2"},"R3":{"name":"r3"},"S1":{"name":"s1"},)j"
                                        R"j("S2":{"name":"s2"},"Unused":{"name":"u"}})j");
     const QJsonArray widgets{
-        node("s1", "SerialConfigCard", {{"receiveFrameTemplateId", "R1"}}),
-        node("t1", "TcpConfigCard", {{"receiveFrameTemplateIds", QJsonArray{"R2", "R3", "Missing"}}}),
-        node("g1", "GroupBox", {},
-             {node("b1", "PushButton",
+        clipNode("s1", "SerialConfigCard", {{"receiveFrameTemplateId", "R1"}}),
+        clipNode("t1", "TcpConfigCard", {{"receiveFrameTemplateIds", QJsonArray{"R2", "R3", "Missing"}}}),
+        clipNode("g1", "GroupBox", {},
+             {clipNode("b1", "PushButton",
                    {{"sendFrameTemplateId", "S1"}, {"sendFrameSequence", QJsonArray{QJsonObject{{"sendFrameTemplateId", "S2"}}}}})}),
     };
     QCOMPARE(referencedFrameTemplates(library, widgets),
-             object(R"j({"R1":{"name":"r1"},"R2":{"name":"r2"},"R3":{"name":"r3"},"S1":{"name":"s1"},"S2":{"name":"s2"}})j"));
+             objectFromJson(R"j({"R1":{"name":"r1"},"R2":{"name":"r2"},"R3":{"name":"r3"},"S1":{"name":"s1"},"S2":{"name":"s2"}})j"));
 }
 
 void TestClipboardDocument::importedTablesGetTheFirstFreeOrIdenticalName_data()
 {
     QTest::addColumn<QJsonObject>("target");
     QTest::addColumn<QString>("used");
-    QTest::newRow("target without Mode") << object(R"j({"Other":"1=o"})j") << QStringLiteral("Mode");
-    QTest::newRow("identical Mode is shared") << object(R"j({"Mode":"1=a"})j") << QStringLiteral("Mode");
-    QTest::newRow("different Mode") << object(R"j({"Mode":"1=b"})j") << QStringLiteral("Mode (2)");
-    QTest::newRow("identical Mode (2) is reused") << object(R"j({"Mode":"1=b","Mode (2)":"1=a"})j") << QStringLiteral("Mode (2)");
-    QTest::newRow("different Mode (2)") << object(R"j({"Mode":"1=b","Mode (2)":"1=c"})j") << QStringLiteral("Mode (3)");
+    QTest::newRow("target without Mode") << objectFromJson(R"j({"Other":"1=o"})j") << QStringLiteral("Mode");
+    QTest::newRow("identical Mode is shared") << objectFromJson(R"j({"Mode":"1=a"})j") << QStringLiteral("Mode");
+    QTest::newRow("different Mode") << objectFromJson(R"j({"Mode":"1=b"})j") << QStringLiteral("Mode (2)");
+    QTest::newRow("identical Mode (2) is reused") << objectFromJson(R"j({"Mode":"1=b","Mode (2)":"1=a"})j") << QStringLiteral("Mode (2)");
+    QTest::newRow("different Mode (2)") << objectFromJson(R"j({"Mode":"1=b","Mode (2)":"1=c"})j") << QStringLiteral("Mode (3)");
 }
 
 void TestClipboardDocument::importedTablesGetTheFirstFreeOrIdenticalName()
 {
     QFETCH(QJsonObject, target);
     QFETCH(QString, used);
-    const QJsonObject source = object(R"j({"Mode":"1=a"})j");
+    const QJsonObject source = objectFromJson(R"j({"Mode":"1=a"})j");
     const QJsonObject before = target;
-    const QJsonArray widgets{node("c1", "ComboBox", {{"enumTable", "Mode"}, {"x", 1}})};
+    const QJsonArray widgets{clipNode("c1", "ComboBox", {{"enumTable", "Mode"}, {"x", 1}})};
     const QJsonArray imported = importEnumReferences(widgets, source, target);
     QCOMPARE(propertiesAt(imported, 0).value("enumTable").toString(), used);
     QCOMPARE(propertiesAt(imported, 0).value("x").toInt(), 1);
@@ -185,15 +173,15 @@ void TestClipboardDocument::importedTablesGetTheFirstFreeOrIdenticalName()
 
 void TestClipboardDocument::enumImportKeepsTheTreeShape()
 {
-    const QJsonObject source = object(R"j({"Mode":"1=a","Speed":"1=s"})j");
-    QJsonObject target = object(R"j({"Mode":"1=b"})j");
+    const QJsonObject source = objectFromJson(R"j({"Mode":"1=a","Speed":"1=s"})j");
+    QJsonObject target = objectFromJson(R"j({"Mode":"1=b"})j");
     const QJsonArray widgets{
-        node("c1", "ComboBox", {{"enumTable", "Mode"}}),
+        clipNode("c1", "ComboBox", {{"enumTable", "Mode"}}),
         QJsonValue(7),
-        node("g1", "GroupBox", {},
-             {node("c2", "ComboBox", {{"enumTable", "Mode"}}),
-              node("g2", "GroupBox", {}, {node("c3", "ComboBox", {{"enumTable", "Speed"}})})}),
-        node("l1", "Label", {{"enumTable", "NotCarried"}}),
+        clipNode("g1", "GroupBox", {},
+             {clipNode("c2", "ComboBox", {{"enumTable", "Mode"}}),
+              clipNode("g2", "GroupBox", {}, {clipNode("c3", "ComboBox", {{"enumTable", "Speed"}})})}),
+        clipNode("l1", "Label", {{"enumTable", "NotCarried"}}),
     };
     const QJsonArray imported = importEnumReferences(widgets, source, target);
     QCOMPARE(imported.size(), widgets.size());
@@ -206,26 +194,26 @@ void TestClipboardDocument::enumImportKeepsTheTreeShape()
     QCOMPARE(propertiesAt(children.at(1).toObject().value("children").toArray(), 0).value("enumTable").toString(),
              QStringLiteral("Speed"));
     QCOMPARE(imported.at(3), widgets.at(3));
-    QCOMPARE(target, object(R"j({"Mode":"1=b","Mode (2)":"1=a","Speed":"1=s"})j"));
+    QCOMPARE(target, objectFromJson(R"j({"Mode":"1=b","Mode (2)":"1=a","Speed":"1=s"})j"));
 }
 
 // Widgets holding the same properties share one rewritten object; each ends as if imported alone
 // into the target the earlier widgets left.
 void TestClipboardDocument::widgetsSharingPropertiesImportAsEachAlone()
 {
-    const QJsonObject source = object(R"j({"Mode":"1=a","Speed":"1=s","":"1=e"})j");
-    const QJsonObject target = object(R"j({"Mode":"1=b","":"1=f"})j");
+    const QJsonObject source = objectFromJson(R"j({"Mode":"1=a","Speed":"1=s","":"1=e"})j");
+    const QJsonObject target = objectFromJson(R"j({"Mode":"1=b","":"1=f"})j");
     const QJsonArray widgets{
-        node("c1", "ComboBox", {{"enumTable", "Mode"}}),
-        node("c2", "ComboBox", {{"enumTable", "Mode"}, {"x", 1}}),
-        node("c3", "ComboBox", {{"enumTable", "Mode"}}),
-        node("g1", "GroupBox", {}, {node("c4", "ComboBox", {{"enumTable", "Mode"}, {"x", 1}}),
-                                    node("c5", "ComboBox", {{"enumTable", "Speed"}})}),
-        node("c6", "ComboBox", {{"enumTable", "Mode"}, {"x", 2}}),
-        node("c7", "ComboBox", {{"enumTable", "Mode"}}),
-        node("e1", "Label", {}),
-        node("e2", "Label", {{"enumTable", ""}}),
-        node("e3", "Label", {}),
+        clipNode("c1", "ComboBox", {{"enumTable", "Mode"}}),
+        clipNode("c2", "ComboBox", {{"enumTable", "Mode"}, {"x", 1}}),
+        clipNode("c3", "ComboBox", {{"enumTable", "Mode"}}),
+        clipNode("g1", "GroupBox", {}, {clipNode("c4", "ComboBox", {{"enumTable", "Mode"}, {"x", 1}}),
+                                    clipNode("c5", "ComboBox", {{"enumTable", "Speed"}})}),
+        clipNode("c6", "ComboBox", {{"enumTable", "Mode"}, {"x", 2}}),
+        clipNode("c7", "ComboBox", {{"enumTable", "Mode"}}),
+        clipNode("e1", "Label", {}),
+        clipNode("e2", "Label", {{"enumTable", ""}}),
+        clipNode("e3", "Label", {}),
     };
     QJsonObject together = target;
     const QJsonArray imported = importEnumReferences(widgets, source, together);
@@ -243,40 +231,40 @@ void TestClipboardDocument::assetPathsNameTheSameFileFromTheNewFolder_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QJsonObject>("properties");
     QTest::addColumn<QJsonObject>("rebased");
-    QTest::newRow("dbc file") << "CanConfigCard" << object(R"j({"dbcFile":"can/x.dbc","bitrate":500})j")
-                              << object(R"j({"dbcFile":"../a/can/x.dbc","bitrate":500})j");
-    QTest::newRow("dbc file beside the folder") << "CanConfigCard" << object(R"j({"dbcFile":"../shared/./x.dbc"})j")
-                                                << object(R"j({"dbcFile":"../shared/x.dbc"})j");
-    QTest::newRow("absolute dbc file") << "CanConfigCard" << object(R"j({"dbcFile":"/abs/x.dbc"})j")
-                                       << object(R"j({"dbcFile":"/abs/x.dbc"})j");
-    QTest::newRow("empty dbc file") << "CanConfigCard" << object(R"j({"dbcFile":""})j") << object(R"j({"dbcFile":""})j");
-    QTest::newRow("numeric dbc file") << "CanConfigCard" << object(R"j({"dbcFile":5})j") << object(R"j({"dbcFile":5})j");
+    QTest::newRow("dbc file") << "CanConfigCard" << objectFromJson(R"j({"dbcFile":"can/x.dbc","bitrate":500})j")
+                              << objectFromJson(R"j({"dbcFile":"../a/can/x.dbc","bitrate":500})j");
+    QTest::newRow("dbc file beside the folder") << "CanConfigCard" << objectFromJson(R"j({"dbcFile":"../shared/./x.dbc"})j")
+                                                << objectFromJson(R"j({"dbcFile":"../shared/x.dbc"})j");
+    QTest::newRow("absolute dbc file") << "CanConfigCard" << objectFromJson(R"j({"dbcFile":"/abs/x.dbc"})j")
+                                       << objectFromJson(R"j({"dbcFile":"/abs/x.dbc"})j");
+    QTest::newRow("empty dbc file") << "CanConfigCard" << objectFromJson(R"j({"dbcFile":""})j") << objectFromJson(R"j({"dbcFile":""})j");
+    QTest::newRow("numeric dbc file") << "CanConfigCard" << objectFromJson(R"j({"dbcFile":5})j") << objectFromJson(R"j({"dbcFile":5})j");
     QTest::newRow("channel dbc files")
-        << "CanConfigCard" << object(R"j({"canChannels":[{"dbcFile":"c0.dbc","id":0},{"dbcFile":""},"CAN2",{"id":3}]})j")
-        << object(R"j({"canChannels":[{"dbcFile":"../a/c0.dbc","id":0},{"dbcFile":""},"CAN2",{"id":3}]})j");
-    QTest::newRow("channels not an array") << "CanConfigCard" << object(R"j({"canChannels":"c0.dbc"})j")
-                                           << object(R"j({"canChannels":"c0.dbc"})j");
-    QTest::newRow("serial point map") << "SerialConfigCard" << object(R"j({"modbusMapFile":"maps/m.mbmap.json"})j")
-                                      << object(R"j({"modbusMapFile":"../a/maps/m.mbmap.json"})j");
-    QTest::newRow("udp point map") << "UdpConfigCard" << object(R"j({"modbusMapFile":"m.mbmap.json"})j")
-                                   << object(R"j({"modbusMapFile":"../a/m.mbmap.json"})j");
-    QTest::newRow("mqtt point map") << "MqttConfigCard" << object(R"j({"modbusMapFile":"m.mbmap.json"})j")
-                                    << object(R"j({"modbusMapFile":"../a/m.mbmap.json"})j");
+        << "CanConfigCard" << objectFromJson(R"j({"canChannels":[{"dbcFile":"c0.dbc","id":0},{"dbcFile":""},"CAN2",{"id":3}]})j")
+        << objectFromJson(R"j({"canChannels":[{"dbcFile":"../a/c0.dbc","id":0},{"dbcFile":""},"CAN2",{"id":3}]})j");
+    QTest::newRow("channels not an array") << "CanConfigCard" << objectFromJson(R"j({"canChannels":"c0.dbc"})j")
+                                           << objectFromJson(R"j({"canChannels":"c0.dbc"})j");
+    QTest::newRow("serial point map") << "SerialConfigCard" << objectFromJson(R"j({"modbusMapFile":"maps/m.mbmap.json"})j")
+                                      << objectFromJson(R"j({"modbusMapFile":"../a/maps/m.mbmap.json"})j");
+    QTest::newRow("udp point map") << "UdpConfigCard" << objectFromJson(R"j({"modbusMapFile":"m.mbmap.json"})j")
+                                   << objectFromJson(R"j({"modbusMapFile":"../a/m.mbmap.json"})j");
+    QTest::newRow("mqtt point map") << "MqttConfigCard" << objectFromJson(R"j({"modbusMapFile":"m.mbmap.json"})j")
+                                    << objectFromJson(R"j({"modbusMapFile":"../a/m.mbmap.json"})j");
     QTest::newRow("tcp point maps")
-        << "TcpConfigCard" << object(R"j({"modbusMapFile":"m.mbmap.json","tcpTargets":[{"host":"h","modbusMapFile":"t.mbmap.json"}]})j")
-        << object(R"j({"modbusMapFile":"../a/m.mbmap.json","tcpTargets":[{"host":"h","modbusMapFile":"../a/t.mbmap.json"}]})j");
-    QTest::newRow("empty tcp targets") << "TcpConfigCard" << object(R"j({"tcpTargets":[]})j") << object(R"j({"tcpTargets":[]})j");
-    QTest::newRow("image") << "ImageDisplay" << object(R"j({"imagePath":"img/logo.png"})j")
-                           << object(R"j({"imagePath":"../a/img/logo.png"})j");
-    QTest::newRow("resource image") << "ImageDisplay" << object(R"j({"imagePath":":/img/logo.png"})j")
-                                    << object(R"j({"imagePath":":/img/logo.png"})j");
-    QTest::newRow("key of another type") << "ImageDisplay" << object(R"j({"dbcFile":"x.dbc"})j") << object(R"j({"dbcFile":"x.dbc"})j");
-    QTest::newRow("unknown type") << "Label" << object(R"j({"imagePath":"img/logo.png"})j")
-                                  << object(R"j({"imagePath":"img/logo.png"})j");
-    QTest::newRow("s7 card") << "S7ConfigCard" << object(R"j({"modbusMapFile":"m.mbmap.json"})j")
-                             << object(R"j({"modbusMapFile":"m.mbmap.json"})j");
-    QTest::newRow("type in other case") << "imagedisplay" << object(R"j({"imagePath":"img/logo.png"})j")
-                                        << object(R"j({"imagePath":"img/logo.png"})j");
+        << "TcpConfigCard" << objectFromJson(R"j({"modbusMapFile":"m.mbmap.json","tcpTargets":[{"host":"h","modbusMapFile":"t.mbmap.json"}]})j")
+        << objectFromJson(R"j({"modbusMapFile":"../a/m.mbmap.json","tcpTargets":[{"host":"h","modbusMapFile":"../a/t.mbmap.json"}]})j");
+    QTest::newRow("empty tcp targets") << "TcpConfigCard" << objectFromJson(R"j({"tcpTargets":[]})j") << objectFromJson(R"j({"tcpTargets":[]})j");
+    QTest::newRow("image") << "ImageDisplay" << objectFromJson(R"j({"imagePath":"img/logo.png"})j")
+                           << objectFromJson(R"j({"imagePath":"../a/img/logo.png"})j");
+    QTest::newRow("resource image") << "ImageDisplay" << objectFromJson(R"j({"imagePath":":/img/logo.png"})j")
+                                    << objectFromJson(R"j({"imagePath":":/img/logo.png"})j");
+    QTest::newRow("key of another type") << "ImageDisplay" << objectFromJson(R"j({"dbcFile":"x.dbc"})j") << objectFromJson(R"j({"dbcFile":"x.dbc"})j");
+    QTest::newRow("unknown type") << "Label" << objectFromJson(R"j({"imagePath":"img/logo.png"})j")
+                                  << objectFromJson(R"j({"imagePath":"img/logo.png"})j");
+    QTest::newRow("s7 card") << "S7ConfigCard" << objectFromJson(R"j({"modbusMapFile":"m.mbmap.json"})j")
+                             << objectFromJson(R"j({"modbusMapFile":"m.mbmap.json"})j");
+    QTest::newRow("type in other case") << "imagedisplay" << objectFromJson(R"j({"imagePath":"img/logo.png"})j")
+                                        << objectFromJson(R"j({"imagePath":"img/logo.png"})j");
 }
 
 void TestClipboardDocument::assetPathsNameTheSameFileFromTheNewFolder()
@@ -290,10 +278,10 @@ void TestClipboardDocument::assetPathsNameTheSameFileFromTheNewFolder()
 void TestClipboardDocument::rebasingWalksChildrenAndLeavesTheRestAlone()
 {
     const QJsonArray widgets{
-        node("i1", "ImageDisplay", {{"imagePath", "logo.png"}}),
+        clipNode("i1", "ImageDisplay", {{"imagePath", "logo.png"}}),
         QJsonValue(QStringLiteral("not a widget")),
-        node("g1", "GroupBox", {{"imagePath", "logo.png"}},
-             {node("i2", "ImageDisplay", {{"imagePath", "deep/logo.png"}}), node("l1", "Label", {{"text", "x"}})}),
+        clipNode("g1", "GroupBox", {{"imagePath", "logo.png"}},
+             {clipNode("i2", "ImageDisplay", {{"imagePath", "deep/logo.png"}}), clipNode("l1", "Label", {{"text", "x"}})}),
         QJsonObject{{"type", "ImageDisplay"}, {"children", "none"}},
     };
     const QJsonArray rebased = rebasedAssets(widgets, QDir(QStringLiteral("/p/a")), QDir(QStringLiteral("/p/b")));
@@ -347,8 +335,8 @@ void TestClipboardDocument::rebasedPathIsWhatTheFoldersMakeOfIt()
     const QJsonObject alone =
         rebasedAssetProperties(QStringLiteral("ImageDisplay"), QJsonObject{{"imagePath", path}}, source, target);
     QCOMPARE(alone.value("imagePath").toString(), rebased);
-    const QJsonArray widgets{node("i1", "ImageDisplay", {{"imagePath", "first.png"}}),
-                             node("i2", "ImageDisplay", {{"imagePath", path}})};
+    const QJsonArray widgets{clipNode("i1", "ImageDisplay", {{"imagePath", "first.png"}}),
+                             clipNode("i2", "ImageDisplay", {{"imagePath", path}})};
     QCOMPARE(propertiesAt(rebasedAssets(widgets, source, target), 1).value("imagePath").toString(), rebased);
     QCOMPARE(rebased, target.relativeFilePath(source.absoluteFilePath(path)));
 }
@@ -358,22 +346,22 @@ void TestClipboardDocument::inheritedReceiveTemplateIsPinned_data()
     QTest::addColumn<QJsonObject>("card");
     QTest::addColumn<bool>("projectHasTemplate");
     QTest::addColumn<QString>("pinned");
-    const QJsonObject inheriting = node("s1", "SerialConfigCard", {{"defaultParser", "项目设置"}});
+    const QJsonObject inheriting = clipNode("s1", "SerialConfigCard", {{"defaultParser", "项目设置"}});
     QTest::newRow("serial card set to the project's") << inheriting << true << QStringLiteral("T1");
-    QTest::newRow("tcp card without a parser") << node("t1", "TcpConfigCard", {}) << true << QStringLiteral("T1");
+    QTest::newRow("tcp card without a parser") << clipNode("t1", "TcpConfigCard", {}) << true << QStringLiteral("T1");
     QTest::newRow("udp card on the project's parser")
-        << node("u1", "UdpConfigCard", {{"defaultParser", "hex"}}) << true << QStringLiteral("T1");
-    QTest::newRow("mqtt card") << node("m1", "MqttConfigCard", {{"defaultParser", "项目设置"}}) << true << QStringLiteral("T1");
-    QTest::newRow("own template") << node("s1", "SerialConfigCard", {{"defaultParser", "项目设置"}, {"receiveFrameTemplateId", "T2"}})
+        << clipNode("u1", "UdpConfigCard", {{"defaultParser", "hex"}}) << true << QStringLiteral("T1");
+    QTest::newRow("mqtt card") << clipNode("m1", "MqttConfigCard", {{"defaultParser", "项目设置"}}) << true << QStringLiteral("T1");
+    QTest::newRow("own template") << clipNode("s1", "SerialConfigCard", {{"defaultParser", "项目设置"}, {"receiveFrameTemplateId", "T2"}})
                                   << true << QString();
     QTest::newRow("own template group")
-        << node("s1", "SerialConfigCard", {{"receiveFrameTemplateIds", QJsonArray{"T2", "T3"}}}) << true << QString();
-    QTest::newRow("own parser") << node("s1", "SerialConfigCard", {{"defaultParser", "line"}}) << true << QString();
+        << clipNode("s1", "SerialConfigCard", {{"receiveFrameTemplateIds", QJsonArray{"T2", "T3"}}}) << true << QString();
+    QTest::newRow("own parser") << clipNode("s1", "SerialConfigCard", {{"defaultParser", "line"}}) << true << QString();
     QTest::newRow("own parser settings")
-        << node("s1", "SerialConfigCard", {{"defaultParser", "hex"}, {"parserConfig", QJsonObject{{"header", "AA"}}}}) << true
+        << clipNode("s1", "SerialConfigCard", {{"defaultParser", "hex"}, {"parserConfig", QJsonObject{{"header", "AA"}}}}) << true
         << QString();
     QTest::newRow("project without template") << inheriting << false << QString();
-    QTest::newRow("not a link card") << node("c1", "CanConfigCard", {{"defaultParser", "项目设置"}}) << true << QString();
+    QTest::newRow("not a link card") << clipNode("c1", "CanConfigCard", {{"defaultParser", "项目设置"}}) << true << QString();
 }
 
 void TestClipboardDocument::inheritedReceiveTemplateIsPinned()
@@ -382,11 +370,11 @@ void TestClipboardDocument::inheritedReceiveTemplateIsPinned()
     QFETCH(bool, projectHasTemplate);
     QFETCH(QString, pinned);
     Project project;
-    project.frameTemplates = object(R"j({"T1":{"name":"帧 A","parser":"hex","parserConfig":{"header":"AA 55"}}})j");
+    project.frameTemplates = objectFromJson(R"j({"T1":{"name":"帧 A","parser":"hex","parserConfig":{"header":"AA 55"}}})j");
     if (projectHasTemplate)
         project.serial.insert("receiveFrameTemplateId", "T1");
     // The same card alone and inside a group box.
-    const QJsonArray widgets{card, node("g1", "GroupBox", {}, {card})};
+    const QJsonArray widgets{card, clipNode("g1", "GroupBox", {}, {card})};
     const QJsonArray result = copyTemplateReferences(project, widgets);
     QCOMPARE(result.size(), 2);
     const QJsonObject inside = result.at(1).toObject().value("children").toArray().at(0).toObject();
@@ -415,10 +403,10 @@ void TestClipboardDocument::copyAndPasteIntoAnotherFolderKeepsAssetsAndTables()
 
     Project source;
     source.filePath = folderA.filePath("a.qdsn");
-    source.enumTables = object(R"j({"Mode":"0=停止;1=运行","Spare":"1=x"})j");
+    source.enumTables = objectFromJson(R"j({"Mode":"0=停止;1=运行","Spare":"1=x"})j");
     const QJsonArray selection{
-        node("can1", "CanConfigCard", {{"dbcFile", "can/x.dbc"}}),
-        node("box1", "GroupBox", {}, {node("combo1", "ComboBox", {{"enumTable", "Mode"}})}),
+        clipNode("can1", "CanConfigCard", {{"dbcFile", "can/x.dbc"}}),
+        clipNode("box1", "GroupBox", {}, {clipNode("combo1", "ComboBox", {{"enumTable", "Mode"}})}),
     };
 
     // Copy: what the design page writes.
@@ -427,7 +415,7 @@ void TestClipboardDocument::copyAndPasteIntoAnotherFolderKeepsAssetsAndTables()
                         {"widgets", copied},
                         {"assetBaseDir", source.assetBaseDir()}};
     const QJsonObject carried = referencedEnums(source.enumTables, copied);
-    QCOMPARE(carried, object(R"j({"Mode":"0=停止;1=运行"})j"));
+    QCOMPARE(carried, objectFromJson(R"j({"Mode":"0=停止;1=运行"})j"));
     written.insert("enumTables", carried);
 
     // Paste into a project of another folder with its own, different "Mode".
@@ -436,7 +424,7 @@ void TestClipboardDocument::copyAndPasteIntoAnotherFolderKeepsAssetsAndTables()
     QVERIFY(document);
     Project target;
     target.filePath = folderB.filePath("b.qdsn");
-    target.enumTables = object(R"j({"Mode":"0=关;1=开"})j");
+    target.enumTables = objectFromJson(R"j({"Mode":"0=关;1=开"})j");
     QJsonArray widgets = rebasedAssets(document->value("widgets").toArray(),
                                        QDir(document->value("assetBaseDir").toString()), QDir(target.assetBaseDir()));
     widgets = importEnumReferences(widgets, document->value("enumTables").toObject(), target.enumTables);
@@ -447,7 +435,7 @@ void TestClipboardDocument::copyAndPasteIntoAnotherFolderKeepsAssetsAndTables()
              QFileInfo(dbc).canonicalFilePath());
     const QJsonObject combo = widgets.at(1).toObject().value("children").toArray().at(0).toObject();
     QCOMPARE(combo.value("properties").toObject().value("enumTable").toString(), QStringLiteral("Mode (2)"));
-    QCOMPARE(target.enumTables, object(R"j({"Mode":"0=关;1=开","Mode (2)":"0=停止;1=运行"})j"));
+    QCOMPARE(target.enumTables, objectFromJson(R"j({"Mode":"0=关;1=开","Mode (2)":"0=停止;1=运行"})j"));
 }
 
 TMSL_TEST_GUILESS_MAIN(TestClipboardDocument)

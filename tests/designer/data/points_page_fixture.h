@@ -7,9 +7,10 @@
 #include "designer/data/data_points_page.h"
 #include "kit/combo/combo_box.h"
 #include "tests/designer/support/project_edits_fixture.h"
+#include "tests/support/json_text.h"
 
+#include <QAbstractButton>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
@@ -23,23 +24,13 @@
 
 namespace tmsl::test {
 
-inline QJsonArray pointsJsonArray(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
-
-inline QJsonObject pointsJsonObject(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 inline Project pointsProject(const QByteArray &points, const QByteArray &widgets = {}, const QByteArray &alarms = {})
 {
     Project project;
-    project.widgets = pointsJsonArray(widgets.isEmpty() ? QByteArray("[]") : widgets);
-    project.logic.insert(QStringLiteral("points"), pointsJsonArray(points.isEmpty() ? QByteArray("[]") : points));
+    project.widgets = arrayFromJson(widgets.isEmpty() ? QByteArray("[]") : widgets);
+    project.logic.insert(QStringLiteral("points"), arrayFromJson(points.isEmpty() ? QByteArray("[]") : points));
     if (!alarms.isEmpty())
-        project.logic.insert(QStringLiteral("alarms"), pointsJsonArray(alarms));
+        project.logic.insert(QStringLiteral("alarms"), arrayFromJson(alarms));
     return project;
 }
 
@@ -116,5 +107,11 @@ struct HostedPointsPage {
     std::unique_ptr<QWidget> window;
     QPointer<DataPointsPage> page;
 };
+
+// The page's button of the object name; null when there is none.
+inline QAbstractButton *pageButton(DataPointsPage *page, const char *name)
+{
+    return page->findChild<QAbstractButton *>(QLatin1String(name));
+}
 
 } // namespace tmsl::test

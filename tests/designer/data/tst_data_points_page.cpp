@@ -42,12 +42,7 @@ const QByteArray kBasePoints = R"([
     {"name": "C0", "binding": {"sourceCardId": "can1", "sourceEndpoint": "CAN0", "parseMode": "CAN 信号名称"}},
     {"name": "T1", "initialValue": 1, "group": "Motors"}])";
 
-QAbstractButton *pageButton(DataPointsPage *page, const char *name)
-{
-    return page->findChild<QAbstractButton *>(QLatin1String(name));
-}
-
-QString summaryText(DataPointsPage *page)
+QString shownSummary(DataPointsPage *page)
 {
     for (QLabel *label : page->findChildren<QLabel *>())
         if (label->text().startsWith(QStringLiteral("显示 ")))
@@ -147,8 +142,8 @@ void DataPointsPageTest::addPointFollowsScopeNameAndLocation()
     QCOMPARE(hosted.fixture.steps.constFirst().label, QString());
     const QJsonArray points = storedPoints(hosted.fixture.project);
     QCOMPARE(points.size(), 4);
-    QCOMPARE(points.last().toObject(), pointsJsonObject(expected));
-    const QString created = pointsJsonObject(expected).value(QLatin1String("name")).toString();
+    QCOMPARE(points.last().toObject(), objectFromJson(expected));
+    const QString created = objectFromJson(expected).value(QLatin1String("name")).toString();
     QCOMPARE(hosted.page->selection(), QList<QString>{created});
     QWidget *focused = QApplication::focusWidget();
     QVERIFY(focused);
@@ -331,13 +326,13 @@ void DataPointsPageTest::selectionFollowsTheTableOrder()
     HostedPointsPage hosted(pointsProject(points));
     ctrlClickRows(hosted.table(), {5, 2, 9});
     QCOMPARE(hosted.page->selection(), (QList<QString>{"P2", "P5", "P9"}));
-    QCOMPARE(summaryText(hosted.page), QStringLiteral("显示 12 / 共 12 项（已选 3 项）"));
+    QCOMPARE(shownSummary(hosted.page), QStringLiteral("显示 12 / 共 12 项（已选 3 项）"));
 }
 
 void DataPointsPageTest::noSelectionDisablesTheSelectionButtons()
 {
     HostedPointsPage hosted(pointsProject(kBasePoints, kCards));
-    QCOMPARE(summaryText(hosted.page), QStringLiteral("显示 3 / 共 3 项（已选 0 项）"));
+    QCOMPARE(shownSummary(hosted.page), QStringLiteral("显示 3 / 共 3 项（已选 0 项）"));
     for (const char *name : {"clonePoints", "deletePoints", "assignPointGroup"})
         QVERIFY2(!pageButton(hosted.page, name)->isEnabled(), name);
     QVERIFY(pageButton(hosted.page, "addPoint")->isEnabled());
@@ -398,10 +393,10 @@ void DataPointsPageTest::refreshThatResetsTheModelKeepsTheSelection()
     hosted.page->selectNames({"B", "C"}, false);
     // Reordering the points resets the model.
     hosted.fixture.project.logic.insert(QStringLiteral("points"),
-                                        pointsJsonArray(R"([{"name": "C"}, {"name": "B"}, {"name": "A"}])"));
+                                        arrayFromJson(R"([{"name": "C"}, {"name": "B"}, {"name": "A"}])"));
     hosted.refresh();
     QCOMPARE(hosted.page->selection(), (QList<QString>{"C", "B"}));
-    QCOMPARE(summaryText(hosted.page), QStringLiteral("显示 3 / 共 3 项（已选 2 项）"));
+    QCOMPARE(shownSummary(hosted.page), QStringLiteral("显示 3 / 共 3 项（已选 2 项）"));
 }
 
 void DataPointsPageTest::refreshThatOnlyUpdatesCellsKeepsTheViewSelection()
@@ -409,7 +404,7 @@ void DataPointsPageTest::refreshThatOnlyUpdatesCellsKeepsTheViewSelection()
     HostedPointsPage hosted(pointsProject(R"([{"name": "A"}, {"name": "B"}, {"name": "C"}])"));
     hosted.page->selectNames({"B"}, false);
     hosted.fixture.project.logic.insert(QStringLiteral("points"),
-                                        pointsJsonArray(R"([{"name": "A"}, {"name": "B", "unit": "V"}, {"name": "C"}])"));
+                                        arrayFromJson(R"([{"name": "A"}, {"name": "B", "unit": "V"}, {"name": "C"}])"));
     hosted.refresh();
     QCOMPARE(hosted.page->selection(), QList<QString>{QStringLiteral("B")});
     QCOMPARE(hosted.table()->model()->index(1, 6).data().toString(), QStringLiteral("V"));

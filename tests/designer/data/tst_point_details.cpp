@@ -17,12 +17,12 @@
 #include "kit/view/item_views.h"
 #include "tests/designer/support/wheel_checks.h"
 #include "tests/designer/support/project_edits_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidgetItem>
 #include <QSignalSpy>
@@ -32,13 +32,9 @@
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonArray jsonArray(const char *text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
 
 // The pane as the data points page hosts it: every applied edit is followed by display of the
 // new project with the same selection, inside the edit, as the page's refresh does.
@@ -55,8 +51,8 @@ struct DetailsPane {
     static Project projectOf(const char *points, const char *widgets)
     {
         Project project;
-        project.logic.insert(QStringLiteral("points"), jsonArray(points));
-        project.widgets = jsonArray(widgets);
+        project.logic.insert(QStringLiteral("points"), arrayFromJson(points));
+        project.widgets = arrayFromJson(widgets);
         return project;
     }
 
@@ -284,7 +280,7 @@ private Q_SLOTS:
         details.leave(group);
         QCOMPARE(details.labels(), QStringList{QString()});
         QCOMPARE(details.point("T1").value("group").toString(), QStringLiteral("Pumps"));
-        QCOMPARE(details.groups(), jsonArray(R"(["Pumps"])"));
+        QCOMPARE(details.groups(), arrayFromJson(R"(["Pumps"])"));
         // The new group reaches both group boxes after the refresh.
         QVERIFY(group->findText(QStringLiteral("Pumps")) > 0);
         QVERIFY(details.groupBox("batchGroup")->findText(QStringLiteral("Pumps")) > 0);
@@ -295,7 +291,7 @@ private Q_SLOTS:
         details.leave(group);
         QCOMPARE(details.fixture.steps.size(), 2);
         QVERIFY(!details.point("T1").contains("group"));
-        QCOMPARE(details.groups(), jsonArray(R"(["Pumps"])"));
+        QCOMPARE(details.groups(), arrayFromJson(R"(["Pumps"])"));
     }
 
     void destroyingThePaneWhileAFieldIsTypedWritesNothing_data()
@@ -757,7 +753,7 @@ private Q_SLOTS:
         QCOMPARE(details.fixture.steps.size(), 1);
         for (const char *name : {"A", "B", "C"})
             QCOMPARE(details.point(QString::fromLatin1(name)).value("group").toString(), QStringLiteral("Motors"));
-        QCOMPARE(details.groups(), jsonArray(R"(["Motors"])"));
+        QCOMPARE(details.groups(), arrayFromJson(R"(["Motors"])"));
         QCOMPARE(group->currentText(), QStringLiteral(" Motors "));
 
         // Ticking the switch by hand over an empty box ungroups every selected point.
@@ -768,7 +764,7 @@ private Q_SLOTS:
         QVERIFY(!details.point("A").contains("group"));
         QVERIFY(!details.point("C").contains("group"));
         QCOMPARE(details.point("B").value("group").toString(), QStringLiteral("Motors"));
-        QCOMPARE(details.groups(), jsonArray(R"(["Motors"])"));
+        QCOMPARE(details.groups(), arrayFromJson(R"(["Motors"])"));
     }
 
     void batchValidityReachesDevicePointsOnly()

@@ -16,7 +16,6 @@
 using namespace tmsl;
 using namespace tmsl::test;
 
-
 namespace {
 
 ProjectIssue makeIssue(ProjectOwnerKind kind, const QString &id, const QString &code, const QString &location = {},
@@ -276,7 +275,7 @@ void PointsIssuesOverviewTest::createMissingPointFromAWidgetIssue()
     QCOMPARE(overview.hosted.fixture.steps.first().label, QString());
     const QJsonArray points = storedPoints(overview.hosted.fixture.project);
     QCOMPARE(points.size(), 2);
-    QCOMPARE(points.at(1).toObject(), pointsJsonObject(R"({"name": "Speed", "binding": {"parseMode": "Modbus"}})"));
+    QCOMPARE(points.at(1).toObject(), objectFromJson(R"({"name": "Speed", "binding": {"parseMode": "Modbus"}})"));
     QCOMPARE(overview.hosted.page->selection(), QList<QString>{QStringLiteral("Speed")});
 }
 

@@ -71,16 +71,11 @@ QStringList currentKey(const QTreeWidget *tree)
     return tree->currentItem() ? tree->currentItem()->data(0, Qt::UserRole).toStringList() : QStringList();
 }
 
-QAbstractButton *pageButton(DataPointsPage *page, const char *name)
-{
-    return page->findChild<QAbstractButton *>(QLatin1String(name));
-}
-
 Project groupProject(const QByteArray &points, const QByteArray &declared)
 {
     Project project = pointsProject(points);
     if (!declared.isEmpty())
-        project.logic.insert(QStringLiteral("dataPointGroups"), pointsJsonArray(declared));
+        project.logic.insert(QStringLiteral("dataPointGroups"), arrayFromJson(declared));
     return project;
 }
 
@@ -343,7 +338,7 @@ void PointsNavigationTest::rebuildKeepsItemsAndTheirExpansion()
     card->setExpanded(false);
     hosted.fixture.project.logic.insert(
         QStringLiteral("points"),
-        pointsJsonArray(R"([{"name": "N", "binding": {"sourceCardId": "can1", "sourceEndpoint": "CAN5", "parseMode": "CAN 信号名称", "key": "n"}}])"));
+        arrayFromJson(R"([{"name": "N", "binding": {"sourceCardId": "can1", "sourceEndpoint": "CAN5", "parseMode": "CAN 信号名称", "key": "n"}}])"));
     hosted.refresh();
     QCOMPARE(itemOf(hosted.tree(), {"card", "can1"}), card);
     QCOMPARE(itemOf(hosted.tree(), {"card", "can1", "CAN0"}), channel);

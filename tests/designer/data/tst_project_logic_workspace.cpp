@@ -34,7 +34,7 @@ Project workspaceProject()
     Project project = pointsProject(R"([{"name": "T1", "initialValue": 0}, {"name": "T2", "initialValue": 0}])",
                                     R"([{"id": "btn1", "type": "PushButton"}])",
                                     R"([{"id": "A1", "condition": "T[\u0022T1\u0022] > 5", "level": 1}])");
-    project.frameTemplates = pointsJsonObject(R"({"tpl0": {"name": "A first", "parser": "hex", "fields": []},
+    project.frameTemplates = objectFromJson(R"({"tpl0": {"name": "A first", "parser": "hex", "fields": []},
                                                        "tpl1": {"name": "Frame one", "parser": "hex", "fields": []}})");
     return project;
 }
@@ -110,7 +110,7 @@ void ProjectLogicWorkspaceTest::refreshReachesOnlyThePagesAChangeConcerns_data()
     QTest::addColumn<PageList>("pages");
 
     const auto setLogic = [](const char *list, const QByteArray &rows) {
-        return [list, rows](Project &project) { project.logic.insert(QLatin1String(list), pointsJsonArray(rows)); };
+        return [list, rows](Project &project) { project.logic.insert(QLatin1String(list), arrayFromJson(rows)); };
     };
     QTest::newRow("nothing") << ProjectChange([](Project &) {}) << PageList{};
     QTest::newRow("name, icon, canvas, grid and bit profiles")
@@ -133,10 +133,10 @@ void ProjectLogicWorkspaceTest::refreshReachesOnlyThePagesAChangeConcerns_data()
         setLogic("points", R"([{"name": "T1", "initialValue": 0, "unit": "V"}, {"name": "T2", "initialValue": 0}])"))
                              << PageList{Page::Points, Page::Alarms, Page::Rules};
     QTest::newRow("a frame template") << ProjectChange([](Project &project) {
-        project.frameTemplates.insert(QStringLiteral("tpl2"), pointsJsonObject(R"({"name": "Two", "parser": "hex"})"));
+        project.frameTemplates.insert(QStringLiteral("tpl2"), objectFromJson(R"({"name": "Two", "parser": "hex"})"));
     }) << PageList{Page::Points, Page::Alarms, Page::Frames};
     QTest::newRow("a widget") << ProjectChange(
-        [](Project &project) { project.widgets = pointsJsonArray(R"([{"id": "btn2", "type": "PushButton"}])"); })
+        [](Project &project) { project.widgets = arrayFromJson(R"([{"id": "btn2", "type": "PushButton"}])"); })
                               << PageList{Page::Points, Page::Alarms, Page::Rules};
     QTest::newRow("enum tables") << ProjectChange([](Project &project) {
         project.enumTables.insert(QStringLiteral("e"), QStringLiteral("1=On"));

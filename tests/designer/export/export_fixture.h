@@ -6,6 +6,7 @@
 
 #include "core/document/project.h"
 #include "designer/export/export_internal.h"
+#include "tests/support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,12 +36,6 @@ inline bool writeFile(const QString &path, const QByteArray &bytes,
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
            && file.setPermissions(permissions);
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 inline bool writeImage(const QString &path, int width, int height, QColor color = Qt::red)

@@ -125,14 +125,14 @@ private Q_SLOTS:
         QVERIFY(writeFile(root + "/a", "a"));
         QVERIFY(writeFile(root + "/b", "b"));
         QVERIFY(!exporting::movePath(root + "/a", root + "/b"));
-        QCOMPARE(readFile(root + "/b"), QByteArray("b"));
+        QCOMPARE(fileBytes(root + "/b"), QByteArray("b"));
 
         QVERIFY(QFile::link(root + "/nowhere", root + "/dangling"));
         QVERIFY(!exporting::movePath(root + "/a", root + "/dangling"));
 
         QVERIFY(writeFile(root + "/folder/inner", "inner"));
         QVERIFY(exporting::movePath(root + "/folder", root + "/moved"));
-        QCOMPARE(readFile(root + "/moved/inner"), QByteArray("inner"));
+        QCOMPARE(fileBytes(root + "/moved/inner"), QByteArray("inner"));
 
         QVERIFY(QFile::link(root + "/moved", root + "/link"));
         QVERIFY(exporting::movePath(root + "/link", root + "/link2"));
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(dir.path() + "/precious", dir.path() + "/App.tar.gz.partial"));
         exporting::removeTree(dir.path() + "/App.tar.gz.partial");
         QVERIFY(!exporting::pathTaken(dir.path() + "/App.tar.gz.partial"));
-        QCOMPARE(readFile(dir.path() + "/precious/file"), QByteArray("keep"));
+        QCOMPARE(fileBytes(dir.path() + "/precious/file"), QByteArray("keep"));
     }
 
     void backupTakesTheSmallestFreeNumber()
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(!exporting::placeArchive(staged, archive, true, &error, failFinal));
         QCOMPARE(error, QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(archive)));
         QCOMPARE(moves, (QStringList{"X.tar.gz -> X.tar.gz.old", "X.tar.gz -> X.tar.gz", "X.tar.gz.old -> X.tar.gz"}));
-        QCOMPARE(readFile(archive), QByteArray("previous"));
+        QCOMPARE(fileBytes(archive), QByteArray("previous"));
         QVERIFY(!QFile::exists(archive + ".old"));
     }
 
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!exporting::placeArchive(staged, archive, false, &error));
         QCOMPARE(error, QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(archive)));
-        QCOMPARE(readFile(archive), QByteArray("previous"));
+        QCOMPARE(fileBytes(archive), QByteArray("previous"));
     }
 
     void failingToMoveTheOldArchiveAsideKeepsIt()
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(!exporting::placeArchive(dir.path() + "/staged", archive, true, &error,
                                          [](const QString &, const QString &) { return false; }));
         QCOMPARE(error, QStringLiteral("无法覆盖已存在的目标: %1").arg(QDir::toNativeSeparators(archive)));
-        QCOMPARE(readFile(archive), QByteArray("previous"));
+        QCOMPARE(fileBytes(archive), QByteArray("previous"));
     }
 };
 

@@ -41,7 +41,7 @@ private Q_SLOTS:
         QVERIFY2(exporting::copyTree(source, dir.path() + "/copy", &error), qPrintable(error));
         const QString copy = dir.path() + "/copy";
         QCOMPARE(modeOf(copy + "/TamselRuntime"), 0755u);
-        QCOMPARE(readFile(copy + "/.hidden"), QByteArray("hidden"));
+        QCOMPARE(fileBytes(copy + "/.hidden"), QByteArray("hidden"));
         QCOMPARE(QFileInfo(copy + "/lib/libsnap7.so").symLinkTarget(), copy + "/lib/libsnap7.so.1");
         QCOMPARE(linkText(copy + "/lib/libsnap7.so"), QStringLiteral("libsnap7.so.1"));
         QCOMPARE(linkText(copy + "/hostname"), QStringLiteral("/etc/hostname"));
@@ -64,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(dir.path() + "/a", "a"));
         QVERIFY(writeFile(dir.path() + "/b", "b"));
         QVERIFY(!exporting::copyTree(dir.path() + "/a", dir.path() + "/b", &error));
-        QCOMPARE(readFile(dir.path() + "/b"), QByteArray("b"));
+        QCOMPARE(fileBytes(dir.path() + "/b"), QByteArray("b"));
     }
 
     void copyTreeReportsALinkThatCannotBeMade()
@@ -105,8 +105,8 @@ private Q_SLOTS:
         QString error;
         QVERIFY(exporting::bundleCanDrivers(dirs({dir.path() + "/missing", dir.path() + "/player", dir.path() + "/designer"}),
                                             dir.path() + "/app", &error));
-        QCOMPARE(readFile(dir.path() + "/app/ControlCAN.dll"), QByteArray("from player"));
-        QCOMPARE(readFile(dir.path() + "/app/PCANBasic.dll"), QByteArray("pcan"));
+        QCOMPARE(fileBytes(dir.path() + "/app/ControlCAN.dll"), QByteArray("from player"));
+        QCOMPARE(fileBytes(dir.path() + "/app/PCANBasic.dll"), QByteArray("pcan"));
     }
 
     void driversAlreadyInTheApplicationAreKept()
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(dir.path() + "/player/zlgcan.dll", "driver"));
         QVERIFY(writeFile(dir.path() + "/app/zlgcan.dll", "runtime file"));
         QVERIFY(exporting::bundleCanDrivers(dirs({dir.path() + "/player"}), dir.path() + "/app"));
-        QCOMPARE(readFile(dir.path() + "/app/zlgcan.dll"), QByteArray("runtime file"));
+        QCOMPARE(fileBytes(dir.path() + "/app/zlgcan.dll"), QByteArray("runtime file"));
     }
 
     void theVendorConfigurationAddsTheFirstWordOfEachValue()
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QString error;
         QVERIFY(exporting::writeStartScript(dir.path(), QStringLiteral("Bob's Panel"), &error));
-        QCOMPARE(readFile(dir.path() + "/start.sh"),
+        QCOMPARE(fileBytes(dir.path() + "/start.sh"),
                  QByteArray("#!/bin/sh\n"
                             "cd \"$(dirname \"$(readlink -f \"$0\")\")\" || exit 1\n"
                             "if [ -z \"${QT_QPA_PLATFORM:-}\" ] && [ -n \"${DISPLAY:-}\" ]; then\n"

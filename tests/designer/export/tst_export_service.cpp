@@ -51,7 +51,7 @@ Project goldenProject(const ExportFixture &fixture)
     return result;
 }
 
-QJsonObject widgetProperties(const QJsonArray &widgets, const QString &id)
+QJsonObject exportedWidgetProperties(const QJsonArray &widgets, const QString &id)
 {
     QJsonObject found;
     visitWidgets(widgets, [&](const QJsonObject &widget) {
@@ -65,7 +65,7 @@ QJsonObject widgetProperties(const QJsonArray &widgets, const QString &id)
 
 QJsonObject readJson(const QString &path)
 {
-    return QJsonDocument::fromJson(readFile(path)).object();
+    return QJsonDocument::fromJson(fileBytes(path)).object();
 }
 
 void appendLittleEndian(QByteArray &bytes, quint32 value, int size)
@@ -160,7 +160,7 @@ private Q_SLOTS:
         const QString unpacked = fixture.root() + "/unpacked";
         QVERIFY(extractArchive(archive, unpacked));
         const QString app = unpacked + "/Panel";
-        QCOMPARE(readFile(app + "/Panel"), kFakePlayerScript);
+        QCOMPARE(fileBytes(app + "/Panel"), kFakePlayerScript);
         QCOMPARE(modeOf(app + "/Panel"), 0755u);
         QCOMPARE(modeOf(app + "/start.sh"), 0755u);
 
@@ -168,19 +168,19 @@ private Q_SLOTS:
         const QJsonObject saved = readJson(app + "/project.qdsn");
         const QJsonArray widgets = saved.value("widgets").toArray();
         QCOMPARE(saved.value("icon").toString(), QStringLiteral("assets/icon.png"));
-        QCOMPARE(widgetProperties(widgets, "img1").value("imagePath").toString(), QStringLiteral("assets/logo.png"));
-        QCOMPARE(widgetProperties(widgets, "img2").value("imagePath").toString(), QStringLiteral("assets/logo_1.png"));
-        const QJsonObject can = widgetProperties(widgets, "can");
+        QCOMPARE(exportedWidgetProperties(widgets, "img1").value("imagePath").toString(), QStringLiteral("assets/logo.png"));
+        QCOMPARE(exportedWidgetProperties(widgets, "img2").value("imagePath").toString(), QStringLiteral("assets/logo_1.png"));
+        const QJsonObject can = exportedWidgetProperties(widgets, "can");
         QCOMPARE(can.value("dbcFile").toString(), QStringLiteral("assets/a.dbc"));
         QCOMPARE(can.value("canChannels").toArray().at(0).toObject().value("dbcFile").toString(),
                  QStringLiteral("assets/b.dbc"));
         QCOMPARE(can.value("canChannels").toArray().at(1).toObject().value("dbcFile").toString(), QString());
-        const QJsonObject tcp = widgetProperties(widgets, "tcp");
+        const QJsonObject tcp = exportedWidgetProperties(widgets, "tcp");
         QCOMPARE(tcp.value("modbusMapFile").toString(), QStringLiteral("assets/pump.mbmap.json"));
         QCOMPARE(tcp.value("tcpTargets").toArray().at(0).toObject().value("modbusMapFile").toString(),
                  QStringLiteral("assets/pump_1.mbmap.json"));
-        QCOMPARE(widgetProperties(widgets, "img3").value("imagePath").toString(), QStringLiteral("assets/photo.png"));
-        QCOMPARE(widgetProperties(project.widgets, "img1").value("imagePath").toString(),
+        QCOMPARE(exportedWidgetProperties(widgets, "img3").value("imagePath").toString(), QStringLiteral("assets/photo.png"));
+        QCOMPARE(exportedWidgetProperties(project.widgets, "img1").value("imagePath").toString(),
                  QStringLiteral("images/logo.png"));
 
         const QString source = fixture.projectFolder();
@@ -191,7 +191,7 @@ private Q_SLOTS:
             {"pump_1.mbmap.json", source + "/other/pump.mbmap.json"},
             {"photo.png", fixture.root() + "/elsewhere/photo.png"}, {"icon.png", source + "/icon.png"}};
         for (const auto &[name, original] : copies)
-            QCOMPARE(readFile(app + "/assets/" + name), readFile(original));
+            QCOMPARE(fileBytes(app + "/assets/" + name), fileBytes(original));
 
         // A 512 x 256 icon is drawn 256 x 128 at y = 64 on a transparent square.
         const QImage icon(app + "/Panel.png");
@@ -244,7 +244,7 @@ private Q_SLOTS:
             ExportService::exportApplication(project, fixture.targetFolder(), &error, false, kDarkEnglish);
         QVERIFY2(!archive.isEmpty(), qPrintable(error));
         QVERIFY(extractArchive(archive, fixture.root() + "/unpacked"));
-        QCOMPARE(readFile(fixture.root() + "/unpacked/Panel/assets/app.ico"), icon);
+        QCOMPARE(fileBytes(fixture.root() + "/unpacked/Panel/assets/app.ico"), icon);
         QCOMPARE(QImage(fixture.root() + "/unpacked/Panel/Panel.png").pixelColor(128, 128), QColor(Qt::blue));
     }
 
@@ -258,7 +258,7 @@ private Q_SLOTS:
         const QString unpacked = fixture.root() + "/unpacked";
         QVERIFY(extractArchive(archive, unpacked));
         const QString app = QFileInfo(unpacked + "/Bob's Panel").canonicalFilePath();
-        QCOMPARE(readFile(app + "/start.sh").split('\n').at(6), QByteArray("exec './Bob'\\''s Panel' \"$@\""));
+        QCOMPARE(fileBytes(app + "/start.sh").split('\n').at(6), QByteArray("exec './Bob'\\''s Panel' \"$@\""));
 
         const QString elsewhere = fixture.root() + "/elsewhere";
         QVERIFY(QDir().mkpath(elsewhere));
@@ -373,7 +373,7 @@ private Q_SLOTS:
         const QString target = ExportService::targetPath(panel, fixture.targetFolder());
         QVERIFY(!exporting::pathTaken(target + ".partial"));
         if (cause == Cause::ExistingTarget)
-            QCOMPARE(readFile(target), QByteArray("previous"));
+            QCOMPARE(fileBytes(target), QByteArray("previous"));
         else
             QVERIFY(!exporting::pathTaken(target));
         QCOMPARE(folderListing(fixture.targetFolder()).isEmpty(), cause != Cause::ExistingTarget);
@@ -464,8 +464,8 @@ private Q_SLOTS:
                  archive);
         QCOMPARE(destinations, (QStringList{"X.tar.gz.old.2", "X.tar.gz"}));
         QCOMPARE(folderListing(fixture.targetFolder()), (QStringList{"X.tar.gz", "X.tar.gz.old", "X.tar.gz.old.1"}));
-        QCOMPARE(readFile(archive + ".old"), QByteArray("older"));
-        QCOMPARE(readFile(archive + ".old.1"), QByteArray("oldest"));
+        QCOMPARE(fileBytes(archive + ".old"), QByteArray("older"));
+        QCOMPARE(fileBytes(archive + ".old.1"), QByteArray("oldest"));
         QVERIFY(archiveListing(archive).contains("X/project.qdsn"));
     }
 
@@ -482,7 +482,7 @@ private Q_SLOTS:
                     .isEmpty());
         QCOMPARE(error, QStringLiteral("无法写入 %1").arg(native(archive)));
         QCOMPARE(folderListing(fixture.targetFolder()), QStringList{"X.tar.gz"});
-        QCOMPARE(readFile(archive), QByteArray("previous"));
+        QCOMPARE(fileBytes(archive), QByteArray("previous"));
     }
 
     void aFolderInsideThePlayerFolderIsNotCopiedIntoItself()
@@ -567,7 +567,7 @@ private Q_SLOTS:
                                                    kDarkEnglish)
                       .isEmpty(),
                  qPrintable(error));
-        QCOMPARE(readFile(fixture.root() + "/precious/file"), QByteArray("keep"));
+        QCOMPARE(fileBytes(fixture.root() + "/precious/file"), QByteArray("keep"));
         QCOMPARE(folderListing(fixture.root() + "/precious"), QStringList{"file"});
     }
 

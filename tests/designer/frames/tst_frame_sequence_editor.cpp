@@ -6,35 +6,31 @@
 #include "kit/button/button.h"
 #include "kit/combo/combo_box.h"
 #include "kit/view/item_views.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-QJsonArray jsonArray(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).array();
-}
-
-QJsonObject hexTemplate(const QString &name, const QString &field, const QString &type)
+QJsonObject oneFieldTemplate(const QString &name, const QString &field, const QString &type)
 {
     const QJsonObject config{{"header", "AA"}, {"fields", QJsonArray{QJsonArray{field, 1, 2, type, "大端(BE)"}}}};
     return QJsonObject{{"name", name}, {"parser", "hex"}, {"parserConfig", config}};
 }
 
-const QJsonObject kTemplates{{"A", hexTemplate("Alpha", "temp", "uint16")},
-                             {"B", hexTemplate("Beta", "code", "ASCII")},
+const QJsonObject kSequenceTemplates{{"A", oneFieldTemplate("Alpha", "temp", "uint16")},
+                             {"B", oneFieldTemplate("Beta", "code", "ASCII")},
                              {"J", QJsonObject{{"name", "Json"}, {"parser", "json"}, {"parserConfig", QJsonObject()}}}};
 
-QStringList rowTexts(const FrameSequenceEditor &editor)
+QStringList orderTexts(const FrameSequenceEditor &editor)
 {
     QStringList texts;
     for (int row = 0; row < editor.orderList()->count(); ++row)
@@ -70,7 +66,7 @@ class FrameSequenceEditorTest : public QObject {
 private Q_SLOTS:
     void emptySequenceShowsTheHint()
     {
-        FrameSequenceEditor editor(kTemplates, QJsonArray(), {}, false);
+        FrameSequenceEditor editor(kSequenceTemplates, QJsonArray(), {}, false);
         QCOMPARE(editor.entries().size(), 0);
         QCOMPARE(editor.framePages()->currentIndex(), 0);
         QCOMPARE(buttonStates(editor), (QList<bool>{false, false, false}));
@@ -80,29 +76,29 @@ private Q_SLOTS:
 
     void addOffersOnlyHexTemplates()
     {
-        FrameSequenceEditor editor(kTemplates, QJsonArray(), {}, false);
+        FrameSequenceEditor editor(kSequenceTemplates, QJsonArray(), {}, false);
         LumoraQt::ComboBox *box = addBox(editor);
         QVERIFY(box);
         QCOMPARE(box->count(), 3);
         QVERIFY(box->isEnabled());
 
-        FrameSequenceEditor noHex(QJsonObject{{"J", kTemplates.value("J")}}, QJsonArray(), {}, false);
+        FrameSequenceEditor noHex(QJsonObject{{"J", kSequenceTemplates.value("J")}}, QJsonArray(), {}, false);
         QCOMPARE(addBox(noHex)->count(), 1);
         QVERIFY(!addBox(noHex)->isEnabled());
     }
 
     void addingTheSameTemplateTwiceGivesTwoFrames()
     {
-        FrameSequenceEditor editor(kTemplates, QJsonArray(), {}, false);
+        FrameSequenceEditor editor(kSequenceTemplates, QJsonArray(), {}, false);
         int changes = 0;
         editor.onChanged = [&changes] { ++changes; };
         addBox(editor)->setCurrentIndex(1);
         addBox(editor)->setCurrentIndex(1);
         QCOMPARE(addBox(editor)->currentIndex(), 0);
-        QCOMPARE(rowTexts(editor), (QStringList{"1. Alpha", "2. Alpha"}));
+        QCOMPARE(orderTexts(editor), (QStringList{"1. Alpha", "2. Alpha"}));
         QCOMPARE(editor.orderList()->currentRow(), 1);
         QVERIFY(changes >= 2);
-        QCOMPARE(editor.frames(), jsonArray(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": []},
+        QCOMPARE(editor.frames(), arrayFromJson(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": []},
                                                 {"sendFrameTemplateId": "A", "sendFrameFieldBindings": []}])"));
         QVERIFY(editor.entries().at(0).editor != editor.entries().at(1).editor);
         QCOMPARE(editor.framePages()->currentWidget(), editor.entries().at(1).editor);
@@ -111,33 +107,33 @@ private Q_SLOTS:
 
     void unknownTemplateRoundTripsUnderItsId()
     {
-        const QJsonArray stored = jsonArray(R"([{"sendFrameTemplateId": "gone", "sendFrameFieldBindings": []},
+        const QJsonArray stored = arrayFromJson(R"([{"sendFrameTemplateId": "gone", "sendFrameFieldBindings": []},
                                                 {"sendFrameFieldBindings": 5}, 7])");
-        FrameSequenceEditor editor(kTemplates, stored, {}, false);
-        QCOMPARE(rowTexts(editor), (QStringList{"1. gone", "2. ", "3. "}));
+        FrameSequenceEditor editor(kSequenceTemplates, stored, {}, false);
+        QCOMPARE(orderTexts(editor), (QStringList{"1. gone", "2. ", "3. "}));
         QCOMPARE(editor.orderList()->currentRow(), 0);
-        QCOMPARE(editor.frames(), jsonArray(R"([{"sendFrameTemplateId": "gone", "sendFrameFieldBindings": []},
+        QCOMPARE(editor.frames(), arrayFromJson(R"([{"sendFrameTemplateId": "gone", "sendFrameFieldBindings": []},
                                                 {"sendFrameTemplateId": "", "sendFrameFieldBindings": []},
                                                 {"sendFrameTemplateId": "", "sendFrameFieldBindings": []}])"));
     }
 
     void deletingTheLastOfThreeMakesRowOneCurrent()
     {
-        const QJsonArray stored = jsonArray(R"([{"sendFrameTemplateId": "A"}, {"sendFrameTemplateId": "B"},
+        const QJsonArray stored = arrayFromJson(R"([{"sendFrameTemplateId": "A"}, {"sendFrameTemplateId": "B"},
                                                 {"sendFrameTemplateId": "A"}])");
-        FrameSequenceEditor editor(kTemplates, stored, {}, false);
+        FrameSequenceEditor editor(kSequenceTemplates, stored, {}, false);
         editor.orderList()->setCurrentRow(2);
         int changes = 0;
         editor.onChanged = [&changes] { ++changes; };
         toolButton(editor, 2)->click();
         QVERIFY(changes >= 1);
-        QCOMPARE(rowTexts(editor), (QStringList{"1. Alpha", "2. Beta"}));
+        QCOMPARE(orderTexts(editor), (QStringList{"1. Alpha", "2. Beta"}));
         QCOMPARE(editor.orderList()->currentRow(), 1);
         QCOMPARE(buttonStates(editor), (QList<bool>{true, false, true}));
 
         editor.orderList()->setCurrentRow(0);
         toolButton(editor, 2)->click();
-        QCOMPARE(rowTexts(editor), (QStringList{"1. Beta"}));
+        QCOMPARE(orderTexts(editor), (QStringList{"1. Beta"}));
         QCOMPARE(editor.orderList()->currentRow(), 0);
         toolButton(editor, 2)->click();
         QCOMPARE(editor.orderList()->currentRow(), -1);
@@ -148,33 +144,33 @@ private Q_SLOTS:
 
     void movingKeepsValuesAndSelection()
     {
-        const QJsonArray stored = jsonArray(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "7"}]},
+        const QJsonArray stored = arrayFromJson(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "7"}]},
                                                 {"sendFrameTemplateId": "B", "sendFrameFieldBindings": [{"field": "code", "value": "9"}]}])");
-        FrameSequenceEditor editor(kTemplates, stored, {}, false);
+        FrameSequenceEditor editor(kSequenceTemplates, stored, {}, false);
         FrameFieldInputsEditor *alpha = editor.entries().at(0).editor;
         QCOMPARE(buttonStates(editor), (QList<bool>{false, true, true}));
         toolButton(editor, 1)->click();
-        QCOMPARE(rowTexts(editor), (QStringList{"1. Beta", "2. Alpha"}));
+        QCOMPARE(orderTexts(editor), (QStringList{"1. Beta", "2. Alpha"}));
         QCOMPARE(editor.orderList()->currentRow(), 1);
         QCOMPARE(editor.framePages()->currentWidget(), alpha);
-        QCOMPARE(editor.frames(), jsonArray(R"([{"sendFrameTemplateId": "B", "sendFrameFieldBindings": [{"field": "code", "value": "9"}]},
+        QCOMPARE(editor.frames(), arrayFromJson(R"([{"sendFrameTemplateId": "B", "sendFrameFieldBindings": [{"field": "code", "value": "9"}]},
                                                 {"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "7"}]}])"));
         toolButton(editor, 0)->click();
-        QCOMPARE(rowTexts(editor), (QStringList{"1. Alpha", "2. Beta"}));
+        QCOMPARE(orderTexts(editor), (QStringList{"1. Alpha", "2. Beta"}));
         QCOMPARE(editor.orderList()->currentRow(), 0);
         QCOMPARE(editor.framePages()->currentWidget(), alpha);
     }
 
     void constructionSampleWinsUnlessEmpty()
     {
-        const QJsonArray stored = jsonArray(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "inputId": "x"}]},
+        const QJsonArray stored = arrayFromJson(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "inputId": "x"}]},
                                                 {"sendFrameTemplateId": "B", "sendFrameFieldBindings": [{"field": "code", "inputId": "x"}]}])");
         const CommandInputSamples given{{"x", CommandInputSample{QStringLiteral("5"), QStringLiteral("given"), std::nullopt}}};
-        FrameSequenceEditor withValue(kTemplates, stored, given, false);
+        FrameSequenceEditor withValue(kSequenceTemplates, stored, given, false);
         QCOMPARE(withValue.sampleValues().value("x").value.toString(), QStringLiteral("5"));
 
         const CommandInputSamples empty{{"x", CommandInputSample{QVariant(), QStringLiteral("given"), std::nullopt}}};
-        FrameSequenceEditor withoutValue(kTemplates, stored, empty, false);
+        FrameSequenceEditor withoutValue(kSequenceTemplates, stored, empty, false);
         const QVariant first = withoutValue.entries().at(0).editor->sampleValues().value("x").value;
         const QVariant second = withoutValue.entries().at(1).editor->sampleValues().value("x").value;
         QVERIFY(first.isValid());
@@ -184,8 +180,8 @@ private Q_SLOTS:
 
     void fieldSelectionOnlyFromTheShownFrame()
     {
-        const QJsonArray stored = jsonArray(R"([{"sendFrameTemplateId": "A"}, {"sendFrameTemplateId": "B"}])");
-        FrameSequenceEditor editor(kTemplates, stored, {}, false);
+        const QJsonArray stored = arrayFromJson(R"([{"sendFrameTemplateId": "A"}, {"sendFrameTemplateId": "B"}])");
+        FrameSequenceEditor editor(kSequenceTemplates, stored, {}, false);
         QStringList selected;
         editor.onFieldSelected = [&selected](const QString &field) { selected.append(field); };
         Q_EMIT editor.entries().at(1).editor->fieldSelected(QStringLiteral("code"));
@@ -196,14 +192,14 @@ private Q_SLOTS:
 
     void framesNotShownYetAnswerFromTheirStoredBindings()
     {
-        const QJsonArray stored = jsonArray(R"j([
+        const QJsonArray stored = arrayFromJson(R"j([
             {"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "7"}]},
             {"sendFrameTemplateId": "B", "sendFrameFieldBindings": [{"field": "code", "inputId": "x"}, 5,
                                                                     {"field": "gone", "inputId": "y"}]},
             {"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "inputId": "x", "valueExpression": "value * 2"}]},
             {"sendFrameTemplateId": "lost", "sendFrameFieldBindings": [{"field": "f", "value": "1"}]}])j");
         const CommandInputSamples empty{{"x", CommandInputSample{QVariant(), QStringLiteral("given"), std::nullopt}}};
-        FrameSequenceEditor editor(kTemplates, stored, empty, false);
+        FrameSequenceEditor editor(kSequenceTemplates, stored, empty, false);
         // Only the frame shown has widgets; the others get them when first shown.
         QCOMPARE(editor.entries().size(), 4);
         QVERIFY(editor.entries().at(0).editor->interfaceBuilt());
@@ -227,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(editor.frames(), frames);
         QCOMPARE(editor.sampleValues().value("x").value, sample);
         QCOMPARE(editor.frames().at(1).toObject().value("sendFrameFieldBindings").toArray(),
-                 jsonArray(R"([{"field": "code", "inputId": "x"}, 5, {"field": "gone", "inputId": "y"}])"));
+                 arrayFromJson(R"([{"field": "code", "inputId": "x"}, 5, {"field": "gone", "inputId": "y"}])"));
 
         // A frame built late reports its field choices like any other.
         editor.entries().at(2).editor->table()->setCurrentCell(-1, -1);
@@ -238,16 +234,16 @@ private Q_SLOTS:
 
     void editsReachTheFramesAfterMovesAndDeletions()
     {
-        const QJsonArray stored = jsonArray(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "7"}]},
+        const QJsonArray stored = arrayFromJson(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "7"}]},
                                                 {"sendFrameTemplateId": "B"}, {"sendFrameTemplateId": "A"}])");
         const CommandInputSamples given{{"x", CommandInputSample{QStringLiteral("5"), QStringLiteral("given"), std::nullopt}}};
-        FrameSequenceEditor editor(kTemplates, stored, given, false);
+        FrameSequenceEditor editor(kSequenceTemplates, stored, given, false);
         toolButton(editor, 1)->click();
         FrameFieldInputsEditor *alpha = editor.entries().at(1).editor;
         auto *value = qobject_cast<QLineEdit *>(alpha->table()->cellWidget(0, 4));
         QVERIFY(value);
         value->setText(QStringLiteral("8"));
-        QCOMPARE(editor.frames(), jsonArray(R"([{"sendFrameTemplateId": "B", "sendFrameFieldBindings": []},
+        QCOMPARE(editor.frames(), arrayFromJson(R"([{"sendFrameTemplateId": "B", "sendFrameFieldBindings": []},
                                                 {"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "8"}]},
                                                 {"sendFrameTemplateId": "A", "sendFrameFieldBindings": []}])"));
 
@@ -257,7 +253,7 @@ private Q_SLOTS:
         auto *source = qobject_cast<LumoraQt::ComboBox *>(editor.entries().at(1).editor->table()->cellWidget(0, 3));
         QVERIFY(source);
         source->setCurrentIndex(source->findData(QStringLiteral("x")));
-        QCOMPARE(editor.frames(), jsonArray(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "8"}]},
+        QCOMPARE(editor.frames(), arrayFromJson(R"([{"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "value": "8"}]},
                                                 {"sendFrameTemplateId": "A", "sendFrameFieldBindings": [{"field": "temp", "inputId": "x"}]}])"));
         QCOMPARE(editor.sampleValues().value("x").value.toString(), QStringLiteral("5"));
         // A frame added last is read like the stored ones.
@@ -269,7 +265,7 @@ private Q_SLOTS:
 
     void frameValueChangeCallsOnChanged()
     {
-        FrameSequenceEditor editor(kTemplates, jsonArray(R"([{"sendFrameTemplateId": "A"}])"), {}, false);
+        FrameSequenceEditor editor(kSequenceTemplates, arrayFromJson(R"([{"sendFrameTemplateId": "A"}])"), {}, false);
         int changes = 0;
         editor.onChanged = [&changes] { ++changes; };
         Q_EMIT editor.entries().at(0).editor->changed();

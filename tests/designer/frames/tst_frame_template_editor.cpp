@@ -40,7 +40,7 @@ using namespace tmsl::test;
 
 namespace {
 
-QJsonObject hexTemplate(const QString &name)
+QJsonObject tempFieldTemplate(const QString &name)
 {
     const QJsonObject config{{"header", "AA"},
                              {"fields", QJsonArray{QJsonArray{"temp", 0, 2, "uint16", "大端(BE)"}}}};
@@ -57,7 +57,7 @@ Project sendProject(const QJsonObject &frameTemplates = {})
     return project;
 }
 
-const QJsonObject kTemplates{{"tplA", hexTemplate("Alpha")}};
+const QJsonObject kEditorTemplates{{"tplA", tempFieldTemplate("Alpha")}};
 
 QJsonArray inputRows(const QList<QPair<QString, QString>> &rows)
 {
@@ -232,7 +232,7 @@ private Q_SLOTS:
 
     void hexWithProjectTemplatesOffersTemplatesAndSequence()
     {
-        Opened dialog = openWith({{"commandMode", "HEX"}}, sendProject(kTemplates));
+        Opened dialog = openWith({{"commandMode", "HEX"}}, sendProject(kEditorTemplates));
         QVERIFY(shown(child<QWidget>(dialog.dialog, "sendTemplateSequenceMode")));
         QVERIFY(shown(child<QWidget>(dialog.dialog, "sendConfigurationFrameTemplate")));
         QVERIFY(dialog->sequence());
@@ -417,7 +417,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, expected);
         QFETCH(QStringList, absent);
 
-        Opened dialog = openWith(properties, sendProject(kTemplates));
+        Opened dialog = openWith(properties, sendProject(kEditorTemplates));
         if (action == u"bit 3") {
             child<LumoraQt::SpinBox>(dialog.dialog, "modbusBitEditor")->setValue(3);
             QVERIFY(dialog->pendingInputs().isEmpty());
@@ -443,7 +443,7 @@ private Q_SLOTS:
         Opened dialog = openWith({{"commandMode", "HEX"},
                                   {"frameHeader", "AA"},
                                   {"sendFrameSequence", QJsonArray{QJsonObject{{"sendFrameTemplateId", "tplA"}}}}},
-                                 sendProject(kTemplates));
+                                 sendProject(kEditorTemplates));
         QCOMPARE(dialog->pageStack()->currentWidget(), dialog->sequence());
         child<LumoraQt::LineEdit>(dialog.dialog, "frameTemplate_frameHeader")->setText(QStringLiteral("AB"));
         QCOMPARE(QStringList(dialog->changes().keys()), (QStringList{"frameHeader", "sendFrameSequence"}));
@@ -477,8 +477,8 @@ private Q_SLOTS:
         QJsonObject sequence = properties;
         sequence.insert("sendFrameSequence", QJsonArray{QJsonObject{{"sendFrameTemplateId", "tplA"}}});
 
-        Opened opened = openWith(single, sendProject(kTemplates));
-        Opened left = openWith(sequence, sendProject(kTemplates));
+        Opened opened = openWith(single, sendProject(kEditorTemplates));
+        Opened left = openWith(sequence, sendProject(kEditorTemplates));
         QCOMPARE(left->pageStack()->currentWidget(), left->sequence());
         child<LumoraQt::SegmentedWidget>(left.dialog, "sendTemplateSequenceMode")->setCurrentItem("single");
 
@@ -566,7 +566,7 @@ private Q_SLOTS:
         window.resize(1200, 900);
         window.show();
         int accepted = 0;
-        openFrameTemplateEditor(*item, sendProject(kTemplates), {}, {}, true, &window,
+        openFrameTemplateEditor(*item, sendProject(kEditorTemplates), {}, {}, true, &window,
                                 [&](const QJsonObject &, const PendingCommandInputs &) { ++accepted; });
         QPointer<FrameTemplateEditor> dialog = window.findChild<FrameTemplateEditor *>("frameTemplateEditor");
         QVERIFY(dialog);
@@ -734,7 +734,7 @@ private Q_SLOTS:
         QFETCH(bool, hint);
         QFETCH(int, page);
 
-        Opened dialog = openWith(properties, sendProject(kTemplates));
+        Opened dialog = openWith(properties, sendProject(kEditorTemplates));
         auto *payloadSwitch = child<LumoraQt::SegmentedWidget>(dialog.dialog, "sendFramePayloadMode");
         QCOMPARE(payloadSwitch->currentItem(), payload);
         QCOMPARE(dialog->usesMappedFields(), payload == u"fields");
@@ -759,7 +759,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, userChoseFields);
         Opened dialog = openWith({{"commandMode", "HEX"}, {"commandTargetId", "tcp1"}, {"sendFrameTemplateId", "tplA"}},
-                                 sendProject(kTemplates));
+                                 sendProject(kEditorTemplates));
         auto *payloadSwitch = child<LumoraQt::SegmentedWidget>(dialog.dialog, "sendFramePayloadMode");
         QVERIFY(payloadSwitch->item("fields")->isEnabled());
         if (userChoseFields) {
@@ -862,7 +862,7 @@ private Q_SLOTS:
                                     {"commandTargetId", "tcp1"},
                                     {"sendFrameSequence", QJsonArray{QJsonObject{{"sendFrameTemplateId", "tplA"}},
                                                                      QJsonObject{{"sendFrameTemplateId", "tplA"}}}}},
-                                   sendProject(kTemplates));
+                                   sendProject(kEditorTemplates));
         for (const FrameSequenceEditor::Entry &entry : sequence->sequence()->entries()) {
             entry.editor->table()->setCurrentCell(0, 0);
             auto *create = entry.editor->findChild<QAbstractButton *>("newFrameFieldInput");
@@ -900,7 +900,7 @@ private Q_SLOTS:
             QWidget window;
             window.resize(1280, 900);
             window.show();
-            openFrameTemplateEditor(*item, sendProject(kTemplates), {}, {}, true, &window, {});
+            openFrameTemplateEditor(*item, sendProject(kEditorTemplates), {}, {}, true, &window, {});
             auto *dialog = window.findChild<FrameTemplateEditor *>("frameTemplateEditor");
             QVERIFY(dialog);
             QTest::qWait(800);

@@ -12,6 +12,7 @@
 #include "runtime/app_dialog.h"
 #include "tests/designer/properties/property_form_fixture.h"
 #include "tests/designer/support/modal_dialog_driver.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
@@ -28,11 +29,6 @@ using namespace tmsl;
 using namespace tmsl::test;
 
 namespace {
-
-QJsonObject object(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
 
 int itemsOfType(const DesignScene &scene, const QString &type)
 {
@@ -94,8 +90,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, current);
         QFETCH(QString, text);
         QFETCH(QString, after);
-        const QJsonObject before = object(previous);
-        const QJsonObject now = object(current);
+        const QJsonObject before = objectFromJson(previous);
+        const QJsonObject now = objectFromJson(current);
         const QString oldDefault = defaultFrameTemplate(before, {}, {});
         QString newDefault = defaultFrameTemplate(now, {}, {});
         if (newDefault.isEmpty())
@@ -123,9 +119,9 @@ private Q_SLOTS:
 
     void aValueVariableDefaultIsReplacedOnlyWhenItWasTheDefault()
     {
-        const QJsonObject before = object(R"({"commandMode": "文本",
+        const QJsonObject before = objectFromJson(R"({"commandMode": "文本",
                                               "commandInputs": [{"inputId": "a", "variable": "value"}]})");
-        const QJsonObject now = object(R"({"commandMode": "文本", "commandInputs": [{"inputId": "a", "variable": "value"},
+        const QJsonObject now = objectFromJson(R"({"commandMode": "文本", "commandInputs": [{"inputId": "a", "variable": "value"},
                                            {"inputId": "b", "variable": "p2"}]})");
         PropertyFormFixture form;
         QJsonObject properties = now;
@@ -148,9 +144,9 @@ private Q_SLOTS:
                    QJsonObject{{QStringLiteral("canSignals"), QStringLiteral("123 Speed : 0|8@1+ (1,0) [0|0] \"\"\n"
                                                                              "123 Mode : 8|8@1+ (1,0) [0|0] \"\"")}},
                    QStringLiteral("can1"));
-        form.place(QStringLiteral("LineEdit"), object(R"({"title": " Speed "})"), QStringLiteral("in1"));
+        form.place(QStringLiteral("LineEdit"), objectFromJson(R"({"title": " Speed "})"), QStringLiteral("in1"));
         CanvasItem *button = form.place(QStringLiteral("PushButton"),
-                                        object(R"({"commandMode": "CAN", "commandTargetId": "can1", "canId": "123",
+                                        objectFromJson(R"({"commandMode": "CAN", "commandTargetId": "can1", "canId": "123",
                                                    "commandTemplate": "{value}",
                                                    "commandInputs": [{"inputId": "in1", "variable": "p1"}]})"));
         form.editor.showItem(button);
@@ -164,9 +160,9 @@ private Q_SLOTS:
     void aPlaceholderReferencedTwiceCreatesOneWidget()
     {
         PropertyFormFixture form;
-        CanvasItem *button = form.place(QStringLiteral("PushButton"), object(R"({"commandMode": "HEX"})"));
+        CanvasItem *button = form.place(QStringLiteral("PushButton"), objectFromJson(R"({"commandMode": "HEX"})"));
         form.editor.showItem(button);
-        const QJsonObject changes = object(R"({"commandMode": "HEX", "commandTemplate": "AA {p1}",
+        const QJsonObject changes = objectFromJson(R"({"commandMode": "HEX", "commandTemplate": "AA {p1}",
             "commandInputs": [{"inputId": "@input1", "variable": "p1", "dataType": "uint8"}],
             "sendFrameFieldBindings": [{"field": "x", "inputId": "@input1"}]})");
         const PendingCommandInputs pending{{QStringLiteral("@input1"), pendingOf(QStringLiteral("LineEdit"), QStringLiteral("速度"))},
@@ -192,12 +188,12 @@ private Q_SLOTS:
     void equalValuesChangeNothing()
     {
         PropertyFormFixture form;
-        CanvasItem *button = form.place(QStringLiteral("PushButton"), object(R"({"commandMode": "文本", "command": "GO"})"));
+        CanvasItem *button = form.place(QStringLiteral("PushButton"), objectFromJson(R"({"commandMode": "文本", "command": "GO"})"));
         form.editor.showItem(button);
         QWidget *content = form.editor.content;
         const QPointer<DesignScene> scene = &form.scene;
         applySendConfiguration(&form.editor, button, scene,
-                               object(R"({"commandMode": "文本", "command": "GO"})"), {});
+                               objectFromJson(R"({"commandMode": "文本", "command": "GO"})"), {});
         QCOMPARE(form.modified.count(), 0);
         QCOMPARE(form.editor.content, content);
     }
@@ -207,7 +203,7 @@ private Q_SLOTS:
         PropertyFormFixture form;
         form.editor.resize(380, 200);
         form.editor.show();
-        CanvasItem *button = form.place(QStringLiteral("PushButton"), object(R"({"commandMode": "文本", "command": "GO"})"));
+        CanvasItem *button = form.place(QStringLiteral("PushButton"), objectFromJson(R"({"commandMode": "文本", "command": "GO"})"));
         form.editor.showItem(button);
         form.settle();
         QScrollBar *bar = form.editor.verticalScrollBar();
@@ -215,7 +211,7 @@ private Q_SLOTS:
         bar->setValue(40);
         QWidget *content = form.editor.content;
         const QPointer<DesignScene> scene = &form.scene;
-        applySendConfiguration(&form.editor, button, scene, object(R"({"command": "STOP"})"), {});
+        applySendConfiguration(&form.editor, button, scene, objectFromJson(R"({"command": "STOP"})"), {});
         QCOMPARE(button->properties.value(QStringLiteral("command")).toString(), QStringLiteral("STOP"));
         QVERIFY(form.editor.content != content);
         QCOMPARE(bar->value(), 40);
@@ -225,11 +221,11 @@ private Q_SLOTS:
     void aStaleAnswerIsDropped()
     {
         PropertyFormFixture form;
-        CanvasItem *button = form.place(QStringLiteral("PushButton"), object(R"({"command": "GO"})"), QStringLiteral("b1"));
-        CanvasItem *other = form.place(QStringLiteral("PushButton"), object(R"({"command": "GO"})"), QStringLiteral("b2"));
+        CanvasItem *button = form.place(QStringLiteral("PushButton"), objectFromJson(R"({"command": "GO"})"), QStringLiteral("b1"));
+        CanvasItem *other = form.place(QStringLiteral("PushButton"), objectFromJson(R"({"command": "GO"})"), QStringLiteral("b2"));
         form.editor.showItem(other);
         const QPointer<DesignScene> scene = &form.scene;
-        applySendConfiguration(&form.editor, button, scene, object(R"({"command": "STOP"})"), {});
+        applySendConfiguration(&form.editor, button, scene, objectFromJson(R"({"command": "STOP"})"), {});
         QCOMPARE(button->properties.value(QStringLiteral("command")).toString(), QStringLiteral("GO"));
         QCOMPARE(form.modified.count(), 0);
     }
@@ -237,9 +233,9 @@ private Q_SLOTS:
     void pendingInputsWithoutTheSceneDropEverything()
     {
         PropertyFormFixture form;
-        CanvasItem *button = form.place(QStringLiteral("PushButton"), object(R"({"command": "GO"})"));
+        CanvasItem *button = form.place(QStringLiteral("PushButton"), objectFromJson(R"({"command": "GO"})"));
         form.editor.showItem(button);
-        const QJsonObject changes = object(R"({"command": "STOP", "commandMode": "文本", "commandTemplate": "{p1}",
+        const QJsonObject changes = objectFromJson(R"({"command": "STOP", "commandMode": "文本", "commandTemplate": "{p1}",
             "commandInputs": [{"inputId": "@input1", "variable": "p1"}]})");
         const PendingCommandInputs pending{{QStringLiteral("@input1"), pendingOf(QStringLiteral("LineEdit"), QStringLiteral("值"))}};
         applySendConfiguration(&form.editor, button, QPointer<DesignScene>(), changes, pending);
@@ -252,9 +248,9 @@ private Q_SLOTS:
     {
         PropertyFormFixture form;
         QSignalSpy messages(&form.editor, &PropertyEditor::message);
-        CanvasItem *button = form.place(QStringLiteral("PushButton"), object(R"({"command": "GO"})"));
+        CanvasItem *button = form.place(QStringLiteral("PushButton"), objectFromJson(R"({"command": "GO"})"));
         form.editor.showItem(button);
-        const QJsonObject changes = object(R"({"command": "STOP", "commandMode": "文本", "commandTemplate": "{p1}{p2}",
+        const QJsonObject changes = objectFromJson(R"({"command": "STOP", "commandMode": "文本", "commandTemplate": "{p1}{p2}",
             "commandInputs": [{"inputId": "@input1", "variable": "p1"}, {"inputId": "@input2", "variable": "p2"}]})");
         const PendingCommandInputs pending{{QStringLiteral("@input1"), pendingOf(QStringLiteral("LineEdit"), QStringLiteral("值"))},
                                            {QStringLiteral("@input2"), pendingOf(QStringLiteral("NoSuchWidget"), QStringLiteral("坏"))}};
@@ -280,7 +276,7 @@ private Q_SLOTS:
         form.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp1"));
         form.place(QStringLiteral("LineEdit"), {}, QStringLiteral("x"));
         CanvasItem *button = form.place(QStringLiteral("PushButton"),
-                                        object(R"({"commandMode": "文本", "commandTargetId": "tcp1",
+                                        objectFromJson(R"({"commandMode": "文本", "commandTargetId": "tcp1",
                                                    "commandTemplate": "{p1}",
                                                    "commandInputs": [{"inputId": "x", "variable": "p1",
                                                                       "dataType": "uint16"}]})"));
@@ -309,7 +305,7 @@ private Q_SLOTS:
         form.editor.show();
         form.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp1"));
         CanvasItem *button = form.place(QStringLiteral("PushButton"),
-                                        object(R"({"commandMode": "文本", "commandTargetId": "tcp1"})"));
+                                        objectFromJson(R"({"commandMode": "文本", "commandTargetId": "tcp1"})"));
         form.editor.showItem(button);
         form.modified.clear();
         form.editor.editFrameTemplate();
@@ -339,7 +335,7 @@ private Q_SLOTS:
         form.editor.show();
         DesignScene elsewhere;
         auto *button = new CanvasItem(QStringLiteral("PushButton"),
-                                      object(R"({"commandMode": "文本", "commandTemplate": "{p1}",
+                                      objectFromJson(R"({"commandMode": "文本", "commandTemplate": "{p1}",
                                                  "commandInputs": [{"inputId": "x", "variable": "p1"}]})"),
                                       QStringLiteral("away"), QDir::currentPath());
         elsewhere.addItem(button);
@@ -365,7 +361,7 @@ private Q_SLOTS:
         PropertyFormFixture form;
         form.editor.resize(1000, 720);
         form.editor.show();
-        CanvasItem *card = form.place(QStringLiteral("DataSendCard"), object(R"({"commandMode": "CAN"})"));
+        CanvasItem *card = form.place(QStringLiteral("DataSendCard"), objectFromJson(R"({"commandMode": "CAN"})"));
         form.editor.showItem(card);
         form.modified.clear();
         const QJsonObject before = card->properties;

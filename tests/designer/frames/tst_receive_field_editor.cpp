@@ -12,28 +12,19 @@
 #include "kit/toggle/check_box.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/language_scope.h"
 #include "widgets/ui_helpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
-QJsonArray array(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).array();
-}
 
 const char *twoFields = R"j({"header":"AA55","idleTimeout":50,"fields":[["a",0,2,"uint16","大端(BE)"],
                                                                       ["b",2,4,"float32","小端(LE)"]]})j";
@@ -46,7 +37,7 @@ QWidget *fieldPicturePage()
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
     page->resize(700, 620);
-    auto *dialog = new ReceiveFieldDialog(json(templateFields), array(R"j(["speed",0,2,"uint16","大端(BE)"])j"), 0,
+    auto *dialog = new ReceiveFieldDialog(objectFromJson(templateFields), arrayFromJson(R"j(["speed",0,2,"uint16","大端(BE)"])j"), 0,
                                           true, page);
     dialog->nameEdit()->setText(QStringLiteral("mode"));
     dialog->check();
@@ -66,27 +57,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("picked");
         QTest::addColumn<QJsonArray>("entry");
 
-        QTest::newRow("nothing yet") << QJsonObject() << -1 << array(R"j(["field1",0,1,"uint8"])j");
-        QTest::newRow("after the existing fields") << json(twoFields) << -1 << array(R"j(["field1",6,1,"uint8"])j");
+        QTest::newRow("nothing yet") << QJsonObject() << -1 << arrayFromJson(R"j(["field1",0,1,"uint8"])j");
+        QTest::newRow("after the existing fields") << objectFromJson(twoFields) << -1 << arrayFromJson(R"j(["field1",6,1,"uint8"])j");
         QTest::newRow("lowest free number")
-            << json(R"j({"fields":[["field1",0,1,"uint8"],["field2",1,1,"uint8"]]})j") << -1
-            << array(R"j(["field3",2,1,"uint8"])j");
-        QTest::newRow("gap in the numbers") << json(R"j({"fields":[["field2",0,1,"uint8"]]})j") << -1
-                                            << array(R"j(["field1",1,1,"uint8"])j");
+            << objectFromJson(R"j({"fields":[["field1",0,1,"uint8"],["field2",1,1,"uint8"]]})j") << -1
+            << arrayFromJson(R"j(["field3",2,1,"uint8"])j");
+        QTest::newRow("gap in the numbers") << objectFromJson(R"j({"fields":[["field2",0,1,"uint8"]]})j") << -1
+                                            << arrayFromJson(R"j(["field1",1,1,"uint8"])j");
         QTest::newRow("after the length field")
-            << json(R"j({"header":"AA55","lengthOffset":2,"lengthSize":1})j") << -1
-            << array(R"j(["field1",1,1,"uint8"])j");
-        QTest::newRow("picked byte wins") << json(R"j({"header":"AA55","lengthOffset":2,"lengthSize":1,
+            << objectFromJson(R"j({"header":"AA55","lengthOffset":2,"lengthSize":1})j") << -1
+            << arrayFromJson(R"j(["field1",1,1,"uint8"])j");
+        QTest::newRow("picked byte wins") << objectFromJson(R"j({"header":"AA55","lengthOffset":2,"lengthSize":1,
                                                       "fields":[["x",0,9,"HEX"]]})j")
-                                          << 5 << array(R"j(["field1",3,1,"uint8"])j");
+                                          << 5 << arrayFromJson(R"j(["field1",3,1,"uint8"])j");
         QTest::newRow("picked byte inside the header ignored")
-            << json(R"j({"header":"AA55","lengthOffset":2,"lengthSize":1})j") << 1
-            << array(R"j(["field1",1,1,"uint8"])j");
+            << objectFromJson(R"j({"header":"AA55","lengthOffset":2,"lengthSize":1})j") << 1
+            << arrayFromJson(R"j(["field1",1,1,"uint8"])j");
         QTest::newRow("unparsed config ignores length field and pick")
-            << json(R"j({"header":"ZZ","lengthOffset":2,"lengthSize":1})j") << 5
-            << array(R"j(["field1",0,1,"uint8"])j");
+            << objectFromJson(R"j({"header":"ZZ","lengthOffset":2,"lengthSize":1})j") << 5
+            << arrayFromJson(R"j(["field1",0,1,"uint8"])j");
         QTest::newRow("odd entries read as zero")
-            << json(R"j({"fields":["x",[1],["y","3",2]]})j") << -1 << array(R"j(["field1",2,1,"uint8"])j");
+            << objectFromJson(R"j({"fields":["x",[1],["y","3",2]]})j") << -1 << arrayFromJson(R"j(["field1",2,1,"uint8"])j");
     }
 
     void newFieldProposal()
@@ -116,7 +107,7 @@ private Q_SLOTS:
         QFETCH(int, index);
         QFETCH(QString, title);
         QFETCH(QSize, size);
-        ReceiveFieldDialog dialog(json(templateFields), array(R"j(["mode",2,1,"uint8"])j"), index, templateMode);
+        ReceiveFieldDialog dialog(objectFromJson(templateFields), arrayFromJson(R"j(["mode",2,1,"uint8"])j"), index, templateMode);
         QCOMPARE(dialog.objectName(), QStringLiteral("receiveFieldEditor"));
         QCOMPARE(dialog.titleLabel()->text(), title);
         QCOMPARE(dialog.preferredSize(), size);
@@ -132,11 +123,11 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("entry");
 
         QTest::newRow("uint32") << QStringLiteral("uint32") << 4 << true
-                                << array(R"j(["b",2,4,"uint32","小端(LE)"])j");
-        QTest::newRow("int8") << QStringLiteral("int8") << 1 << true << array(R"j(["b",2,1,"int8"])j");
+                                << arrayFromJson(R"j(["b",2,4,"uint32","小端(LE)"])j");
+        QTest::newRow("int8") << QStringLiteral("int8") << 1 << true << arrayFromJson(R"j(["b",2,1,"int8"])j");
         QTest::newRow("float64") << QStringLiteral("float64") << 8 << true
-                                 << array(R"j(["b",2,8,"float64","小端(LE)"])j");
-        QTest::newRow("ASCII") << QStringLiteral("ASCII") << 4 << false << array(R"j(["b",2,4,"ASCII"])j");
+                                 << arrayFromJson(R"j(["b",2,8,"float64","小端(LE)"])j");
+        QTest::newRow("ASCII") << QStringLiteral("ASCII") << 4 << false << arrayFromJson(R"j(["b",2,4,"ASCII"])j");
     }
 
     void typeFixesLengthAndByteOrder()
@@ -145,7 +136,7 @@ private Q_SLOTS:
         QFETCH(int, length);
         QFETCH(bool, fixed);
         QFETCH(QJsonArray, entry);
-        const QJsonObject config = json(twoFields);
+        const QJsonObject config = objectFromJson(twoFields);
         ReceiveFieldDialog dialog(config, config.value("fields").toArray().at(1).toArray(), 1, false);
         QVERIFY(!dialog.byteOrderBox()->isHidden());
         QVERIFY(dialog.lengthSpin()->isReadOnly());
@@ -164,16 +155,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("other field's name") << json(twoFields) << 0 << QStringLiteral(" b ")
+        QTest::newRow("other field's name") << objectFromJson(twoFields) << 0 << QStringLiteral(" b ")
                                             << QStringLiteral("字段名称已存在");
-        QTest::newRow("own name") << json(twoFields) << 0 << QStringLiteral("a") << QString();
+        QTest::newRow("own name") << objectFromJson(twoFields) << 0 << QStringLiteral("a") << QString();
         QTest::newRow("new field with a taken name")
-            << json(twoFields) << -1 << QStringLiteral("a") << QStringLiteral("字段名称已存在");
-        QTest::newRow("blank") << json(twoFields) << 0 << QStringLiteral("   ") << QStringLiteral("请填写字段名称");
+            << objectFromJson(twoFields) << -1 << QStringLiteral("a") << QStringLiteral("字段名称已存在");
+        QTest::newRow("blank") << objectFromJson(twoFields) << 0 << QStringLiteral("   ") << QStringLiteral("请填写字段名称");
         QTest::newRow("blank matching a nameless field first")
-            << json(R"j({"fields":[["",0,1,"uint8"],["b",1,1,"uint8"]]})j") << 1 << QStringLiteral("  ")
+            << objectFromJson(R"j({"fields":[["",0,1,"uint8"],["b",1,1,"uint8"]]})j") << 1 << QStringLiteral("  ")
             << QStringLiteral("字段名称已存在");
-        QTest::newRow("case differs") << json(twoFields) << 0 << QStringLiteral("B") << QString();
+        QTest::newRow("case differs") << objectFromJson(twoFields) << 0 << QStringLiteral("B") << QString();
     }
 
     void validatorRefusesInOrder()
@@ -183,7 +174,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, error);
         const QJsonArray fields = config.value("fields").toArray();
-        ReceiveFieldDialog dialog(config, index < 0 ? array(R"j(["field1",6,1,"uint8"])j") : fields.at(index).toArray(),
+        ReceiveFieldDialog dialog(config, index < 0 ? arrayFromJson(R"j(["field1",6,1,"uint8"])j") : fields.at(index).toArray(),
                                   index, false);
         dialog.nameEdit()->setText(name);
         QCOMPARE(dialog.check(), error.isEmpty());
@@ -192,7 +183,7 @@ private Q_SLOTS:
 
     void templateSendRulesFollowTheField()
     {
-        const QJsonObject config = json(templateFields);
+        const QJsonObject config = objectFromJson(templateFields);
         const QJsonArray speed = config.value("fields").toArray().at(0).toArray();
         {
             ReceiveFieldDialog dialog(config, speed, 0, true);
@@ -202,8 +193,8 @@ private Q_SLOTS:
             dialog.nameEdit()->setText(QStringLiteral("rate"));
             QVERIFY(dialog.check());
             const QJsonObject result = dialog.result();
-            QCOMPARE(result.value("sendDefaults").toObject(), json(R"j({"rate":"7"})j"));
-            QCOMPARE(result.value("sendRequiredFields").toArray(), array(R"j(["rate"])j"));
+            QCOMPARE(result.value("sendDefaults").toObject(), objectFromJson(R"j({"rate":"7"})j"));
+            QCOMPARE(result.value("sendRequiredFields").toArray(), arrayFromJson(R"j(["rate"])j"));
             QCOMPARE(result.value("fields").toArray().at(0).toArray().at(0).toString(), QStringLiteral("rate"));
         }
         {
@@ -218,22 +209,22 @@ private Q_SLOTS:
             ReceiveFieldDialog dialog(config, speed, 0, true);
             dialog.defaultEdit()->setText(QStringLiteral(" 5 "));
             QVERIFY(dialog.check());
-            QCOMPARE(dialog.result().value("sendDefaults").toObject(), json(R"j({"speed":" 5 "})j"));
+            QCOMPARE(dialog.result().value("sendDefaults").toObject(), objectFromJson(R"j({"speed":" 5 "})j"));
         }
         {
             // A new required field is appended after the others.
-            ReceiveFieldDialog dialog(config, array(R"j(["field1",3,1,"uint8"])j"), -1, true);
+            ReceiveFieldDialog dialog(config, arrayFromJson(R"j(["field1",3,1,"uint8"])j"), -1, true);
             QVERIFY(!dialog.requiredBox()->isChecked());
             dialog.requiredBox()->setChecked(true);
             QVERIFY(dialog.check());
-            QCOMPARE(dialog.result().value("sendRequiredFields").toArray(), array(R"j(["speed","field1"])j"));
+            QCOMPARE(dialog.result().value("sendRequiredFields").toArray(), arrayFromJson(R"j(["speed","field1"])j"));
             QCOMPARE(dialog.result().value("fields").toArray().size(), 3);
         }
     }
 
     void templateSendRuleProblemRefuses()
     {
-        const QJsonObject config = json(templateFields);
+        const QJsonObject config = objectFromJson(templateFields);
         ReceiveFieldDialog dialog(config, config.value("fields").toArray().at(1).toArray(), 1, true);
         dialog.defaultEdit()->setText(QStringLiteral("abc"));
         const QString problem =
@@ -245,7 +236,7 @@ private Q_SLOTS:
 
     void modalRunAppliesOrLeavesTheFormat()
     {
-        const QJsonObject config = json(twoFields);
+        const QJsonObject config = objectFromJson(twoFields);
         QWidget window;
         window.resize(800, 600);
         window.show();
@@ -254,7 +245,7 @@ private Q_SLOTS:
                 dialog->findChild<LumoraQt::LineEdit *>(QStringLiteral("receiveFieldName"))->setText("c");
                 QVERIFY(tmsl::test::cancelDialog(dialog));
             });
-            QVERIFY(!editField(config, array(R"j(["field1",6,1,"uint8"])j"), -1, false, &window));
+            QVERIFY(!editField(config, arrayFromJson(R"j(["field1",6,1,"uint8"])j"), -1, false, &window));
             QVERIFY(driver.answered());
         }
         {
@@ -267,12 +258,12 @@ private Q_SLOTS:
                 name->setText(QStringLiteral(" c "));
                 QVERIFY(tmsl::test::acceptDialog(dialog));
             });
-            const auto result = editField(config, array(R"j(["field1",6,1,"uint8"])j"), -1, false, &window);
+            const auto result = editField(config, arrayFromJson(R"j(["field1",6,1,"uint8"])j"), -1, false, &window);
             QVERIFY(driver.answered());
             QVERIFY(!driver.forcedClosed());
             QVERIFY(refusedFirst);
             QVERIFY(result);
-            QCOMPARE(result->value("fields").toArray().last().toArray(), array(R"j(["c",6,1,"uint8"])j"));
+            QCOMPARE(result->value("fields").toArray().last().toArray(), arrayFromJson(R"j(["c",6,1,"uint8"])j"));
             QCOMPARE(result->value("idleTimeout"), QJsonValue(50));
         }
     }
@@ -280,7 +271,7 @@ private Q_SLOTS:
     void englishTexts()
     {
         const tmsl::test::LanguageScope english(QStringLiteral("en_US"));
-        ReceiveFieldDialog dialog(json(twoFields), array(R"j(["a",0,2,"uint16","大端(BE)"])j"), 0, true);
+        ReceiveFieldDialog dialog(objectFromJson(twoFields), arrayFromJson(R"j(["a",0,2,"uint16","大端(BE)"])j"), 0, true);
         QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("Edit template field"));
         QCOMPARE(dialog.requiredBox()->text(), QStringLiteral("Required when sending"));
         QCOMPARE(dialog.defaultEdit()->placeholderText(), QStringLiteral("Optional"));

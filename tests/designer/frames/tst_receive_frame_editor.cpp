@@ -17,6 +17,7 @@
 #include "kit/view/item_views.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/language_scope.h"
 #include "widgets/frames/frame_bytes_view.h"
@@ -26,28 +27,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QSplitter>
 #include <QTest>
 
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using tmsl::test::ModalDialogDriver;
 
 namespace {
 
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
 const char *threeFields = R"j({"header":"AA55","footer":"55AA",
     "fields":[["a",0,1,"uint8"],["b",1,1,"uint8"],["c",2,1,"uint8"]]})j";
 
-const LinkParser::Format hexFormat(const char *config = threeFields)
+const LinkParser::Format receiveHexFormat(const char *config = threeFields)
 {
-    return {QStringLiteral("hex"), json(config)};
+    return {QStringLiteral("hex"), objectFromJson(config)};
 }
 
 const LinkParser::Format lineFormat()
@@ -70,23 +66,23 @@ std::unique_ptr<ReceiveFrameFormatDialog> editor(const LinkParser::Format &forma
 }
 
 template <typename Control>
-Control *control(const QWidget *dialog, const char *name)
+Control *editorControl(const QWidget *dialog, const char *name)
 {
     return dialog->findChild<Control *>(QString::fromLatin1(name));
 }
 
-QAbstractButton *button(const QWidget *dialog, const char *name)
+QAbstractButton *editorButton(const QWidget *dialog, const char *name)
 {
-    return control<QAbstractButton>(dialog, name);
+    return editorControl<QAbstractButton>(dialog, name);
 }
 
 // Whether the widget would show once its dialog is shown.
-bool shown(const QWidget *widget)
+bool isShown(const QWidget *widget)
 {
     return widget && !widget->isHidden();
 }
 
-QWidget *editorPicturePage(bool withValue)
+QWidget *receiveEditorPage(bool withValue)
 {
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
@@ -94,10 +90,10 @@ QWidget *editorPicturePage(bool withValue)
     FrameEditorOptions options;
     options.sample = QStringLiteral("AA 55 01 02 03 06 55 AA");
     auto *dialog = new ReceiveFrameFormatDialog(
-        hexFormat(R"j({"header":"AA55","footer":"55AA","checksum":"和校验","checksumStart":2,
+        receiveHexFormat(R"j({"header":"AA55","footer":"55AA","checksum":"和校验","checksumStart":2,
                        "fields":[["speed",0,2,"uint16","大端(BE)"],["mode",2,1,"uint8"]]})j"),
         QStringLiteral("编辑连接 串口1 的帧格式 · 该连接上的数据点、控件和曲线共用"),
-        withValue ? std::optional(numericBinding(json(R"j({"key":"speed"})j"))) : std::nullopt, options, page);
+        withValue ? std::optional(numericBinding(objectFromJson(R"j({"key":"speed"})j"))) : std::nullopt, options, page);
     dialog->hexPreview()->selectHexField(0);
     dialog->show();
     return page;
@@ -105,12 +101,12 @@ QWidget *editorPicturePage(bool withValue)
 
 QWidget *formatPicturePage()
 {
-    return editorPicturePage(false);
+    return receiveEditorPage(false);
 }
 
 QWidget *valuePicturePage()
 {
-    return editorPicturePage(true);
+    return receiveEditorPage(true);
 }
 
 } // namespace
@@ -146,25 +142,25 @@ private Q_SLOTS:
         QFETCH(QString, templateName);
         FrameEditorOptions options;
         options.templateName = templateName;
-        const auto dialog = editor(hexFormat(), withValue ? std::optional(numericBinding()) : std::nullopt, options);
+        const auto dialog = editor(receiveHexFormat(), withValue ? std::optional(numericBinding()) : std::nullopt, options);
         QCOMPARE(dialog->objectName(), QStringLiteral("receiveFrameFormatEditor"));
         QTEST(dialog->titleLabel()->text(), "title");
         QTEST(dialog->preferredSize(), "size");
         QTEST(dialog->acceptButton()->text(), "okText");
-        QTEST(button(dialog.get(), "addReceiveFrameField")->text(), "addText");
-        QCOMPARE(shown(dialog->nameEdit()), !templateName.isEmpty());
+        QTEST(editorButton(dialog.get(), "addReceiveFrameField")->text(), "addText");
+        QCOMPARE(isShown(dialog->nameEdit()), !templateName.isEmpty());
         QCOMPARE(dialog->nameEdit()->text(), templateName);
         QCOMPARE(dialog->tabs() != nullptr, withValue);
         QCOMPARE(dialog->valueForm() != nullptr, withValue);
-        QCOMPARE(control<QLabel>(dialog.get(), "receiveFrameSubtitle")->text(),
+        QCOMPARE(editorControl<QLabel>(dialog.get(), "receiveFrameSubtitle")->text(),
                  QStringLiteral("编辑连接 串口1 的帧格式"));
         QCOMPARE(dialog->splitter()->objectName(), QStringLiteral("receiveEditorPanes"));
         QCOMPARE(dialog->modeBox()->objectName(), QStringLiteral("receiveFrameMode"));
         QCOMPARE(dialog->mode(), QStringLiteral("hex"));
         QVERIFY(dialog->errorLabel()->isHidden());
         // The framing page of the other mode exists but stays hidden.
-        QVERIFY(shown(dialog->framingPage(QStringLiteral("hex"))));
-        QVERIFY(!shown(dialog->framingPage(QStringLiteral("line"))));
+        QVERIFY(isShown(dialog->framingPage(QStringLiteral("hex"))));
+        QVERIFY(!isShown(dialog->framingPage(QStringLiteral("line"))));
         QVERIFY(dialog->framingRow(QStringLiteral("hex"), QStringLiteral("header")));
         QCOMPARE(dialog->framingRow(QStringLiteral("hex"), QStringLiteral("header"))->objectName(),
                  QStringLiteral("receiveFrame_header"));
@@ -178,8 +174,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->mode(), QStringLiteral("line"));
         QCOMPARE(dialog->currentPreview(), dialog->textPreview());
         QVERIFY(dialog->hintLabel()->isHidden());
-        QVERIFY(!shown(button(dialog.get(), "addReceiveFrameField")));
-        QVERIFY(!shown(button(dialog.get(), "generateReceiveSample")));
+        QVERIFY(!isShown(editorButton(dialog.get(), "addReceiveFrameField")));
+        QVERIFY(!isShown(editorButton(dialog.get(), "generateReceiveSample")));
 
         auto *separator =
             qobject_cast<QLineEdit *>(dialog->framingRow(QStringLiteral("line"), QStringLiteral("separator")));
@@ -187,11 +183,11 @@ private Q_SLOTS:
         separator->setText(QStringLiteral(";"));
         selectValue(dialog->modeBox(), QStringLiteral("hex"));
         QCOMPARE(dialog->currentPreview(), dialog->hexPreview());
-        QVERIFY(shown(dialog->framingPage(QStringLiteral("hex"))));
-        QVERIFY(!shown(dialog->framingPage(QStringLiteral("line"))));
-        QVERIFY(shown(dialog->hintLabel()));
-        QVERIFY(shown(button(dialog.get(), "addReceiveFrameField")));
-        QVERIFY(shown(button(dialog.get(), "generateReceiveSample")));
+        QVERIFY(isShown(dialog->framingPage(QStringLiteral("hex"))));
+        QVERIFY(!isShown(dialog->framingPage(QStringLiteral("line"))));
+        QVERIFY(isShown(dialog->hintLabel()));
+        QVERIFY(isShown(editorButton(dialog.get(), "addReceiveFrameField")));
+        QVERIFY(isShown(editorButton(dialog.get(), "generateReceiveSample")));
         qobject_cast<QLineEdit *>(dialog->framingRow(QStringLiteral("hex"), QStringLiteral("header")))
             ->setText(QStringLiteral("BB"));
         QCOMPARE(dialog->edit().format.parser, QStringLiteral("hex"));
@@ -205,12 +201,12 @@ private Q_SLOTS:
 
     void otherParsersOpenAndReturnAsLine()
     {
-        const auto dialog = editor({QStringLiteral("modbus_rtu"), json(R"j({"separator":"|"})j")});
+        const auto dialog = editor({QStringLiteral("modbus_rtu"), objectFromJson(R"j({"separator":"|"})j")});
         QCOMPARE(dialog->mode(), QStringLiteral("line"));
-        QCOMPARE(dialog->textConfig(), json(R"j({"separator":"|"})j"));
+        QCOMPARE(dialog->textConfig(), objectFromJson(R"j({"separator":"|"})j"));
         QCOMPARE(dialog->hexConfig(), QJsonObject());
         QCOMPARE(dialog->edit().format.parser, QStringLiteral("line"));
-        QCOMPARE(dialog->edit().format.config, json(R"j({"separator":"|"})j"));
+        QCOMPARE(dialog->edit().format.config, objectFromJson(R"j({"separator":"|"})j"));
     }
 
     void lockModeDisablesTheModeBox()
@@ -218,10 +214,10 @@ private Q_SLOTS:
         FrameEditorOptions options;
         options.templateName = QStringLiteral("模板A");
         options.lockMode = true;
-        const auto dialog = editor(hexFormat(), std::nullopt, options);
+        const auto dialog = editor(receiveHexFormat(), std::nullopt, options);
         QVERIFY(!dialog->modeBox()->isEnabled());
         QCOMPARE(dialog->mode(), QStringLiteral("hex"));
-        QVERIFY(editor(hexFormat())->modeBox()->isEnabled());
+        QVERIFY(editor(receiveHexFormat())->modeBox()->isEnabled());
     }
 
     void sampleComesBackAsShown_data()
@@ -245,7 +241,7 @@ private Q_SLOTS:
         QFETCH(QString, sample);
         FrameEditorOptions options;
         options.sample = sample;
-        const auto dialog = editor({parser, parser == QStringLiteral("hex") ? json(threeFields) : QJsonObject()},
+        const auto dialog = editor({parser, parser == QStringLiteral("hex") ? objectFromJson(threeFields) : QJsonObject()},
                                    std::nullopt, options);
         QTEST(dialog->edit().sample, "returned");
     }
@@ -254,11 +250,11 @@ private Q_SLOTS:
     {
         FrameEditorOptions options;
         options.sample = QStringLiteral("AA 55 01 02 03 55 AA");
-        const auto dialog = editor(hexFormat(), numericBinding(), options);
+        const auto dialog = editor(receiveHexFormat(), numericBinding(), options);
         dialog->tabs()->setCurrentItem(QStringLiteral("format"));
         QCOMPARE(dialog->trackedSample(), options.sample);
-        QVERIFY(shown(button(dialog.get(), "generateReceiveSample")));
-        button(dialog.get(), "generateReceiveSample")->click();
+        QVERIFY(isShown(editorButton(dialog.get(), "generateReceiveSample")));
+        editorButton(dialog.get(), "generateReceiveSample")->click();
         QCOMPARE(dialog->trackedSample(), QString());
         QCOMPARE(dialog->edit().sample, QString());
     }
@@ -267,8 +263,8 @@ private Q_SLOTS:
     {
         FrameEditorOptions options;
         options.sample = QStringLiteral("AA 55 01 02 03 04 55 AA");
-        const auto dialog = editor(hexFormat(), std::nullopt, options);
-        QAbstractButton *useByte = button(dialog.get(), "useSampleMatchByte");
+        const auto dialog = editor(receiveHexFormat(), std::nullopt, options);
+        QAbstractButton *useByte = editorButton(dialog.get(), "useSampleMatchByte");
         QVERIFY(!useByte->isEnabled());
         Q_EMIT dialog->hexPreview()->bytesView()->byteClicked(5);
         QCOMPARE(dialog->hexPreview()->selectedSampleByteIndex(), 5);
@@ -280,14 +276,14 @@ private Q_SLOTS:
             qobject_cast<QSpinBox *>(dialog->framingRow(QStringLiteral("hex"), QStringLiteral("matchOffset")))->value(),
             5);
         // The command byte row shows its offset row now.
-        QVERIFY(shown(dialog->framingRow(QStringLiteral("hex"), QStringLiteral("matchOffset"))));
+        QVERIFY(isShown(dialog->framingRow(QStringLiteral("hex"), QStringLiteral("matchOffset"))));
     }
 
     void generatedSampleOffersNoByte()
     {
-        const auto dialog = editor(hexFormat());
+        const auto dialog = editor(receiveHexFormat());
         Q_EMIT dialog->hexPreview()->bytesView()->byteClicked(3);
-        QVERIFY(!button(dialog.get(), "useSampleMatchByte")->isEnabled());
+        QVERIFY(!editorButton(dialog.get(), "useSampleMatchByte")->isEnabled());
         dialog->useSelectedByte();
         QVERIFY(!dialog->hexConfig().contains("matchBytes"));
     }
@@ -300,13 +296,13 @@ private Q_SLOTS:
             confirmed = origins;
             return true;
         };
-        const auto dialog = editor(hexFormat(), std::nullopt, options);
+        const auto dialog = editor(receiveHexFormat(), std::nullopt, options);
         QCOMPARE(dialog->fieldOrigins(), (QList<qint64>{0, 1, 2}));
-        QVERIFY(!button(dialog.get(), "deleteReceiveFrameField")->isEnabled());
+        QVERIFY(!editorButton(dialog.get(), "deleteReceiveFrameField")->isEnabled());
         dialog->hexPreview()->selectHexField(0);
-        QVERIFY(button(dialog.get(), "deleteReceiveFrameField")->isEnabled());
-        QVERIFY(button(dialog.get(), "editReceiveFrameField")->isEnabled());
-        button(dialog.get(), "deleteReceiveFrameField")->click();
+        QVERIFY(editorButton(dialog.get(), "deleteReceiveFrameField")->isEnabled());
+        QVERIFY(editorButton(dialog.get(), "editReceiveFrameField")->isEnabled());
+        editorButton(dialog.get(), "deleteReceiveFrameField")->click();
         QCOMPARE(dialog->fieldOrigins(), (QList<qint64>{1, 2}));
 
         // The field dialog covers the editor's window, so the editor is up as for a user.
@@ -349,7 +345,7 @@ private Q_SLOTS:
         QFETCH(int, picked);
         FrameEditorOptions options;
         options.sample = QStringLiteral("AA 55 01 02 03 04 05 55 AA");
-        const auto dialog = editor(hexFormat(), std::nullopt, options);
+        const auto dialog = editor(receiveHexFormat(), std::nullopt, options);
         dialog->show();
         if (picked >= 0)
             Q_EMIT dialog->hexPreview()->bytesView()->byteClicked(picked);
@@ -358,7 +354,7 @@ private Q_SLOTS:
             proposed = tmsl::test::dialogControl<QSpinBox>(field, QStringLiteral("receiveFieldOffset"))->value();
             tmsl::test::cancelDialog(field);
         });
-        button(dialog.get(), "addReceiveFrameField")->click();
+        editorButton(dialog.get(), "addReceiveFrameField")->click();
         QVERIFY(driver.answered());
         QTEST(proposed, "offset");
     }
@@ -367,12 +363,12 @@ private Q_SLOTS:
     {
         FrameEditorOptions options;
         options.confirm = [](const LinkParser::Format &, const QList<qint64> &, QWidget *) { return true; };
-        const auto dialog = editor(hexFormat(), std::nullopt, options);
+        const auto dialog = editor(receiveHexFormat(), std::nullopt, options);
         dialog->show();
         ModalDialogDriver driver([](QDialog *field) { tmsl::test::cancelDialog(field); });
         dialog->editFieldAt(-1);
         QVERIFY(driver.answered());
-        QCOMPARE(dialog->hexConfig(), json(threeFields));
+        QCOMPARE(dialog->hexConfig(), objectFromJson(threeFields));
         QCOMPARE(dialog->fieldOrigins(), (QList<qint64>{0, 1, 2}));
     }
 
@@ -381,13 +377,13 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("config");
         QTest::addColumn<QJsonObject>("after");
 
-        QTest::newRow("only rules go") << json(R"j({"header":"AA55","footer":"55AA","fields":[["a",0,1,"uint8"]],
+        QTest::newRow("only rules go") << objectFromJson(R"j({"header":"AA55","footer":"55AA","fields":[["a",0,1,"uint8"]],
                                                    "sendDefaults":{"a":"1"},"sendRequiredFields":["a"]})j")
-                                       << json(R"j({"header":"AA55","footer":"55AA","fields":[]})j");
-        QTest::newRow("listed twice") << json(R"j({"header":"AA55","footer":"55AA",
+                                       << objectFromJson(R"j({"header":"AA55","footer":"55AA","fields":[]})j");
+        QTest::newRow("listed twice") << objectFromJson(R"j({"header":"AA55","footer":"55AA",
                                                   "fields":[["a",0,1,"uint8"],["b",1,1,"uint8"]],
                                                   "sendDefaults":{"a":"1","b":"2"},"sendRequiredFields":["a","b","a"]})j")
-                                      << json(R"j({"header":"AA55","footer":"55AA","fields":[["b",1,1,"uint8"]],
+                                      << objectFromJson(R"j({"header":"AA55","footer":"55AA","fields":[["b",1,1,"uint8"]],
                                                   "sendDefaults":{"b":"2"},"sendRequiredFields":["b"]})j");
     }
 
@@ -405,7 +401,7 @@ private Q_SLOTS:
 
     void renamedFieldKeepsTheValueFormOnIt()
     {
-        const auto dialog = editor(hexFormat(), numericBinding(json(R"j({"key":"b"})j")));
+        const auto dialog = editor(receiveHexFormat(), numericBinding(objectFromJson(R"j({"key":"b"})j")));
         dialog->tabs()->setCurrentItem(QStringLiteral("format"));
         dialog->hexPreview()->selectHexField(1);
         dialog->show();
@@ -414,13 +410,13 @@ private Q_SLOTS:
                 ->setText(QStringLiteral("speed"));
             tmsl::test::acceptDialog(field);
         });
-        button(dialog.get(), "editReceiveFrameField")->click();
+        editorButton(dialog.get(), "editReceiveFrameField")->click();
         QVERIFY(driver.answered());
         QCOMPARE(dialog->hexConfig().value("fields").toArray().at(1).toArray().at(0).toString(),
                  QStringLiteral("speed"));
-        QCOMPARE(control<LumoraQt::EditableComboBox>(dialog->valueForm(), "receiveValueField")->text(),
+        QCOMPARE(editorControl<LumoraQt::EditableComboBox>(dialog->valueForm(), "receiveValueField")->text(),
                  QStringLiteral("speed"));
-        QCOMPARE(dialog->edit().valueChanges, json(R"j({"key":"speed"})j"));
+        QCOMPARE(dialog->edit().valueChanges, objectFromJson(R"j({"key":"speed"})j"));
         QCOMPARE(dialog->hexPreview()->selectedHexField(), 1);
     }
 
@@ -429,7 +425,7 @@ private Q_SLOTS:
         FrameEditorOptions options;
         options.templateName = QStringLiteral("模板A");
         options.confirm = [](const LinkParser::Format &, const QList<qint64> &, QWidget *) { return true; };
-        const auto dialog = editor(hexFormat(R"j({"header":"AA55","footer":"55AA",
+        const auto dialog = editor(receiveHexFormat(R"j({"header":"AA55","footer":"55AA",
             "fields":[["speed",0,2,"uint16","大端(BE)"],["mode",2,1,"uint8"]],
             "sendDefaults":{"speed":"7"},"sendRequiredFields":["speed"]})j"),
                                    std::nullopt, options);
@@ -440,9 +436,9 @@ private Q_SLOTS:
                 ->setText(QStringLiteral("rpm"));
             tmsl::test::acceptDialog(field);
         });
-        button(dialog.get(), "editReceiveFrameField")->click();
+        editorButton(dialog.get(), "editReceiveFrameField")->click();
         QVERIFY(driver.answered());
-        QCOMPARE(dialog->hexConfig().value("sendDefaults").toObject(), json(R"j({"rpm":"7"})j"));
+        QCOMPARE(dialog->hexConfig().value("sendDefaults").toObject(), objectFromJson(R"j({"rpm":"7"})j"));
         QCOMPARE(dialog->hexConfig().value("sendRequiredFields").toArray(), QJsonArray{QStringLiteral("rpm")});
         // An edit keeps where the field came from.
         QCOMPARE(dialog->fieldOrigins(), (QList<qint64>{0, 1}));
@@ -451,7 +447,7 @@ private Q_SLOTS:
 
     void valueSettingsOpenOnTheValueTab()
     {
-        const auto dialog = editor(hexFormat(), numericBinding(json(R"j({"key":"b"})j")));
+        const auto dialog = editor(receiveHexFormat(), numericBinding(objectFromJson(R"j({"key":"b"})j")));
         // Opened at the bound field.
         QCOMPARE(dialog->hexPreview()->selectedHexField(), 1);
         QCOMPARE(dialog->tabs()->objectName(), QStringLiteral("receiveEditorTabs"));
@@ -461,10 +457,10 @@ private Q_SLOTS:
         QVERIFY(dialog->valueTabShown());
         for (const char *name :
              {"addReceiveFrameField", "editReceiveFrameField", "deleteReceiveFrameField", "useSampleMatchByte"})
-            QVERIFY2(!shown(button(dialog.get(), name)), name);
-        QVERIFY(shown(button(dialog.get(), "applyReceiveField")));
+            QVERIFY2(!isShown(editorButton(dialog.get(), name)), name);
+        QVERIFY(isShown(editorButton(dialog.get(), "applyReceiveField")));
         // The value form offers the HEX format's fields.
-        auto *field = control<LumoraQt::EditableComboBox>(dialog->valueForm(), "receiveValueField");
+        auto *field = editorControl<LumoraQt::EditableComboBox>(dialog->valueForm(), "receiveValueField");
         QCOMPARE(field->count(), 3);
         QCOMPARE(field->itemText(2), QStringLiteral("c"));
 
@@ -472,23 +468,23 @@ private Q_SLOTS:
         QVERIFY(!dialog->valueTabShown());
         for (const char *name :
              {"addReceiveFrameField", "editReceiveFrameField", "deleteReceiveFrameField", "useSampleMatchByte"})
-            QVERIFY2(shown(button(dialog.get(), name)), name);
-        QVERIFY(!shown(button(dialog.get(), "applyReceiveField")));
+            QVERIFY2(isShown(editorButton(dialog.get(), name)), name);
+        QVERIFY(!isShown(editorButton(dialog.get(), "applyReceiveField")));
     }
 
     void manualBytesOnATextFormatUseTheRawHexPreview()
     {
         const auto dialog = editor(lineFormat(), numericBinding());
         QCOMPARE(dialog->currentPreview(), dialog->textPreview());
-        QVERIFY(!shown(button(dialog.get(), "generateReceiveSample")));
-        selectValue(control<LumoraQt::ComboBox>(dialog->valueForm(), "receiveValueMode"),
+        QVERIFY(!isShown(editorButton(dialog.get(), "generateReceiveSample")));
+        selectValue(editorControl<LumoraQt::ComboBox>(dialog->valueForm(), "receiveValueMode"),
                     QStringLiteral("HEX字节提取"));
         QCOMPARE(dialog->currentPreview(), dialog->hexPreview());
-        QVERIFY(shown(button(dialog.get(), "generateReceiveSample")));
-        QVERIFY(!shown(button(dialog.get(), "addReceiveFrameField")));
+        QVERIFY(isShown(editorButton(dialog.get(), "generateReceiveSample")));
+        QVERIFY(!isShown(editorButton(dialog.get(), "addReceiveFrameField")));
         dialog->tabs()->setCurrentItem(QStringLiteral("format"));
         QCOMPARE(dialog->currentPreview(), dialog->textPreview());
-        QVERIFY(!shown(button(dialog.get(), "generateReceiveSample")));
+        QVERIFY(!isShown(editorButton(dialog.get(), "generateReceiveSample")));
     }
 
     void sampleEditsOnTheValueTabAreNotTracked()
@@ -506,7 +502,7 @@ private Q_SLOTS:
     void selectedFieldBecomesTheBindingField()
     {
         const auto dialog = editor(lineFormat(), numericBinding());
-        QAbstractButton *use = button(dialog.get(), "applyReceiveField");
+        QAbstractButton *use = editorButton(dialog.get(), "applyReceiveField");
         QVERIFY(!use->isEnabled());
         LumoraQt::TableWidget *table = dialog->textPreview()->fieldsTable();
         int rpmRow = -1;
@@ -518,7 +514,7 @@ private Q_SLOTS:
         table->setCurrentCell(rpmRow, 0);
         QVERIFY(use->isEnabled());
         use->click();
-        QCOMPARE(dialog->edit().valueChanges, json(R"j({"key":"rpm"})j"));
+        QCOMPARE(dialog->edit().valueChanges, objectFromJson(R"j({"key":"rpm"})j"));
     }
 
     void validationChainInOrder_data()
@@ -534,19 +530,19 @@ private Q_SLOTS:
         const QString hex = QStringLiteral("hex");
         const QString line = QStringLiteral("line");
         const QString nameProblem = QStringLiteral("帧格式模板的名称不能为空或重复");
-        const QJsonObject badHeader = json(R"j({"header":"ZZ","footer":"55AA"})j");
+        const QJsonObject badHeader = objectFromJson(R"j({"header":"ZZ","footer":"55AA"})j");
         QString parserProblem;
         QVERIFY(!createParser(hex, badHeader, &parserProblem));
-        QJsonObject unknownRequired = json(threeFields);
+        QJsonObject unknownRequired = objectFromJson(threeFields);
         unknownRequired.insert("sendRequiredFields", QJsonArray{QStringLiteral("zz")});
         const QString rulesProblem = FrameTemplates::sendFieldRulesProblem({hex, unknownRequired});
         QVERIFY(!rulesProblem.isEmpty());
-        const QJsonObject manual = json(R"j({"parseMode":"HEX字节提取"})j");
+        const QJsonObject manual = objectFromJson(R"j({"parseMode":"HEX字节提取"})j");
         const QJsonObject noBinding;
 
         QTest::newRow("blank name before a bad parser")
             << hex << badHeader << QStringLiteral("   ") << noBinding << QString() << QString() << nameProblem;
-        QTest::newRow("name of another template") << hex << json(threeFields) << QStringLiteral("Alpha") << noBinding
+        QTest::newRow("name of another template") << hex << objectFromJson(threeFields) << QStringLiteral("Alpha") << noBinding
                                                   << QString() << QString() << nameProblem;
         QTest::newRow("case differs, parser refuses")
             << hex << badHeader << QStringLiteral("alpha") << noBinding << QString() << QString() << parserProblem;
@@ -559,9 +555,9 @@ private Q_SLOTS:
         QTest::newRow("typed header HEX")
             << line << QJsonObject() << QString() << manual << QStringLiteral("AA 55") << QString() << QString();
         QTest::newRow("stored header untouched")
-            << line << QJsonObject() << QString() << json(R"j({"parseMode":"HEX字节提取","frameHeader":"GG"})j")
+            << line << QJsonObject() << QString() << objectFromJson(R"j({"parseMode":"HEX字节提取","frameHeader":"GG"})j")
             << QString() << QString() << QString();
-        QTest::newRow("extra check last") << hex << json(threeFields) << QStringLiteral("Gamma") << noBinding
+        QTest::newRow("extra check last") << hex << objectFromJson(threeFields) << QStringLiteral("Gamma") << noBinding
                                           << QString() << QStringLiteral("外部拒绝") << QStringLiteral("外部拒绝");
         QTest::newRow("extra check not reached")
             << hex << badHeader << QString() << noBinding << QString() << QStringLiteral("外部拒绝") << parserProblem;
@@ -589,10 +585,10 @@ private Q_SLOTS:
         const auto dialog = editor({parser, config},
                                    binding.isEmpty() ? std::nullopt : std::optional(numericBinding(binding)), options);
         if (!typedHeader.isEmpty())
-            control<QLineEdit>(dialog->valueForm(), "receiveValueHeader")->setText(typedHeader);
+            editorControl<QLineEdit>(dialog->valueForm(), "receiveValueHeader")->setText(typedHeader);
         QCOMPARE(dialog->check(), problem.isEmpty());
         QCOMPARE(dialog->errorLabel()->text(), problem);
-        QCOMPARE(shown(dialog->errorLabel()), !problem.isEmpty());
+        QCOMPARE(isShown(dialog->errorLabel()), !problem.isEmpty());
         QCOMPARE(confirmAsked, problem.isEmpty());
         // The next refresh hides the problem again.
         dialog->refresh(false);
@@ -611,10 +607,10 @@ private Q_SLOTS:
             parentSeen = parent;
             return answer;
         };
-        const auto dialog = editor(hexFormat(), std::nullopt, options);
+        const auto dialog = editor(receiveHexFormat(), std::nullopt, options);
         QVERIFY(!dialog->check());
         QVERIFY(dialog->errorLabel()->isHidden());
-        QCOMPARE(seen, hexFormat());
+        QCOMPARE(seen, receiveHexFormat());
         QCOMPARE(parentSeen, dialog.get());
         answer = true;
         QVERIFY(dialog->check());
@@ -638,24 +634,24 @@ private Q_SLOTS:
             tmsl::test::acceptDialog(dialog);
         });
         const std::optional<ReceiveFrameEdit> edit =
-            editReceiveFrameFormat(hexFormat(), QStringLiteral("编辑模板"), std::nullopt, &window, options);
+            editReceiveFrameFormat(receiveHexFormat(), QStringLiteral("编辑模板"), std::nullopt, &window, options);
         QVERIFY(driver.answered());
         QVERIFY(!driver.forcedClosed());
         QVERIFY(refusedStayedOpen);
         QVERIFY(edit);
         QCOMPARE(edit->templateName, QStringLiteral("模板C"));
-        QCOMPARE(edit->format, hexFormat());
+        QCOMPARE(edit->format, receiveHexFormat());
         QCOMPARE(edit->valueChanges, QJsonObject());
         QCOMPARE(edit->sample, QString());
 
         ModalDialogDriver cancelling([](QDialog *dialog) { tmsl::test::cancelDialog(dialog); });
-        QVERIFY(!editReceiveFrameFormat(hexFormat(), QString(), numericBinding(), &window, {}));
+        QVERIFY(!editReceiveFrameFormat(receiveHexFormat(), QString(), numericBinding(), &window, {}));
         QVERIFY(cancelling.answered());
     }
 
     void splitterStacksThePanesWhenNarrow()
     {
-        const auto dialog = editor(hexFormat());
+        const auto dialog = editor(receiveHexFormat());
         dialog->show();
         QSplitter *splitter = dialog->splitter();
         // Side by side first, whatever size the offscreen screen gave the dialog.
@@ -688,21 +684,21 @@ private Q_SLOTS:
         FrameEditorOptions options;
         options.templateName = QStringLiteral("模板A");
         options.otherNames = {QStringLiteral("模板A")};
-        const auto dialog = editor(hexFormat(), numericBinding(), options);
+        const auto dialog = editor(receiveHexFormat(), numericBinding(), options);
         QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Visual receive and value"));
         QCOMPARE(dialog->acceptButton()->text(), QStringLiteral("Apply"));
         QCOMPARE(dialog->tabs()->item(QStringLiteral("binding"))->text(), QStringLiteral("Current value"));
         QCOMPARE(dialog->tabs()->item(QStringLiteral("format"))->text(), QStringLiteral("Frame format"));
-        QCOMPARE(button(dialog.get(), "addReceiveFrameField")->text(), QStringLiteral("Add template field"));
-        QCOMPARE(button(dialog.get(), "useSampleMatchByte")->text(), QStringLiteral("Use selected byte as identifier"));
+        QCOMPARE(editorButton(dialog.get(), "addReceiveFrameField")->text(), QStringLiteral("Add template field"));
+        QCOMPARE(editorButton(dialog.get(), "useSampleMatchByte")->text(), QStringLiteral("Use selected byte as identifier"));
         QCOMPARE(dialog->modeBox()->itemText(0), QStringLiteral("Text / JSON"));
         QCOMPARE(dialog->modeBox()->itemText(1), QStringLiteral("HEX"));
         QVERIFY(!dialog->check());
         QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("Enter a unique frame template name"));
-        QCOMPARE(editor(hexFormat())->titleLabel()->text(), QStringLiteral("Visual receive frame format"));
+        QCOMPARE(editor(receiveHexFormat())->titleLabel()->text(), QStringLiteral("Visual receive frame format"));
         FrameEditorOptions plainTemplate;
         plainTemplate.templateName = QStringLiteral("模板A");
-        QCOMPARE(editor(hexFormat(), std::nullopt, plainTemplate)->titleLabel()->text(),
+        QCOMPARE(editor(receiveHexFormat(), std::nullopt, plainTemplate)->titleLabel()->text(),
                  QStringLiteral("Visual frame format template"));
     }
 

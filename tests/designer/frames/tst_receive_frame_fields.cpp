@@ -95,7 +95,7 @@ const QStringList hexRowKeys = {"header",      "footer",       "matchBytes",   "
                                 "maxFrameLength", "idleTimeout", "checksum",     "checksumStart", "checksumEndian"};
 
 // The keys left visible after the last call for each key.
-QStringList visibleKeys(const LinkParser::Format &format, QSet<QString> *calledKeys = nullptr)
+QStringList shownFieldKeys(const LinkParser::Format &format, QSet<QString> *calledKeys = nullptr)
 {
     QMap<QString, bool> visible;
     updateReceiveFrameFields(format, [&](const QString &key, bool shown) { visible.insert(key, shown); });
@@ -478,7 +478,7 @@ private Q_SLOTS:
         QCOMPARE(rows.editor<LumoraQt::ComboBox>("lengthMode")->currentIndex(), 1);
         QCOMPARE(rows.editor<LumoraQt::SpinBox>("fixedLength")->value(), 10);
         QCOMPARE(rows.editor<LumoraQt::SpinBox>("lengthOffset")->value(), 2);
-        const QStringList shown = visibleKeys({QStringLiteral("hex"), stored});
+        const QStringList shown = shownFieldKeys({QStringLiteral("hex"), stored});
         QVERIFY(shown.contains("fixedLength"));
         for (const char *hidden : {"lengthOffset", "lengthSize", "lengthEndian", "lengthCovers", "maxFrameLength"})
             QVERIFY2(!shown.contains(QLatin1StringView(hidden)), hidden);
@@ -545,7 +545,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, config);
         QFETCH(QStringList, visible);
         QSet<QString> called;
-        QCOMPARE(sorted(visibleKeys({parser, config}, &called)), sorted(visible));
+        QCOMPARE(sorted(shownFieldKeys({parser, config}, &called)), sorted(visible));
         QCOMPARE(called.size(), 20);
     }
 

@@ -11,7 +11,9 @@
 #include "kit/theme.h"
 #include "kit/toggle/check_box.h"
 #include "runtime/app_dialog.h"
+#include "tests/designer/support/combo_items.h"
 #include "tests/designer/support/modal_dialog_driver.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/language_scope.h"
 
@@ -22,7 +24,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTableWidget>
@@ -30,18 +31,10 @@
 #include <QTimer>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using tmsl::test::ModalDialogDriver;
 
 namespace {
-
-QJsonObject choiceJson(const char *text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qFatal("fixture: %s", qPrintable(error.errorString()));
-    return object;
-}
 
 const char *const kChoiceTemplates = R"J({
   "h1": {"name": "Boiler", "parser": "hex", "parserConfig": {"header": "A1", "fields": [["temp", 0, 2, "uint16", "大端(BE)"]]}},
@@ -49,26 +42,18 @@ const char *const kChoiceTemplates = R"J({
   "t1": {"name": "Console", "parser": "line", "parserConfig": {}}
 })J";
 
-QStringList comboTexts(LumoraQt::ComboBox &box)
-{
-    QStringList texts;
-    for (int i = 0; i < box.count(); ++i)
-        texts.append(box.itemText(i));
-    return texts;
-}
-
 // The project of the switch review: the default receive template Boiler, card tcp1 inheriting it,
 // card tcp2 with its own template, and a label reading temp from tcp1.
 Project switchProject()
 {
-    Project project = Project::fromTrustedJson(choiceJson(R"J({
+    Project project = Project::fromTrustedJson(objectFromJson(R"J({
       "widgets": [
         {"id": "tcp1", "type": "TcpConfigCard", "properties": {}},
         {"id": "tcp2", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateId": "h1"}},
         {"id": "lbl", "type": "Label", "properties": {"text": "温度"},
          "binding": {"parseMode": "键值匹配", "key": "temp", "sourceCardId": "tcp1"}}
       ]})J"));
-    project.frameTemplates = choiceJson(kChoiceTemplates);
+    project.frameTemplates = objectFromJson(kChoiceTemplates);
     project.serial.insert("receiveFrameTemplateId", "h1");
     return project;
 }
@@ -81,15 +66,15 @@ class ReceiveTemplateChoiceTest : public QObject {
 private Q_SLOTS:
     void fillListsTemplatesByNameAfterTheLeadingEntry()
     {
-        const QJsonObject templates = choiceJson(kChoiceTemplates);
+        const QJsonObject templates = objectFromJson(kChoiceTemplates);
         LumoraQt::ComboBox box;
         fillFrameTemplates(&box, templates, "unknown", "添加 HEX 帧模板…", u"hex");
-        QCOMPARE(comboTexts(box), (QStringList{"添加 HEX 帧模板…", "Boiler", "Pump"}));
+        QCOMPARE(itemTexts(&box), (QStringList{"添加 HEX 帧模板…", "Boiler", "Pump"}));
         QCOMPARE(box.currentIndex(), 0);
         QCOMPARE(box.itemData(0).toString(), QString());
 
         fillFrameTemplates(&box, templates, "t1", "无", {});
-        QCOMPARE(comboTexts(box), (QStringList{"无", "Boiler · HEX", "Console · 文本 / JSON", "Pump · HEX"}));
+        QCOMPARE(itemTexts(&box), (QStringList{"无", "Boiler · HEX", "Console · 文本 / JSON", "Pump · HEX"}));
         QCOMPARE(box.itemData(box.currentIndex()).toString(), QStringLiteral("t1"));
     }
 
@@ -116,9 +101,9 @@ private Q_SLOTS:
         QFETCH(QString, earlierParser);
         QFETCH(QString, currentId);
         QFETCH(QString, parser);
-        const QJsonObject templates = choiceJson(kChoiceTemplates);
+        const QJsonObject templates = objectFromJson(kChoiceTemplates);
         QJsonObject earlierTemplates = templates;
-        earlierTemplates.insert("x9", choiceJson(R"J({"name": "Extra", "parser": "line", "parserConfig": {}})J"));
+        earlierTemplates.insert("x9", objectFromJson(R"J({"name": "Extra", "parser": "line", "parserConfig": {}})J"));
 
         LumoraQt::ComboBox refilled;
         fillFrameTemplates(&refilled, earlierTemplates, earlierCurrent, "之前", earlierParser);
@@ -130,7 +115,7 @@ private Q_SLOTS:
         fresh.ensurePolished();
         fillFrameTemplates(&fresh, templates, currentId, "独立配置", parser);
 
-        QCOMPARE(comboTexts(refilled), comboTexts(fresh));
+        QCOMPARE(itemTexts(&refilled), itemTexts(&fresh));
         for (int index = 0; index < fresh.count(); ++index) {
             QCOMPARE(refilled.itemData(index), fresh.itemData(index));
             QCOMPARE(refilled.itemIcon(index).isNull(), fresh.itemIcon(index).isNull());
@@ -202,7 +187,7 @@ private Q_SLOTS:
             preferredHeight = static_cast<AppDialog *>(dialog)->preferredSize().height();
             tmsl::test::cancelDialog(dialog);
         });
-        editReceiveTemplateSelection(choiceJson(kChoiceTemplates), {}, nullptr, {}, {});
+        editReceiveTemplateSelection(objectFromJson(kChoiceTemplates), {}, nullptr, {}, {});
         QVERIFY(driver.answered());
         QCOMPARE(scrollRange, 0);
         QVERIFY(preferredHeight >= 272 && preferredHeight <= 500);
@@ -248,7 +233,7 @@ private Q_SLOTS:
         QFETCH(QString, connectionLabel);
         QFETCH(QStringList, ticked);
         QFETCH(QString, problem);
-        const QJsonObject templates = choiceJson(kChoiceTemplates);
+        const QJsonObject templates = objectFromJson(kChoiceTemplates);
         std::optional<QList<QString>> accepted;
         QString shownProblem;
         QString title;
@@ -289,7 +274,7 @@ private Q_SLOTS:
             stayed = dialog->isVisible();
             tmsl::test::cancelDialog(dialog);
         });
-        editReceiveTemplateSelection(choiceJson(kChoiceTemplates), {"h1", "h2"}, nullptr, [&](const QList<QString> &) {
+        editReceiveTemplateSelection(objectFromJson(kChoiceTemplates), {"h1", "h2"}, nullptr, [&](const QList<QString> &) {
             ++asked;
             return false;
         }, {});
@@ -400,7 +385,7 @@ private Q_SLOTS:
                 dialog->grab().save(path);
                 tmsl::test::cancelDialog(dialog);
             });
-            editReceiveTemplateSelection(choiceJson(kChoiceTemplates), {"h1"}, nullptr, {}, {});
+            editReceiveTemplateSelection(objectFromJson(kChoiceTemplates), {"h1"}, nullptr, {}, {});
             QVERIFY(QFile::exists(path));
         }
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);

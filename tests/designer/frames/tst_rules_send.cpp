@@ -8,6 +8,7 @@
 #include "kit/edit/line_edit.h"
 #include "kit/theme.h"
 #include "tests/designer/properties/row_rules_fixture.h"
+#include "tests/designer/support/combo_items.h"
 #include "tests/support/test_main.h"
 #include "widgets/ui_helpers.h"
 
@@ -32,21 +33,13 @@ const QStringList kInputListRows = {"command",        "commandTemplate",    "fra
 
 QJsonObject frameTemplates()
 {
-    return jsonObject(R"({"t1": {"name": "Frame", "parser": "hex", "parserConfig": {
+    return objectFromJson(R"({"t1": {"name": "Frame", "parser": "hex", "parserConfig": {
         "header": "AA",
         "fields": [["a", 0, 2, "uint16"], ["b", 2, 1, "uint8"], ["tag", 3, 4, "ASCII"]],
         "sendRequiredFields": ["a"]}}})");
 }
 
-QStringList entryTexts(const LumoraQt::ComboBox *box)
-{
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts.append(box->itemText(i));
-    return texts;
-}
-
-QString labelText(const PropertyEditor &editor, const QString &key)
+QString rowLabelText(const PropertyEditor &editor, const QString &key)
 {
     QWidget *label = editor.rows.value(key).first;
     if (auto *plain = qobject_cast<QLabel *>(label))
@@ -150,7 +143,7 @@ private Q_SLOTS:
         QFETCH(QStringList, hiddenKeys);
         RowRulesPanel &panel = m_shared.get();
         QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
-        panel.show(type, jsonObject(properties));
+        panel.show(type, objectFromJson(properties));
         panel.expectRows(shownKeys, hiddenKeys);
         QCOMPARE(modified.count(), 0);
     }
@@ -212,7 +205,7 @@ private Q_SLOTS:
         RowRulesPanel &panel = m_shared.get();
         panel.show(QStringLiteral("PushButton"),
                    QJsonObject{{"triggerMode", "按住点动"}, {"commandMode", mode}, {"mbFunc", "05 写单线圈"}});
-        QCOMPARE(labelText(panel.editor, QStringLiteral("releaseCommand")), label);
+        QCOMPARE(rowLabelText(panel.editor, QStringLiteral("releaseCommand")), label);
         QWidget *rowLabel = panel.editor.rows.value(QStringLiteral("releaseCommand")).first;
         auto *buddyLabel = qobject_cast<QLabel *>(rowLabel);
         if (!buddyLabel)
@@ -263,7 +256,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, properties);
         RowRulesPanel &panel = m_shared.get();
         panel.project.frameTemplates = frameTemplates();
-        panel.show(QStringLiteral("PushButton"), jsonObject(properties));
+        panel.show(QStringLiteral("PushButton"), objectFromJson(properties));
         auto *button = panel.rowField<QAbstractButton>(QStringLiteral("commandInputs"));
         QVERIFY(button);
         QTEST(button->text(), "caption");
@@ -303,7 +296,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QByteArray, properties);
         RowRulesPanel &panel = m_shared.get();
-        panel.show(type, jsonObject(properties));
+        panel.show(type, objectFromJson(properties));
         auto *interval = panel.rowField<QSpinBox>(QStringLiteral("sendIntervalMs"));
         QVERIFY(interval);
         QTEST(interval->specialValueText(), "caption");
@@ -358,7 +351,7 @@ private Q_SLOTS:
         auto *box = panel.rowField<LumoraQt::ComboBox>(QStringLiteral("sendFrameField"));
         QVERIFY(box);
         QVERIFY(panel.shown(QStringLiteral("sendFrameField")));
-        QCOMPARE(entryTexts(box), (QStringList{QStringLiteral("整段 HEX"), QStringLiteral("a（必填） · uint16"),
+        QCOMPARE(itemTexts(box), (QStringList{QStringLiteral("整段 HEX"), QStringLiteral("a（必填） · uint16"),
                                                 QStringLiteral("b · uint8"), QStringLiteral("tag · ASCII"),
                                                 QStringLiteral("gone（字段不可用）")}));
         QCOMPARE(selectedValue(box), QStringLiteral("gone"));
@@ -401,7 +394,7 @@ private Q_SLOTS:
         panel.show(QStringLiteral("LineEdit"), QJsonObject{{"commandMode", "HEX"}});
         QVERIFY(panel.hidden(QStringLiteral("sendFrameField")));
         auto *templates = panel.editor.rows.value(QStringLiteral("sendTemplate")).second->findChild<LumoraQt::ComboBox *>();
-        QCOMPARE(entryTexts(templates), (QStringList{QStringLiteral("独立配置"), QStringLiteral("Frame")}));
+        QCOMPARE(itemTexts(templates), (QStringList{QStringLiteral("独立配置"), QStringLiteral("Frame")}));
         QVERIFY(panel.shown(QStringLiteral("frameHeader")));
 
         RowRulesPanel &text = m_shared.get();

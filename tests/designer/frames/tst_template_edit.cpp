@@ -10,30 +10,22 @@
 #include "kit/label/label.h"
 #include "kit/theme.h"
 #include "tests/designer/support/modal_dialog_driver.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using tmsl::test::ModalDialogDriver;
 
 namespace {
-
-QJsonObject parsedObject(const char *text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qFatal("fixture: %s", qPrintable(error.errorString()));
-    return object;
-}
 
 // Template T (temp, rpm) used by card tcp1; a label reads temp, another extracts bytes.
 const char *const kEditedProject = R"J({
@@ -53,7 +45,7 @@ const char *const kEditedProject = R"J({
 
 Project editedProject()
 {
-    return Project::fromTrustedJson(parsedObject(kEditedProject));
+    return Project::fromTrustedJson(objectFromJson(kEditedProject));
 }
 
 QJsonArray field(const QString &name, int offset, int size = 2, const QString &type = QStringLiteral("uint16"))
@@ -62,7 +54,7 @@ QJsonArray field(const QString &name, int offset, int size = 2, const QString &t
 }
 
 // Braces around one field would copy it as the list itself, so lists are built element by element.
-LinkParser::Format hexFormat(std::initializer_list<QJsonArray> fields, const QJsonObject &extra = {})
+LinkParser::Format hexFormatWith(std::initializer_list<QJsonArray> fields, const QJsonObject &extra = {})
 {
     QJsonArray list;
     for (const QJsonArray &one : fields)
@@ -88,7 +80,7 @@ FrameTemplates::Entry entryOf(const Project &project, const QString &id)
     return FrameTemplates::find(project.frameTemplates, id).value_or(FrameTemplates::Entry{});
 }
 
-QString bindingKey(const Project &project, int index)
+QString widgetBindingKey(const Project &project, int index)
 {
     return project.widgets.at(index).toObject().value("binding").toObject().value("key").toString();
 }
@@ -124,7 +116,7 @@ std::optional<Project> review(const Project &project, const LinkParser::Format &
 }
 
 const QString kMigrates = QStringLiteral("保存时会自动更新此模板的直接字段引用。");
-const QString kManual = QStringLiteral("请检查已删除字段或原名称重复的绑定。");
+const QString kManualFix = QStringLiteral("请检查已删除字段或原名称重复的绑定。");
 
 } // namespace
 
@@ -137,7 +129,7 @@ private Q_SLOTS:
         const Project project = editedProject();
         ImpactAnswer answer;
         const std::optional<Project> kept =
-            review(project, hexFormat({field("temperature", 0), field("rpm", 2)}), {0, 1}, answer);
+            review(project, hexFormatWith({field("temperature", 0), field("rpm", 2)}), {0, 1}, answer);
         QVERIFY(answer.seen);
         QVERIFY(kept);
         const QString rename = QStringLiteral("temp → temperature");
@@ -147,15 +139,15 @@ private Q_SLOTS:
         QVERIFY(answer.rows.contains(
             (ReferenceRow{"显示控件", widgetLabel(project.widgets.at(1).toObject()), "读取字段 " + rename})));
         QCOMPARE(answer.text, "请核对「Boiler」的字段改动及引用。 " + kMigrates);
-        QCOMPARE(bindingKey(*kept, 1), QStringLiteral("temperature"));
-        QCOMPARE(bindingKey(project, 1), QStringLiteral("temp"));
+        QCOMPARE(widgetBindingKey(*kept, 1), QStringLiteral("temperature"));
+        QCOMPARE(widgetBindingKey(project, 1), QStringLiteral("temp"));
     }
 
     void renameOfARepeatedNameIsLeftForTheUser()
     {
         Project project = editedProject();
         project.frameTemplates.insert("T", FrameTemplates::Entry{"Boiler", "hex",
-                                                                 hexFormat({field("v", 0, 1, "uint8"),
+                                                                 hexFormatWith({field("v", 0, 1, "uint8"),
                                                                             field("v", 1, 1, "uint8")}).config,
                                                                  {}}
                                                .toJson());
@@ -167,32 +159,32 @@ private Q_SLOTS:
 
         ImpactAnswer answer;
         const std::optional<Project> kept =
-            review(project, hexFormat({field("v", 0, 1, "uint8"), field("w", 1, 1, "uint8")}), {0, 1}, answer);
+            review(project, hexFormatWith({field("v", 0, 1, "uint8"), field("w", 1, 1, "uint8")}), {0, 1}, answer);
         QVERIFY(kept);
         QCOMPARE(answer.rows.value(0), (ReferenceRow{"字段变更", "v → w", "字段更名"}));
-        QVERIFY(answer.text.endsWith(kManual));
+        QVERIFY(answer.text.endsWith(kManualFix));
         QVERIFY(!answer.text.contains(kMigrates));
-        QCOMPARE(bindingKey(*kept, 1), QStringLiteral("v"));
+        QCOMPARE(widgetBindingKey(*kept, 1), QStringLiteral("v"));
     }
 
     void deletedFieldComesBackWhenAddedAgain()
     {
         const Project project = editedProject();
         ImpactAnswer removal;
-        const std::optional<Project> removed = review(project, hexFormat({field("rpm", 2)}), {1}, removal);
+        const std::optional<Project> removed = review(project, hexFormatWith({field("rpm", 2)}), {1}, removal);
         QVERIFY(removed);
         QCOMPARE(removal.rows.value(0).category, QStringLiteral("字段变更"));
         QCOMPARE(removal.rows.value(0).reference, QStringLiteral("temp"));
         QCOMPARE(removal.rows.value(0).change, QStringLiteral("已删除"));
-        QVERIFY(removal.text.contains(kManual));
-        QCOMPARE(bindingKey(*removed, 1), hexTemplateFieldKey("T", "temp"));
+        QVERIFY(removal.text.contains(kManualFix));
+        QCOMPARE(widgetBindingKey(*removed, 1), hexTemplateFieldKey("T", "temp"));
 
         ImpactAnswer readding;
         const std::optional<Project> back =
-            review(*removed, hexFormat({field("rpm", 2), field("temp", 0)}), {0, -1}, readding);
+            review(*removed, hexFormatWith({field("rpm", 2), field("temp", 0)}), {0, -1}, readding);
         QVERIFY(back);
         QVERIFY(readding.seen);
-        QCOMPARE(bindingKey(*back, 1), QStringLiteral("temp"));
+        QCOMPARE(widgetBindingKey(*back, 1), QStringLiteral("temp"));
     }
 
     void framingChangeListsTheCardsAndByteExtractions()
@@ -200,7 +192,7 @@ private Q_SLOTS:
         const Project project = editedProject();
         ImpactAnswer answer;
         const std::optional<Project> kept = review(
-            project, hexFormat({field("temp", 0), field("rpm", 2)}, QJsonObject{{"checksum", "异或"}}), {0, 1}, answer);
+            project, hexFormatWith({field("temp", 0), field("rpm", 2)}, QJsonObject{{"checksum", "异或"}}), {0, 1}, answer);
         QVERIFY(kept);
         QCOMPARE(answer.rows.value(0),
                  (ReferenceRow{"连接卡", widgetLabel(project.widgets.at(0).toObject()), "使用此接收模板"}));
@@ -241,7 +233,7 @@ private Q_SLOTS:
         const Project project = editedProject();
         ImpactAnswer answer;
         answer.accept = false;
-        QVERIFY(!review(project, hexFormat({field("temperature", 0), field("rpm", 2)}), {0, 1}, answer));
+        QVERIFY(!review(project, hexFormatWith({field("temperature", 0), field("rpm", 2)}), {0, 1}, answer));
         QVERIFY(answer.seen);
     }
 
@@ -250,7 +242,7 @@ private Q_SLOTS:
         const Project project = editedProject();
         ImpactAnswer answer;
         const std::optional<Project> kept = review(
-            project, hexFormat({field("a", 0), field("b", 2), field("temp", 4), field("temp2", 6)}), {7, -2, 0, 0}, answer);
+            project, hexFormatWith({field("a", 0), field("b", 2), field("temp", 4), field("temp2", 6)}), {7, -2, 0, 0}, answer);
         QVERIFY(kept);
         // temp keeps its one successor; the second claim on it and the out-of-range origin are dropped.
         QCOMPARE(answer.rows.value(0), (ReferenceRow{"字段变更", "temp", "字节布局变更"}));
@@ -259,8 +251,8 @@ private Q_SLOTS:
     void newTemplateTakesTheLowestFreeNumber()
     {
         Project project = editedProject();
-        project.frameTemplates.insert("T", FrameTemplates::Entry{"帧模板 1", "hex", hexFormat({field("a", 0)}).config, {}}.toJson());
-        project.frameTemplates.insert("U", FrameTemplates::Entry{"帧模板 3", "hex", hexFormat({field("b", 0)}).config, {}}.toJson());
+        project.frameTemplates.insert("T", FrameTemplates::Entry{"帧模板 1", "hex", hexFormatWith({field("a", 0)}).config, {}}.toJson());
+        project.frameTemplates.insert("U", FrameTemplates::Entry{"帧模板 3", "hex", hexFormatWith({field("b", 0)}).config, {}}.toJson());
         const QJsonObject before = project.toJson();
         QString proposed;
         bool locked = true;
@@ -303,7 +295,7 @@ private Q_SLOTS:
     void templateThatBreaksAGroupIsRefused()
     {
         Project project = editedProject();
-        project.widgets.append(parsedObject(
+        project.widgets.append(objectFromJson(
             R"J({"id": "tcp2", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateIds": ["T", "U"]}})J"));
         const QJsonObject before = project.toJson();
         QString problem;
@@ -387,7 +379,7 @@ private Q_SLOTS:
                 tmsl::test::acceptDialog(dialog);
             });
             QVERIFY(confirmFieldChanges(project, "T", entryOf(project, "T"),
-                                        hexFormat({field("temperature", 0)}), {0}, nullptr));
+                                        hexFormatWith({field("temperature", 0)}), {0}, nullptr));
             QVERIFY(QFile::exists(path));
         }
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);

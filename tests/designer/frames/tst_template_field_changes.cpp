@@ -3,21 +3,17 @@
 #include "designer/frames/template_references.h"
 
 #include "core/protocol/frame_templates.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject jsonOf(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
 
 QJsonObject hexConfig(const char *header, const QJsonArray &fields)
 {
@@ -90,13 +86,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("parser");
         QTest::addColumn<QJsonObject>("config");
-        QTest::newRow("line") << "line" << jsonOf(R"({"fields": [["t", 0, 1, "uint8"]]})");
+        QTest::newRow("line") << "line" << objectFromJson(R"({"fields": [["t", 0, 1, "uint8"]]})");
         QTest::newRow("modbus") << "modbus" << QJsonObject();
-        QTest::newRow("unparsable hex") << "hex" << jsonOf(R"({"header": "ZZ", "fields": [["t", 0, 1, "uint8"]]})");
+        QTest::newRow("unparsable hex") << "hex" << objectFromJson(R"({"header": "ZZ", "fields": [["t", 0, 1, "uint8"]]})");
         QTest::newRow("hex_group of one template")
             << "hex_group"
-            << jsonOf(R"({"templates": [{"id": "T", "parser": "hex", "parserConfig": {"fields": [["t", 0, 1, "uint8"]]}}]})");
-        QTest::newRow("hex_group not a list") << "hex_group" << jsonOf(R"({"templates": 5})");
+            << objectFromJson(R"({"templates": [{"id": "T", "parser": "hex", "parserConfig": {"fields": [["t", 0, 1, "uint8"]]}}]})");
+        QTest::newRow("hex_group not a list") << "hex_group" << objectFromJson(R"({"templates": 5})");
     }
     void formatsWithoutUsableHexFieldsPublishNothing()
     {

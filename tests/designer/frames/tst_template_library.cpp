@@ -8,13 +8,13 @@
 #include "kit/label/label.h"
 #include "kit/theme.h"
 #include "tests/designer/support/modal_dialog_driver.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -23,18 +23,10 @@
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using tmsl::test::ModalDialogDriver;
 
 namespace {
-
-QJsonObject libraryJson(const char *text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qFatal("fixture: %s", qPrintable(error.errorString()));
-    return object;
-}
 
 const char *const kLibraryTemplates = R"J({
   "b": {"name": "Beta", "parser": "line", "parserConfig": {}},
@@ -73,7 +65,7 @@ QAbstractButton *libraryButton(QWidget *library, const char *name)
     return library->findChild<QAbstractButton *>(QLatin1String(name));
 }
 
-QStringList columnTexts(QTableWidget *table, int column)
+QStringList tableColumn(QTableWidget *table, int column)
 {
     QStringList texts;
     for (int row = 0; row < table->rowCount(); ++row)
@@ -101,11 +93,11 @@ private Q_SLOTS:
     void rowsAreSortedByNameWithTheirKind()
     {
         CountingEdits edits;
-        edits.project->frameTemplates = libraryJson(kLibraryTemplates);
+        edits.project->frameTemplates = objectFromJson(kLibraryTemplates);
         std::unique_ptr<FrameTemplateLibrary> library(createFrameTemplateLibrary(edits.handle(), nullptr, kDefaultHex));
         QTableWidget *table = templateTable(library.get());
-        QCOMPARE(columnTexts(table, 0), (QStringList{"Alpha", "Beta", "Delta", "Gamma"}));
-        QCOMPARE(columnTexts(table, 1), (QStringList{"HEX", "文本 / JSON", "文本 / JSON", "文本 / JSON"}));
+        QCOMPARE(tableColumn(table, 0), (QStringList{"Alpha", "Beta", "Delta", "Gamma"}));
+        QCOMPARE(tableColumn(table, 1), (QStringList{"HEX", "文本 / JSON", "文本 / JSON", "文本 / JSON"}));
         QCOMPARE(table->columnCount(), 2);
         QVERIFY(!libraryButton(library.get(), "editProjectFrameTemplate")->isEnabled());
         QVERIFY(!libraryButton(library.get(), "removeProjectFrameTemplate")->isEnabled());
@@ -120,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(table->currentRow(), -1);
         QVERIFY(!libraryButton(library.get(), "editProjectFrameTemplate")->isEnabled());
         QVERIFY(!libraryButton(library.get(), "removeProjectFrameTemplate")->isEnabled());
-        QCOMPARE(sortedFrameTemplateIds(libraryJson(R"J({"y": {"name": "Same"}, "x": {"name": "Same"}})J")),
+        QCOMPARE(sortedFrameTemplateIds(objectFromJson(R"J({"y": {"name": "Same"}, "x": {"name": "Same"}})J")),
                  (QList<QString>{"x", "y"}));
     }
 
@@ -131,15 +123,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refused");
         QTest::newRow("receive default only") << QJsonObject{{"receiveFrameTemplateId", "a"}} << QJsonArray() << true;
         QTest::newRow("a sequence step only")
-            << QJsonObject() << QJsonArray{libraryJson(R"J({"id": "btn", "type": "PushButton", "properties":
+            << QJsonObject() << QJsonArray{objectFromJson(R"J({"id": "btn", "type": "PushButton", "properties":
                    {"sendFrameSequence": [{"sendFrameTemplateId": "x"}, {"sendFrameTemplateId": "a"}]}})J")}
             << true;
         QTest::newRow("a nested child only")
-            << QJsonObject() << QJsonArray{libraryJson(R"J({"id": "box", "type": "GroupBox", "properties": {},
+            << QJsonObject() << QJsonArray{objectFromJson(R"J({"id": "box", "type": "GroupBox", "properties": {},
                    "children": [{"id": "tcp", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateId": "a"}}]})J")}
             << true;
         QTest::newRow("a list overrides the single id")
-            << QJsonObject() << QJsonArray{libraryJson(R"J({"id": "tcp", "type": "TcpConfigCard", "properties":
+            << QJsonObject() << QJsonArray{objectFromJson(R"J({"id": "tcp", "type": "TcpConfigCard", "properties":
                    {"receiveFrameTemplateId": "a", "receiveFrameTemplateIds": ["b", "c"]}})J")}
             << false;
         QTest::newRow("unused") << QJsonObject() << QJsonArray{QJsonValue("junk")} << false;
@@ -151,7 +143,7 @@ private Q_SLOTS:
         QFETCH(QJsonArray, widgets);
         QFETCH(bool, refused);
         CountingEdits edits;
-        edits.project->frameTemplates = libraryJson(kLibraryTemplates);
+        edits.project->frameTemplates = objectFromJson(kLibraryTemplates);
         edits.project->serial = serial;
         edits.project->widgets = widgets;
         std::unique_ptr<FrameTemplateLibrary> library(createFrameTemplateLibrary(edits.handle(), nullptr, kDefaultHex));
@@ -210,7 +202,7 @@ private Q_SLOTS:
     void doubleClickEditsThatRowKeepingItsId()
     {
         CountingEdits edits;
-        edits.project->frameTemplates = libraryJson(kLibraryTemplates);
+        edits.project->frameTemplates = objectFromJson(kLibraryTemplates);
         std::unique_ptr<FrameTemplateLibrary> library(createFrameTemplateLibrary(edits.handle(), nullptr, kDefaultHex));
         library->resize(670, 420);
         library->show();
@@ -248,7 +240,7 @@ private Q_SLOTS:
         QFETCH(bool, pressOk);
         QFETCH(bool, changed);
         Project project;
-        project.frameTemplates = libraryJson(kLibraryTemplates);
+        project.frameTemplates = objectFromJson(kLibraryTemplates);
         const QJsonObject before = project.toJson();
         QString title;
         QString selected;
@@ -274,7 +266,7 @@ private Q_SLOTS:
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
         QDir().mkpath(folder);
         Project project;
-        project.frameTemplates = libraryJson(kLibraryTemplates);
+        project.frameTemplates = objectFromJson(kLibraryTemplates);
         project.serial.insert("receiveFrameTemplateId", "a");
         for (const auto &[theme, name] : {std::pair{LumoraQt::Theme::Light, "template_library-light.png"},
                                           std::pair{LumoraQt::Theme::Dark, "template_library-dark.png"}}) {

@@ -4,6 +4,8 @@
 
 #include "core/document/project.h"
 #include "core/protocol/hex_frame.h"
+#include "tests/designer/support/widget_lookup.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
@@ -13,19 +15,11 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-QJsonObject jsonObject(const char *text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qFatal("fixture: %s", qPrintable(error.errorString()));
-    return object;
-}
-
-QJsonObject hexTemplate(const QString &name, const QString &header, const QString &field = QStringLiteral("temp"))
+QJsonObject headedTemplate(const QString &name, const QString &header, const QString &field = QStringLiteral("temp"))
 {
     QJsonObject config{{"header", header}, {"fields", QJsonArray{QJsonArray{field, 0, 2, "uint16", "大端(BE)"}}}};
     return QJsonObject{{"name", name}, {"parser", "hex"}, {"parserConfig", config}};
@@ -41,7 +35,7 @@ bool isUuidText(const QString &id)
 // Widgets naming template T in every place a template id is stored, one of them nested.
 Project pastedUsingT(const QJsonObject &templates)
 {
-    Project project = Project::fromTrustedJson(jsonObject(R"J({"widgets": [
+    Project project = Project::fromTrustedJson(objectFromJson(R"J({"widgets": [
       {"id": "tcp1", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateId": "T"}},
       {"id": "tcp2", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateIds": ["T", "X", "T"]}},
       {"id": "box", "type": "GroupBox", "properties": {}, "children": [
@@ -51,11 +45,6 @@ Project pastedUsingT(const QJsonObject &templates)
     ]})J"));
     project.frameTemplates = templates;
     return project;
-}
-
-QJsonObject propertiesAt(const QJsonArray &widgets, int index)
-{
-    return widgets.at(index).toObject().value("properties").toObject();
 }
 
 // Every node written back, whether an id changed or not: the plain form the remap must agree with.
@@ -124,22 +113,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("addedName"); // name the library holds for the pasted template
         QTest::addColumn<int>("librarySize");
 
-        const QJsonObject boiler = hexTemplate("Boiler", "A1");
+        const QJsonObject boiler = headedTemplate("Boiler", "A1");
         QTest::newRow("same id and template") << QJsonObject{{"T", boiler}} << QJsonObject{{"T", boiler}} << false
                                               << QString("Boiler") << 1;
         QTest::newRow("free id, taken name") << QJsonObject{{"T", boiler}}
-                                             << QJsonObject{{"U", hexTemplate("Boiler", "B2")}} << false
+                                             << QJsonObject{{"U", headedTemplate("Boiler", "B2")}} << false
                                              << QString("Boiler (2)") << 2;
         QTest::newRow("next free number")
-            << QJsonObject{{"T", boiler}, {"V", hexTemplate("Boiler (2)", "C3")}}
-            << QJsonObject{{"U", hexTemplate("Boiler", "B2")}} << false << QString("Boiler (3)") << 3;
+            << QJsonObject{{"T", boiler}, {"V", headedTemplate("Boiler (2)", "C3")}}
+            << QJsonObject{{"U", headedTemplate("Boiler", "B2")}} << false << QString("Boiler (3)") << 3;
         QTest::newRow("only the name differs") << QJsonObject{{"T", boiler}}
-                                               << QJsonObject{{"T", hexTemplate("Kessel", "A1")}} << false
+                                               << QJsonObject{{"T", headedTemplate("Kessel", "A1")}} << false
                                                << QString("Boiler") << 1;
         QTest::newRow("id clash with other content")
-            << QJsonObject{{"T", hexTemplate("Pump", "B2")}} << QJsonObject{{"T", boiler}} << true
+            << QJsonObject{{"T", headedTemplate("Pump", "B2")}} << QJsonObject{{"T", boiler}} << true
             << QString("Boiler") << 2;
-        QTest::newRow("id clash, same name") << QJsonObject{{"T", hexTemplate("Boiler", "B2")}}
+        QTest::newRow("id clash, same name") << QJsonObject{{"T", headedTemplate("Boiler", "B2")}}
                                              << QJsonObject{{"T", boiler}} << true << QString("Boiler (2)") << 2;
         QJsonObject noted = boiler;
         noted.insert("note", "spare");
@@ -179,8 +168,8 @@ private Q_SLOTS:
 
     void pastingTwiceReusesTheFirstCopy()
     {
-        QJsonObject library{{"T", hexTemplate("Boiler", "B2")}};
-        const QJsonObject clipboard{{"T", hexTemplate("Boiler", "A1")}};
+        QJsonObject library{{"T", headedTemplate("Boiler", "B2")}};
+        const QJsonObject clipboard{{"T", headedTemplate("Boiler", "A1")}};
         const QHash<QString, QString> first = mergeFrameTemplateLibrary(library, clipboard);
         const QHash<QString, QString> second = mergeFrameTemplateLibrary(library, clipboard);
         QCOMPARE(library.size(), 2);
@@ -192,7 +181,7 @@ private Q_SLOTS:
     {
         QJsonObject library;
         const QHash<QString, QString> idMap = mergeFrameTemplateLibrary(
-            library, QJsonObject{{"b", hexTemplate("Same", "B2")}, {"a", hexTemplate("Same", "A1")}});
+            library, QJsonObject{{"b", headedTemplate("Same", "B2")}, {"a", headedTemplate("Same", "A1")}});
         QVERIFY(idMap.isEmpty());
         QCOMPARE(library.value("a").toObject().value("name").toString(), QString("Same"));
         QCOMPARE(library.value("b").toObject().value("name").toString(), QString("Same (2)"));
@@ -200,12 +189,12 @@ private Q_SLOTS:
 
     void unusablePastedValuesAreMendedOrSkipped()
     {
-        QJsonObject library{{"T", hexTemplate("帧模板 1", "A1")}};
-        QJsonObject badParser = hexTemplate("Odd", "A1");
+        QJsonObject library{{"T", headedTemplate("帧模板 1", "A1")}};
+        QJsonObject badParser = headedTemplate("Odd", "A1");
         badParser.insert("parser", "json");
-        const QJsonObject incoming{{"", hexTemplate("NoId", "C3")},
+        const QJsonObject incoming{{"", headedTemplate("NoId", "C3")},
                                    {"N", "not an object"},
-                                   {"E", hexTemplate("", "B2")},
+                                   {"E", headedTemplate("", "B2")},
                                    {"J", badParser}};
         const QHash<QString, QString> idMap = mergeFrameTemplateLibrary(library, incoming);
         QVERIFY(idMap.isEmpty());
@@ -229,7 +218,7 @@ private Q_SLOTS:
 
     void importIntoTheSameProjectChangesNothing()
     {
-        const QJsonObject templates{{"T", hexTemplate("Boiler", "A1")}, {"X", hexTemplate("Pump", "B2", "x")}};
+        const QJsonObject templates{{"T", headedTemplate("Boiler", "A1")}, {"X", headedTemplate("Pump", "B2", "x")}};
         Project pasted = pastedUsingT(templates);
         const QJsonArray widgets = pasted.widgets;
         QCOMPARE(importClipboardFrameTemplates(pasted, templates), templates);
@@ -238,9 +227,9 @@ private Q_SLOTS:
 
     void importRemapsEveryStoredTemplateId()
     {
-        const QJsonObject templates{{"T", hexTemplate("Boiler", "A1")}, {"X", hexTemplate("Pump", "B2", "x")}};
+        const QJsonObject templates{{"T", headedTemplate("Boiler", "A1")}, {"X", headedTemplate("Pump", "B2", "x")}};
         Project pasted = pastedUsingT(templates);
-        const QJsonObject library{{"T", hexTemplate("Other", "C3")}, {"X", hexTemplate("Pump", "B2", "x")}};
+        const QJsonObject library{{"T", headedTemplate("Other", "C3")}, {"X", headedTemplate("Pump", "B2", "x")}};
         const QJsonObject merged = importClipboardFrameTemplates(pasted, library);
         QCOMPARE(merged.size(), 3);
         QString newId;
@@ -307,21 +296,21 @@ private Q_SLOTS:
 
     void groupCardBindingsFollowTheNewIds()
     {
-        Project pasted = Project::fromTrustedJson(jsonObject(R"J({"widgets": [
+        Project pasted = Project::fromTrustedJson(objectFromJson(R"J({"widgets": [
           {"id": "tcp1", "type": "TcpConfigCard", "properties": {"receiveFrameTemplateIds": ["T", "U"]}},
           {"id": "lbl", "type": "Label", "properties": {},
            "binding": {"parseMode": "键值匹配", "key": "", "sourceCardId": "tcp1"}},
           {"id": "plain", "type": "Label", "properties": {},
            "binding": {"parseMode": "键值匹配", "key": "temp", "sourceCardId": "tcp1"}}
         ]})J"));
-        pasted.frameTemplates = QJsonObject{{"T", hexTemplate("Boiler", "A1")}, {"U", hexTemplate("Pump", "B2", "x")}};
+        pasted.frameTemplates = QJsonObject{{"T", headedTemplate("Boiler", "A1")}, {"U", headedTemplate("Pump", "B2", "x")}};
         QJsonObject binding = pasted.widgets.at(1).toObject().value("binding").toObject();
         binding.insert("key", hexTemplateFieldKey("T", "temp"));
         QJsonObject label = pasted.widgets.at(1).toObject();
         label.insert("binding", binding);
         pasted.widgets.replace(1, label);
 
-        const QJsonObject library{{"T", hexTemplate("Other", "C3")}, {"U", hexTemplate("Fan", "D4", "x")}};
+        const QJsonObject library{{"T", headedTemplate("Other", "C3")}, {"U", headedTemplate("Fan", "D4", "x")}};
         const QJsonObject merged = importClipboardFrameTemplates(pasted, library);
         const QJsonArray ids = propertiesAt(pasted.widgets, 0).value("receiveFrameTemplateIds").toArray();
         QCOMPARE(ids.size(), 2);
@@ -364,9 +353,9 @@ private Q_SLOTS:
         widgets.append(level.at(0));
         Project pasted = Project::fromTrustedJson(QJsonObject{{"widgets", widgets}});
         pasted.widgets = widgets;
-        pasted.frameTemplates = QJsonObject{{"T", hexTemplate("Boiler", "A1")}, {"U", hexTemplate("Pump", "B2", "x")}};
+        pasted.frameTemplates = QJsonObject{{"T", headedTemplate("Boiler", "A1")}, {"U", headedTemplate("Pump", "B2", "x")}};
 
-        const QJsonObject library{{"T", hexTemplate("Other", "C3")}, {"U", hexTemplate("Pump", "B2", "x")}};
+        const QJsonObject library{{"T", headedTemplate("Other", "C3")}, {"U", headedTemplate("Pump", "B2", "x")}};
         importClipboardFrameTemplates(pasted, library);
         const QString newId = propertiesAt(pasted.widgets, 0).value("receiveFrameTemplateIds").toArray().at(0).toString();
         QVERIFY(isUuidText(newId));

@@ -4,6 +4,7 @@
 
 #include "core/document/project.h"
 #include "tests/designer/frames/template_review_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
@@ -12,21 +13,13 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-QJsonObject objectOf(const char *text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qFatal("fixture: %s", qPrintable(error.errorString()));
-    return object;
-}
-
 Project fixture()
 {
-    return Project::fromTrustedJson(objectOf(kTemplateReviewProject));
+    return Project::fromTrustedJson(objectFromJson(kTemplateReviewProject));
 }
 
 FieldChanges renameTemp()
@@ -132,7 +125,7 @@ private Q_SLOTS:
     {
         Review review;
         review.cards.insert("tcp1", renameTemp());
-        const QJsonArray widgets{objectOf(R"({"id": "dtc", "type": "DigitalTimingChart", "properties": {
+        const QJsonArray widgets{objectFromJson(R"({"id": "dtc", "type": "DigitalTimingChart", "properties": {
             "_curve_31_key": "temp", "_curve_31_sourceCardId": "tcp1", "_curve_32_key": "temp",
             "_curve_32_sourceCardId": "tcp1"}})")};
         QList<ReferenceRow> rows;
@@ -151,38 +144,38 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("migrated");
 
         QTest::newRow("JSON path that becomes a group key turns into a key-value binding")
-            << objectOf(R"({"parseMode": "JSON路径", "jsonPath": "temp", "sourceCardId": "tcp1"})") << false
+            << objectFromJson(R"({"parseMode": "JSON路径", "jsonPath": "temp", "sourceCardId": "tcp1"})") << false
             << "读取字段 Boiler · temp · 自动迁移"
-            << objectOf(R"({"parseMode": "键值匹配", "key": "T.temp", "sourceCardId": "tcp1"})");
+            << objectFromJson(R"({"parseMode": "键值匹配", "key": "T.temp", "sourceCardId": "tcp1"})");
         QTest::newRow("dotted JSON path is never rewritten")
-            << objectOf(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "tcp1"})") << false
+            << objectFromJson(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "tcp1"})") << false
             << "接收帧格式将变更，请核对取值"
-            << objectOf(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "tcp1"})");
+            << objectFromJson(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "tcp1"})");
         QTest::newRow("HEX bytes without a key")
-            << objectOf(R"({"parseMode": "HEX字节提取", "sourceCardId": "tcp1"})") << false
-            << "接收帧格式将变更，请核对取值" << objectOf(R"({"parseMode": "HEX字节提取", "sourceCardId": "tcp1"})");
+            << objectFromJson(R"({"parseMode": "HEX字节提取", "sourceCardId": "tcp1"})") << false
+            << "接收帧格式将变更，请核对取值" << objectFromJson(R"({"parseMode": "HEX字节提取", "sourceCardId": "tcp1"})");
         QTest::newRow("other modes are not reviewed")
-            << objectOf(R"({"parseMode": "Modbus", "key": "temp", "sourceCardId": "tcp1"})") << false << ""
-            << objectOf(R"({"parseMode": "Modbus", "key": "temp", "sourceCardId": "tcp1"})");
+            << objectFromJson(R"({"parseMode": "Modbus", "key": "temp", "sourceCardId": "tcp1"})") << false << ""
+            << objectFromJson(R"({"parseMode": "Modbus", "key": "temp", "sourceCardId": "tcp1"})");
         QTest::newRow("unknown card gives no row")
-            << objectOf(R"({"key": "temp", "sourceCardId": "gone"})") << false << ""
-            << objectOf(R"({"key": "temp", "sourceCardId": "gone"})");
+            << objectFromJson(R"({"key": "temp", "sourceCardId": "gone"})") << false << ""
+            << objectFromJson(R"({"key": "temp", "sourceCardId": "gone"})");
         QTest::newRow("card whose changes do not touch the field")
-            << objectOf(R"({"key": "temp", "sourceCardId": "tcp2"})") << false << ""
-            << objectOf(R"({"key": "temp", "sourceCardId": "tcp2"})");
+            << objectFromJson(R"({"key": "temp", "sourceCardId": "tcp2"})") << false << ""
+            << objectFromJson(R"({"key": "temp", "sourceCardId": "tcp2"})");
         QTest::newRow("broadcast where not every card follows")
-            << objectOf(R"({"key": "temp", "sourceCardId": "@all"})") << true << "读取字段 temp · 多来源，需核对"
-            << objectOf(R"({"key": "temp", "sourceCardId": "@all"})");
+            << objectFromJson(R"({"key": "temp", "sourceCardId": "@all"})") << true << "读取字段 temp · 多来源，需核对"
+            << objectFromJson(R"({"key": "temp", "sourceCardId": "@all"})");
         QTest::newRow("broadcast with cards that disagree")
-            << objectOf(R"({"key": "rpm", "sourceCardId": "@all", "sourceEndpoint": ""})") << true
-            << "读取字段 rpm · 多来源，需核对" << objectOf(R"({"key": "rpm", "sourceCardId": "@all", "sourceEndpoint": ""})");
+            << objectFromJson(R"({"key": "rpm", "sourceCardId": "@all", "sourceEndpoint": ""})") << true
+            << "读取字段 rpm · 多来源，需核对" << objectFromJson(R"({"key": "rpm", "sourceCardId": "@all", "sourceEndpoint": ""})");
         QTest::newRow("broadcast by path with a dot, framing changed on one card only")
-            << objectOf(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "@all"})") << true
+            << objectFromJson(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "@all"})") << true
             << "接收帧格式将变更，请核对取值"
-            << objectOf(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "@all"})");
+            << objectFromJson(R"({"parseMode": "JSON路径", "jsonPath": "a.b", "sourceCardId": "@all"})");
         QTest::newRow("broadcast on a point resolves to no card")
-            << objectOf(R"({"key": "temp", "sourceCardId": "@all"})") << false << ""
-            << objectOf(R"({"key": "temp", "sourceCardId": "@all"})");
+            << objectFromJson(R"({"key": "temp", "sourceCardId": "@all"})") << false << ""
+            << objectFromJson(R"({"key": "temp", "sourceCardId": "@all"})");
     }
     void bindingReview()
     {

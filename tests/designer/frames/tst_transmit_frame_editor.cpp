@@ -12,38 +12,34 @@
 #include "kit/theme.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/language_scope.h"
 #include "widgets/frames/frame_bytes_view.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QJsonDocument>
 #include <QPushButton>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using tmsl::test::ModalDialogDriver;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
 
 QString shownFrame(const TransmitFrameFormatDialog &dialog)
 {
     return toHexString(dialog.previewFrame());
 }
 
-QWidget *editorPicturePage()
+QWidget *transmitEditorPage()
 {
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
     page->resize(1000, 720);
     auto *dialog = new TransmitFrameFormatDialog(
-        json(R"j({"frameHeader":"AA55","frameTail":"55AA",
+        objectFromJson(R"j({"frameHeader":"AA55","frameTail":"55AA",
                  "txFrame":{"lengthOffset":2,"lengthSize":1,"lengthEndian":"大端(BE)","lengthCovers":"数据",
                             "checksum":"CRC16-Modbus","checksumStart":2,"checksumEndian":"小端(LE)"}})j"),
         false, page);
@@ -78,13 +74,13 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("properties");
         QTest::addColumn<QString>("frame");
 
-        QTest::newRow("header and footer") << json(R"j({"frameHeader":"AA55","frameTail":"55AA"})j")
+        QTest::newRow("header and footer") << objectFromJson(R"j({"frameHeader":"AA55","frameTail":"55AA"})j")
                                            << QStringLiteral("AA 55 01 02 03 55 AA");
         QTest::newRow("sum from byte 0")
-            << json(R"j({"frameHeader":"AA55","frameTail":"55AA","txFrame":{"checksum":"和校验","checksumStart":0}})j")
+            << objectFromJson(R"j({"frameHeader":"AA55","frameTail":"55AA","txFrame":{"checksum":"和校验","checksumStart":0}})j")
             << QStringLiteral("AA 55 01 02 03 05 55 AA");
         QTest::newRow("length field after the header")
-            << json(R"j({"frameHeader":"AA55","frameTail":"55AA","txFrame":{"lengthOffset":2,"lengthSize":1,
+            << objectFromJson(R"j({"frameHeader":"AA55","frameTail":"55AA","txFrame":{"lengthOffset":2,"lengthSize":1,
                         "lengthCovers":"数据"}})j")
             << QStringLiteral("AA 55 03 01 02 03 55 AA");
     }
@@ -108,19 +104,19 @@ private Q_SLOTS:
 
     void rulesPanelOffersTheHeaderLengthAndRefreshes()
     {
-        TransmitFrameFormatDialog dialog(json(R"j({"frameHeader":"AA55"})j"), false);
+        TransmitFrameFormatDialog dialog(objectFromJson(R"j({"frameHeader":"AA55"})j"), false);
         dialog.findChild<LumoraQt::ComboBox *>(QStringLiteral("txFrame_lengthMode"))->setCurrentIndex(2);
         QCOMPARE(dialog.txFrame(),
-                 json(R"j({"lengthOffset":2,"lengthSize":1,"lengthEndian":"大端(BE)","lengthCovers":"数据"})j"));
+                 objectFromJson(R"j({"lengthOffset":2,"lengthSize":1,"lengthEndian":"大端(BE)","lengthCovers":"数据"})j"));
         QCOMPARE(shownFrame(dialog), QStringLiteral("AA 55 03 01 02 03"));
-        QCOMPARE(dialog.changes(), json(R"j({"txFrame":{"lengthOffset":2,"lengthSize":1,"lengthEndian":"大端(BE)",
+        QCOMPARE(dialog.changes(), objectFromJson(R"j({"txFrame":{"lengthOffset":2,"lengthSize":1,"lengthEndian":"大端(BE)",
                                              "lengthCovers":"数据"}})j"));
     }
 
     void canFramesKeepToThePayloadLimit()
     {
         const QString nine = QStringLiteral("01 02 03 04 05 06 07 08 09");
-        TransmitFrameFormatDialog classic(json(R"j({"frameHeader":"AA","canFd":false})j"), true);
+        TransmitFrameFormatDialog classic(objectFromJson(R"j({"frameHeader":"AA","canFd":false})j"), true);
         QVERIFY(classic.headerEdit()->isHidden());
         QVERIFY(classic.footerEdit()->isHidden());
         classic.sampleEdit()->setText(nine);
@@ -131,13 +127,13 @@ private Q_SLOTS:
         QVERIFY(classic.applyCheck());
         QCOMPARE(classic.changes(), QJsonObject());
 
-        TransmitFrameFormatDialog fd(json(R"j({"canFd":true})j"), true);
+        TransmitFrameFormatDialog fd(objectFromJson(R"j({"canFd":true})j"), true);
         fd.sampleEdit()->setText(nine);
         QCOMPARE(shownFrame(fd), nine + QStringLiteral(" 00 00 00"));
         QCOMPARE(fd.summaryLabel()->text(), QStringLiteral("组帧结果 · 12 字节"));
 
         // Rules that push even the smallest frame past 8 bytes cannot be applied.
-        TransmitFrameFormatDialog fixed(json(R"j({"txFrame":{"fixedLength":9}})j"), true);
+        TransmitFrameFormatDialog fixed(objectFromJson(R"j({"txFrame":{"fixedLength":9}})j"), true);
         QVERIFY(!fixed.applyCheck());
         QCOMPARE(fixed.errorLabel()->text(), QStringLiteral("发送数据超出 CAN 帧的载荷上限"));
         QVERIFY(!fixed.errorLabel()->isHidden());
@@ -145,7 +141,7 @@ private Q_SLOTS:
 
     void refusedRulesShowTheBuildersText()
     {
-        const QJsonObject properties = json(R"j({"frameHeader":"AA55","txFrame":{"lengthOffset":1}})j");
+        const QJsonObject properties = objectFromJson(R"j({"frameHeader":"AA55","txFrame":{"lengthOffset":1}})j");
         QString expected;
         QVERIFY(!buildHexFrame(parseHexOrEmpty(u"01 02 03"), parseHexOrEmpty(u"AA55"), {},
                                properties.value("txFrame").toObject(), &expected));
@@ -188,7 +184,7 @@ private Q_SLOTS:
 
     void hugeStoredOffsetsProbeABoundedPayload()
     {
-        TransmitFrameFormatDialog dialog(json(R"j({"txFrame":{"lengthOffset":2000000000,"checksum":"异或",
+        TransmitFrameFormatDialog dialog(objectFromJson(R"j({"txFrame":{"lengthOffset":2000000000,"checksum":"异或",
                                                   "checksumStart":2000000000}})j"),
                                          false);
         QVERIFY(!dialog.applyCheck());
@@ -204,7 +200,7 @@ private Q_SLOTS:
         QTest::newRow("sample only") << QStringLiteral("transmitFrameSample") << true
                                      << std::optional<QJsonObject>(QJsonObject());
         QTest::newRow("footer") << QStringLiteral("transmitFrameFooter") << true
-                                << std::optional<QJsonObject>(json(R"j({"frameTail":"0D0A"})j"));
+                                << std::optional<QJsonObject>(objectFromJson(R"j({"frameTail":"0D0A"})j"));
         QTest::newRow("cancel after edits") << QStringLiteral("transmitFrameFooter") << false
                                             << std::optional<QJsonObject>();
     }
@@ -224,7 +220,7 @@ private Q_SLOTS:
             QVERIFY(accept ? tmsl::test::acceptDialog(dialog) : tmsl::test::cancelDialog(dialog));
         });
         const std::optional<QJsonObject> answer =
-            editTransmitFrameFormat(json(R"j({"frameHeader":"AA55","frameTail":"55AA"})j"), false, &window);
+            editTransmitFrameFormat(objectFromJson(R"j({"frameHeader":"AA55","frameTail":"55AA"})j"), false, &window);
         QVERIFY(driver.answered());
         QVERIFY(!driver.forcedClosed());
         QCOMPARE(answer, result);
@@ -243,7 +239,7 @@ private Q_SLOTS:
             QVERIFY(tmsl::test::cancelDialog(dialog));
         });
         const auto answer =
-            editTransmitFrameFormat(json(R"j({"frameHeader":"AA55","txFrame":{"lengthOffset":1}})j"), false, &window);
+            editTransmitFrameFormat(objectFromJson(R"j({"frameHeader":"AA55","txFrame":{"lengthOffset":1}})j"), false, &window);
         QVERIFY(driver.answered());
         QVERIFY(stayedOpen);
         QVERIFY(!answer);
@@ -252,7 +248,7 @@ private Q_SLOTS:
     void englishTexts()
     {
         const tmsl::test::LanguageScope english(QStringLiteral("en_US"));
-        TransmitFrameFormatDialog dialog(json(R"j({"txFrame":{"fixedLength":9}})j"), true);
+        TransmitFrameFormatDialog dialog(objectFromJson(R"j({"txFrame":{"fixedLength":9}})j"), true);
         QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("Visual transmit frame editor"));
         QCOMPARE(dialog.acceptButton()->text(), QStringLiteral("Apply frame format"));
         dialog.sampleEdit()->setText(QStringLiteral("0G"));
@@ -277,7 +273,7 @@ private Q_SLOTS:
     {
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
         const int problems = LumoraQt::test::writeGalleryPictures(
-            "transmit_frame_editor", folder, {{QStringLiteral("transmit_frame_editor"), &editorPicturePage}});
+            "transmit_frame_editor", folder, {{QStringLiteral("transmit_frame_editor"), &transmitEditorPage}});
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);
         QCOMPARE(problems, 0);
         QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("transmit_frame_editor-dark.png"))));

@@ -9,14 +9,15 @@
 #include "kit/spin/spin_box.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -67,18 +68,13 @@ public:
     QList<QJsonObject> writes;
 };
 
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
 QWidget *rulesPicturePage()
 {
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
     page->resize(640, 300);
     auto *area = createTransmitFrameRules(page,
-                                          json(R"j({"lengthOffset":2,"lengthSize":2,"lengthEndian":"小端(LE)",
+                                          objectFromJson(R"j({"lengthOffset":2,"lengthSize":2,"lengthEndian":"小端(LE)",
                                                    "checksum":"CRC16-Modbus","checksumStart":2})j"),
                                           2, [](const QJsonObject &) {});
     area->setGeometry(8, 8, 624, 284);
@@ -114,29 +110,29 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("written");
 
         QTest::newRow("fixed length on empty") << QJsonObject() << 0 << QStringList{"lengthMode=1"}
-                                               << json(R"j({"fixedLength":8})j");
+                                               << objectFromJson(R"j({"fixedLength":8})j");
         QTest::newRow("length field on empty takes the default offset")
             << QJsonObject() << 3 << QStringList{"lengthMode=2"}
-            << json(R"j({"lengthOffset":3,"lengthSize":1,"lengthEndian":"大端(BE)","lengthCovers":"数据"})j");
+            << objectFromJson(R"j({"lengthOffset":3,"lengthSize":1,"lengthEndian":"大端(BE)","lengthCovers":"数据"})j");
         QTest::newRow("CRC8 alone") << QJsonObject() << 0 << QStringList{"checksum=3"}
-                                    << json(R"j({"checksum":"CRC8","checksumStart":0,"checksumEndian":"大端(BE)"})j");
+                                    << objectFromJson(R"j({"checksum":"CRC8","checksumStart":0,"checksumEndian":"大端(BE)"})j");
         QTest::newRow("fixed length wins and drops the offset")
-            << json(R"j({"fixedLength":10,"lengthOffset":3})j") << 0 << QStringList{"fixedLength=11"}
-            << json(R"j({"fixedLength":11})j");
+            << objectFromJson(R"j({"fixedLength":10,"lengthOffset":3})j") << 0 << QStringList{"fixedLength=11"}
+            << objectFromJson(R"j({"fixedLength":11})j");
         QTest::newRow("length rule back to none keeps the checksum")
-            << json(R"j({"lengthOffset":1,"lengthSize":2,"checksum":"异或","checksumStart":1})j") << 0
+            << objectFromJson(R"j({"lengthOffset":1,"lengthSize":2,"checksum":"异或","checksumStart":1})j") << 0
             << QStringList{"lengthMode=0"}
-            << json(R"j({"checksum":"异或","checksumStart":1,"checksumEndian":"大端(BE)"})j");
+            << objectFromJson(R"j({"checksum":"异或","checksumStart":1,"checksumEndian":"大端(BE)"})j");
         QTest::newRow("unknown keys are not carried over")
-            << json(R"j({"fixedLength":4,"maxFrameLength":64,"note":"x"})j") << 0 << QStringList{"fixedLength=5"}
-            << json(R"j({"fixedLength":5})j");
+            << objectFromJson(R"j({"fixedLength":4,"maxFrameLength":64,"note":"x"})j") << 0 << QStringList{"fixedLength=5"}
+            << objectFromJson(R"j({"fixedLength":5})j");
         QTest::newRow("stored length field kept with its words")
-            << json(R"j({"lengthOffset":2,"lengthSize":2,"lengthEndian":"小端(LE)","lengthCovers":"整帧"})j") << 0
+            << objectFromJson(R"j({"lengthOffset":2,"lengthSize":2,"lengthEndian":"小端(LE)","lengthCovers":"整帧"})j") << 0
             << QStringList{"lengthOffset=4"}
-            << json(R"j({"lengthOffset":4,"lengthSize":2,"lengthEndian":"小端(LE)","lengthCovers":"整帧"})j");
+            << objectFromJson(R"j({"lengthOffset":4,"lengthSize":2,"lengthEndian":"小端(LE)","lengthCovers":"整帧"})j");
         QTest::newRow("two-byte length then checksum from 2")
             << QJsonObject() << 2 << QStringList{"lengthMode=2", "lengthSize=1", "checksum=4", "checksumStart=2"}
-            << json(R"j({"lengthOffset":2,"lengthSize":2,"lengthEndian":"大端(BE)","lengthCovers":"数据",
+            << objectFromJson(R"j({"lengthOffset":2,"lengthSize":2,"lengthEndian":"大端(BE)","lengthCovers":"数据",
                        "checksum":"CRC16-Modbus","checksumStart":2,"checksumEndian":"大端(BE)"})j");
     }
 
@@ -159,18 +155,18 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("start");
         QTest::addColumn<QStringList>("shown");
 
-        QTest::newRow("fixed") << json(R"j({"fixedLength":10,"lengthOffset":3})j")
+        QTest::newRow("fixed") << objectFromJson(R"j({"fixedLength":10,"lengthOffset":3})j")
                                << QStringList{"lengthMode", "fixedLength", "checksum"};
         QTest::newRow("one-byte length field")
-            << json(R"j({"lengthOffset":0})j")
+            << objectFromJson(R"j({"lengthOffset":0})j")
             << QStringList{"lengthMode", "lengthOffset", "lengthSize", "lengthCovers", "checksum"};
         QTest::newRow("two-byte length field")
-            << json(R"j({"lengthOffset":0,"lengthSize":2})j")
+            << objectFromJson(R"j({"lengthOffset":0,"lengthSize":2})j")
             << QStringList{"lengthMode", "lengthOffset", "lengthSize", "lengthEndian", "lengthCovers", "checksum"};
         QTest::newRow("one-byte checksum hides its byte order")
-            << json(R"j({"checksum":"CRC8"})j") << QStringList{"lengthMode", "checksum", "checksumStart"};
+            << objectFromJson(R"j({"checksum":"CRC8"})j") << QStringList{"lengthMode", "checksum", "checksumStart"};
         QTest::newRow("two-byte checksum shows its byte order")
-            << json(R"j({"checksum":"CRC16-Modbus"})j")
+            << objectFromJson(R"j({"checksum":"CRC16-Modbus"})j")
             << QStringList{"lengthMode", "checksum", "checksumStart", "checksumEndian"};
     }
 
@@ -194,7 +190,7 @@ private Q_SLOTS:
 
     void oddStoredValuesReadSafely()
     {
-        RulesPanel panel(json(R"j({"fixedLength":"12","lengthOffset":-1,"lengthSize":3,"lengthEndian":"be",
+        RulesPanel panel(objectFromJson(R"j({"fixedLength":"12","lengthOffset":-1,"lengthSize":3,"lengthEndian":"be",
                                   "checksum":"crc8","checksumStart":1e12})j"));
         QCOMPARE(panel.control<LumoraQt::ComboBox>("lengthMode")->currentIndex(), 0);
         QCOMPARE(panel.control<LumoraQt::ComboBox>("lengthSize")->currentIndex(), 0);

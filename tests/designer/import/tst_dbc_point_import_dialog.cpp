@@ -16,8 +16,11 @@
 #include "kit/toggle/check_box.h"
 #include "kit/view/item_views.h"
 #include "runtime/app_dialog.h"
+#include "tests/designer/support/combo_items.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/designer/support/project_edits_fixture.h"
+#include "tests/designer/support/widget_lookup.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/language_scope.h"
 #include "widgets/file_dialogs.h"
@@ -26,7 +29,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -39,16 +41,6 @@ using namespace tmsl;
 using namespace tmsl::test;
 
 namespace {
-
-QJsonObject objectOf(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
-QJsonArray arrayOf(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).array();
-}
 
 QString importDbcSource()
 {
@@ -94,14 +86,14 @@ struct ImportFolder {
         QDir(dir.path()).mkpath(QStringLiteral("other"));
         copyFile(importDbcSource(), path("proj/import.dbc"));
         fixture.project.filePath = path("proj/project.qdsn");
-        fixture.project.widgets = arrayOf(importWidgets);
-        fixture.project.logic = objectOf(importLogic);
+        fixture.project.widgets = arrayFromJson(importWidgets);
+        fixture.project.logic = objectFromJson(importLogic);
     }
     QString path(const char *relative) const { return QDir(dir.path()).filePath(QString::fromUtf8(relative)); }
     void addPoint(const QByteArray &json)
     {
         QJsonArray points = fixture.project.logic.value(QLatin1String("points")).toArray();
-        points.append(objectOf(json));
+        points.append(objectFromJson(json));
         fixture.project.logic.insert(QStringLiteral("points"), points);
     }
 };
@@ -115,7 +107,7 @@ std::unique_ptr<QWidget> importWindow()
     return window;
 }
 
-LumoraQt::TableWidget *signalTable(QDialog *dialog)
+LumoraQt::TableWidget *dbcSignalTable(QDialog *dialog)
 {
     return dialogControl<LumoraQt::TableWidget>(dialog, QStringLiteral("dbcImportSignals"));
 }
@@ -130,7 +122,7 @@ QString sourceText(QDialog *dialog)
     return dialogControl<LumoraQt::BodyLabel>(dialog, QStringLiteral("dbcImportSource"))->text();
 }
 
-bool okEnabled(QDialog *dialog)
+bool importOkEnabled(QDialog *dialog)
 {
     return dialogControl<QPushButton>(dialog, QStringLiteral("appDialogAccept"))->isEnabled();
 }
@@ -139,7 +131,7 @@ bool okEnabled(QDialog *dialog)
 QStringList rowLines(QDialog *dialog)
 {
     QStringList lines;
-    LumoraQt::TableWidget *table = signalTable(dialog);
+    LumoraQt::TableWidget *table = dbcSignalTable(dialog);
     for (int row = 0; row < table->rowCount(); ++row) {
         const QTableWidgetItem *check = table->item(row, 0);
         lines << QStringLiteral("%1|%2|%3|%4|%5|%6")
@@ -150,10 +142,10 @@ QStringList rowLines(QDialog *dialog)
     return lines;
 }
 
-QStringList visibleKeys(QDialog *dialog)
+QStringList visibleSignalKeys(QDialog *dialog)
 {
     QStringList keys;
-    LumoraQt::TableWidget *table = signalTable(dialog);
+    LumoraQt::TableWidget *table = dbcSignalTable(dialog);
     for (int row = 0; row < table->rowCount(); ++row)
         if (!table->isRowHidden(row))
             keys << table->item(row, 2)->text();
@@ -163,19 +155,11 @@ QStringList visibleKeys(QDialog *dialog)
 QStringList checkedKeys(QDialog *dialog)
 {
     QStringList keys;
-    LumoraQt::TableWidget *table = signalTable(dialog);
+    LumoraQt::TableWidget *table = dbcSignalTable(dialog);
     for (int row = 0; row < table->rowCount(); ++row)
         if (table->item(row, 0)->checkState() == Qt::Checked)
             keys << table->item(row, 2)->text();
     return keys;
-}
-
-QStringList comboTexts(const LumoraQt::ComboBox *combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
 }
 
 void search(QDialog *dialog, const QString &text)
@@ -201,7 +185,7 @@ void selectOnly(QDialog *dialog, const QStringList &keys)
 }
 
 // Runs the import over a shown window with step answering the dialog; the created names.
-QStringList runImport(ProjectEditsFixture &fixture, const DataRoute &route, const std::function<void(QDialog *)> &step,
+QStringList runDbcImport(ProjectEditsFixture &fixture, const DataRoute &route, const std::function<void(QDialog *)> &step,
                       bool *answered = nullptr)
 {
     const std::unique_ptr<QWidget> window = importWindow();
@@ -233,16 +217,7 @@ private:
     FileDialogs m_saved;
 };
 
-QJsonObject pointNamed(const Project &project, const QString &name)
-{
-    const QJsonArray points = project.logic.value(QLatin1String("points")).toArray();
-    for (const QJsonValue &value : points)
-        if (value.toObject().value(QLatin1String("name")).toString() == name)
-            return value.toObject();
-    return {};
-}
-
-QJsonObject widgetProperties(const Project &project, const QString &id)
+QJsonObject projectWidgetProperties(const Project &project, const QString &id)
 {
     QJsonObject found;
     std::function<void(const QJsonArray &)> walk = [&](const QJsonArray &widgets) {
@@ -319,13 +294,13 @@ private Q_SLOTS:
         bool ok = false;
         QList<int> widths;
         bool answered = false;
-        const QStringList names = runImport(folder.fixture, DataRoute{QStringLiteral("can1"), endpoint}, [&](QDialog *dialog) {
+        const QStringList names = runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), endpoint}, [&](QDialog *dialog) {
             shownRows = rowLines(dialog);
-            messages = comboTexts(dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("dbcMessageFilter")));
+            messages = itemTexts(dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("dbcMessageFilter")));
             shownCount = statusText(dialog);
             source = sourceText(dialog);
-            ok = okEnabled(dialog);
-            LumoraQt::TableWidget *table = signalTable(dialog);
+            ok = importOkEnabled(dialog);
+            LumoraQt::TableWidget *table = dbcSignalTable(dialog);
             for (int column = 0; column < table->columnCount(); ++column) {
                 headers << table->horizontalHeaderItem(column)->text();
                 if (column != 2)
@@ -358,8 +333,8 @@ private Q_SLOTS:
     {
         ImportFolder folder;
         QStringList cells, tips;
-        runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
-            LumoraQt::TableWidget *table = signalTable(dialog);
+        runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+            LumoraQt::TableWidget *table = dbcSignalTable(dialog);
             for (int row = 0; row < table->rowCount(); ++row) {
                 cells << table->item(row, 0)->text() + u'|' + table->item(row, 1)->text() + u'|'
                              + table->item(row, 3)->text() + u'|' + table->item(row, 4)->text();
@@ -434,7 +409,7 @@ private Q_SLOTS:
         QStringList shownVisible, shownChecked;
         QString shownCount;
         bool shownOk = !ok;
-        runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+        runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
             for (const QString &step : steps) {
                 if (step.startsWith(QLatin1String("search:")))
                     search(dialog, step.mid(7));
@@ -445,10 +420,10 @@ private Q_SLOTS:
                 else if (step == QLatin1String("select"))
                     QVERIFY(pressDialogButton(dialog, QStringLiteral("dbcSelectVisible")));
             }
-            shownVisible = visibleKeys(dialog);
+            shownVisible = visibleSignalKeys(dialog);
             shownChecked = checkedKeys(dialog);
             shownCount = statusText(dialog);
-            shownOk = okEnabled(dialog);
+            shownOk = importOkEnabled(dialog);
             cancelDialog(dialog);
         });
         QCOMPARE(shownVisible, visible);
@@ -463,10 +438,10 @@ private Q_SLOTS:
         QStringList automatic, common, blank, again;
         bool enabledWhileAutomatic = true, enabledWhileCommon = false;
         QStringList offered;
-        runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+        runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
             auto *autoGroup = dialogControl<LumoraQt::CheckBox>(dialog, QStringLiteral("dbcAutoGroup"));
             auto *group = dialogControl<LumoraQt::EditableComboBox>(dialog, QStringLiteral("dbcImportGroup"));
-            LumoraQt::TableWidget *table = signalTable(dialog);
+            LumoraQt::TableWidget *table = dbcSignalTable(dialog);
             const auto groups = [table] {
                 QStringList texts;
                 for (int row = 0; row < table->rowCount(); ++row)
@@ -559,7 +534,7 @@ private Q_SLOTS:
         const QJsonArray widgets = folder.fixture.project.widgets;
         bool accepted = false;
         bool answered = false;
-        const QStringList names = runImport(folder.fixture, DataRoute{card, endpoint}, [&](QDialog *dialog) {
+        const QStringList names = runDbcImport(folder.fixture, DataRoute{card, endpoint}, [&](QDialog *dialog) {
             selectOnly(dialog, keys);
             dialogControl<LumoraQt::CheckBox>(dialog, QStringLiteral("dbcAutoGroup"))->setChecked(byMessage);
             dialogControl<LumoraQt::EditableComboBox>(dialog, QStringLiteral("dbcImportGroup"))->setText(group);
@@ -568,7 +543,7 @@ private Q_SLOTS:
         }, &answered);
         QVERIFY(answered);
         QVERIFY(accepted);
-        const QJsonArray expected = arrayOf(points);
+        const QJsonArray expected = arrayFromJson(points);
         QStringList expectedNames;
         for (const QJsonValue &point : expected)
             expectedNames << point.toObject().value(QLatin1String("name")).toString();
@@ -625,11 +600,11 @@ private Q_SLOTS:
 
         QString sourceBefore, countBefore, sourceAfter, channelText;
         bool okBefore = true, accepted = false, answered = false;
-        const QStringList names = runImport(folder.fixture, DataRoute{card, endpoint}, [&](QDialog *dialog) {
+        const QStringList names = runDbcImport(folder.fixture, DataRoute{card, endpoint}, [&](QDialog *dialog) {
             channelText = dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("dbcImportEndpoint"))->currentText();
             sourceBefore = sourceText(dialog);
             countBefore = statusText(dialog);
-            okBefore = okEnabled(dialog);
+            okBefore = importOkEnabled(dialog);
             QVERIFY(pressDialogButton(dialog, QStringLiteral("browseImportDbc")));
             sourceAfter = sourceText(dialog);
             accepted = acceptDialog(dialog);
@@ -646,12 +621,12 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{QStringLiteral("Speed"), QStringLiteral("MsgA_Temp"), QStringLiteral("MsgB_Speed"),
                                      QStringLiteral("Flag"), QStringLiteral("Volt")}));
 
-        const QJsonObject properties = widgetProperties(folder.fixture.project, card);
+        const QJsonObject properties = projectWidgetProperties(folder.fixture.project, card);
         if (endpoint.isEmpty()) {
             QCOMPARE(properties.value(QLatin1String("dbcFile")).toString(), stored);
         } else {
             QVERIFY(!properties.contains(QLatin1String("dbcFile")));
-            QJsonArray channels = widgetProperties(original, card).value(QLatin1String("canChannels")).toArray();
+            QJsonArray channels = projectWidgetProperties(original, card).value(QLatin1String("canChannels")).toArray();
             for (qsizetype i = 0; i < channels.size(); ++i) {
                 QJsonObject entry = channels.at(i).toObject();
                 if (entry.value(QLatin1String("id")).toString() == endpoint)
@@ -676,7 +651,7 @@ private Q_SLOTS:
         FileDialogAnswer answer{QString()};
         QStringList rows;
         QString source;
-        runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+        runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
             pressDialogButton(dialog, QStringLiteral("dbcClearSelection"));
             QVERIFY(pressDialogButton(dialog, QStringLiteral("browseImportDbc")));
             rows = checkedKeys(dialog);
@@ -732,7 +707,7 @@ private Q_SLOTS:
         QString status, source;
         QStringList rows;
         bool stillOpen = false, okAfter = false, answered = false;
-        const QStringList names = runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+        const QStringList names = runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
             if (browse)
                 QVERIFY(pressDialogButton(dialog, QStringLiteral("browseImportDbc")));
             Project &live = folder.fixture.project;
@@ -743,7 +718,7 @@ private Q_SLOTS:
             } else if (change == QLatin1String("blank name")) {
                 folder.addPoint(R"({"name":"Speed ","expression":"2"})");
             } else if (change == QLatin1String("dbc")) {
-                live.widgets = arrayOf(QByteArray(importWidgets).replace(R"({"id":"CAN0"})", R"({"id":"CAN0","dbcFile":"other.dbc"})"));
+                live.widgets = arrayFromJson(QByteArray(importWidgets).replace(R"({"id":"CAN0"})", R"({"id":"CAN0","dbcFile":"other.dbc"})"));
             } else if (change == QLatin1String("card")) {
                 live.widgets.removeFirst();
             } else if (change == QLatin1String("imported")) {
@@ -757,7 +732,7 @@ private Q_SLOTS:
             status = statusText(dialog);
             source = sourceText(dialog);
             rows = rowLines(dialog);
-            okAfter = okEnabled(dialog);
+            okAfter = importOkEnabled(dialog);
             cancelDialog(dialog);
         }, &answered);
         QVERIFY(answered);
@@ -781,7 +756,7 @@ private Q_SLOTS:
     {
         ImportFolder folder;
         bool answered = false;
-        const QStringList names = runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+        const QStringList names = runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
             folder.addPoint(R"({"name":"Other","binding":{"parseMode":"CAN 信号名称","key":"MsgA.Speed","sourceCardId":"can1","sourceEndpoint":"CAN0"}})");
             acceptDialog(dialog);
         }, &answered);
@@ -815,7 +790,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(bool, browsable);
         ImportFolder folder;
-        folder.fixture.project.widgets = arrayOf(widgets);
+        folder.fixture.project.widgets = arrayFromJson(widgets);
         if (!dbcText.isEmpty()) {
             QFile file(folder.path("proj/bad.dbc"));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -830,10 +805,10 @@ private Q_SLOTS:
         QString shownStatus;
         int rows = -1;
         bool ok = true, browse = !browsable, answered = false;
-        runImport(folder.fixture, DataRoute{}, [&](QDialog *dialog) {
+        runDbcImport(folder.fixture, DataRoute{}, [&](QDialog *dialog) {
             shownStatus = statusText(dialog);
-            rows = signalTable(dialog)->rowCount();
-            ok = okEnabled(dialog);
+            rows = dbcSignalTable(dialog)->rowCount();
+            ok = importOkEnabled(dialog);
             browse = dialogControl<QPushButton>(dialog, QStringLiteral("browseImportDbc"))->isEnabled();
             cancelDialog(dialog);
         }, &answered);
@@ -878,12 +853,12 @@ private Q_SLOTS:
         QStringList cards, shownChannels;
         QString shownCard, shownChannel, title, objectName, ok;
         QSize size;
-        runImport(folder.fixture, DataRoute{linkId, endpoint}, [&](QDialog *dialog) {
+        runDbcImport(folder.fixture, DataRoute{linkId, endpoint}, [&](QDialog *dialog) {
             auto *cardBox = dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("dbcImportCard"));
             auto *channelBox = dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("dbcImportEndpoint"));
-            cards = comboTexts(cardBox);
+            cards = itemTexts(cardBox);
             shownCard = cardBox->currentText();
-            shownChannels = comboTexts(channelBox);
+            shownChannels = itemTexts(channelBox);
             shownChannel = channelBox->currentText();
             auto *app = qobject_cast<AppDialog *>(dialog);
             title = app->titleLabel()->text();
@@ -909,13 +884,13 @@ private Q_SLOTS:
         FileDialogAnswer answer(folder.path("proj/import.dbc"));
         QStringList can3Channels, afterChannel, afterCard;
         QString sourceAfterBrowse, sourceAfterCard;
-        runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+        runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
             auto *cardBox = dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("dbcImportCard"));
             auto *channelBox = dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("dbcImportEndpoint"));
             channelBox->setCurrentIndex(1);
             afterChannel = rowLines(dialog);
             cardBox->setCurrentIndex(cardBox->findData(QStringLiteral("can3")));
-            can3Channels = comboTexts(channelBox);
+            can3Channels = itemTexts(channelBox);
             QVERIFY(pressDialogButton(dialog, QStringLiteral("browseImportDbc")));
             sourceAfterBrowse = sourceText(dialog);
             cardBox->setCurrentIndex(cardBox->findData(QStringLiteral("can4")));
@@ -938,7 +913,7 @@ private Q_SLOTS:
         QVERIFY(cached);
         QList<long> holders;
         for (int open = 0; open < 2; ++open) {
-            runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+            runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
                 holders << cached.use_count();
                 cancelDialog(dialog);
             });
@@ -954,11 +929,11 @@ private Q_SLOTS:
         const LanguageScope english(QStringLiteral("en_US"));
         ImportFolder folder;
         QString title, ok, status, existing, placeholder, first;
-        runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+        runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
             title = qobject_cast<AppDialog *>(dialog)->titleLabel()->text();
             ok = dialogControl<QPushButton>(dialog, QStringLiteral("appDialogAccept"))->text();
             status = statusText(dialog);
-            existing = signalTable(dialog)->item(4, 7)->text();
+            existing = dbcSignalTable(dialog)->item(4, 7)->text();
             placeholder = dialogControl<LumoraQt::LineEdit>(dialog, QStringLiteral("dbcImportSearch"))->placeholderText();
             first = dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("dbcMessageFilter"))->itemText(0);
             cancelDialog(dialog);
@@ -977,7 +952,7 @@ private Q_SLOTS:
         const QString pictures = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictures"));
         QVERIFY(QDir().mkpath(pictures));
         QStringList written;
-        runImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
+        runDbcImport(folder.fixture, DataRoute{QStringLiteral("can1"), QStringLiteral("CAN0")}, [&](QDialog *dialog) {
             search(dialog, QStringLiteral("msg"));
             const QList<std::pair<LumoraQt::Theme, QString>> themes{{LumoraQt::Theme::Light, QStringLiteral("light")},
                                                                      {LumoraQt::Theme::Dark, QStringLiteral("dark")}};

@@ -16,6 +16,9 @@
 #include "tests/designer/import/map_dialog_picture.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/designer/support/undo_history_fixture.h"
+#include "tests/designer/support/widget_lookup.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "widgets/file_dialogs.h"
 
@@ -48,38 +51,27 @@ QString dataFile(const QString &name)
     return QDir(qEnvironmentVariable("TMSL_TEST_DATA")).absoluteFilePath(QStringLiteral("../data/modbus/") + name);
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QJsonArray jsonArray(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
-
 // A TCP client card "tcp1" with target "A" (10.0.0.5:502), a serial card "com1" reading Modbus RTU
 // and a UDP card "udp1"; the project file sits in folder.
 Project sampleProject(const QString &folder, const QByteArray &points = "[]")
 {
     Project project;
     project.filePath = QDir(folder).absoluteFilePath(QStringLiteral("panel.qdsn"));
-    project.widgets = jsonArray(R"([
+    project.widgets = arrayFromJson(R"([
         {"id": "label1", "type": "Label", "properties": {}},
         {"id": "tcp1", "type": "TcpConfigCard", "properties": {"defaultMode": "客户端",
             "tcpTargets": [{"name": "A", "host": "10.0.0.5", "port": 502}]}},
         {"id": "com1", "type": "SerialConfigCard", "properties": {"defaultParser": "modbus"}},
         {"id": "udp1", "type": "UdpConfigCard", "properties": {}}
     ])");
-    project.logic.insert(QStringLiteral("points"), jsonArray(points));
+    project.logic.insert(QStringLiteral("points"), arrayFromJson(points));
     return project;
 }
 
 const DataRoute kTargetA{QStringLiteral("tcp1"), QStringLiteral("10.0.0.5:502")};
 
 // A Modbus device point of the route in the form the planner writes.
-QJsonObject modbusPoint(const QString &name, const QString &key, int address, const DataRoute &route = kTargetA)
+QJsonObject mergedModbusPoint(const QString &name, const QString &key, int address, const DataRoute &route = kTargetA)
 {
     ModbusMapPoint point;
     point.key = key;
@@ -97,7 +89,7 @@ QByteArray pointsJson(const QList<QJsonObject> &points)
 }
 
 template<typename Control>
-Control *control(QDialog *dialog, const char *name)
+Control *importControl(QDialog *dialog, const char *name)
 {
     return dialogControl<Control>(dialog, QString::fromLatin1(name));
 }
@@ -123,20 +115,20 @@ struct Seen {
 
     void read(QDialog *dialog)
     {
-        source = control<QLabel>(dialog, "modbusImportSourceLabel")->text();
-        summary = control<QLabel>(dialog, "modbusImportSummary")->text();
-        optionsShown = !control<QWidget>(dialog, "modbusTableOptionsBar")->isHidden();
-        auto *sheet = control<LumoraQt::ComboBox>(dialog, "modbusImportSheet");
+        source = importControl<QLabel>(dialog, "modbusImportSourceLabel")->text();
+        summary = importControl<QLabel>(dialog, "modbusImportSummary")->text();
+        optionsShown = !importControl<QWidget>(dialog, "modbusTableOptionsBar")->isHidden();
+        auto *sheet = importControl<LumoraQt::ComboBox>(dialog, "modbusImportSheet");
         sheetShown = !sheet->isHidden();
         sheets.clear();
         for (int i = 0; i < sheet->count(); ++i)
             sheets.append(sheet->itemText(i));
-        okEnabled = control<QPushButton>(dialog, "appDialogAccept")->isEnabled();
-        saveAsEnabled = control<QPushButton>(dialog, "saveAsModbusMap")->isEnabled();
-        auto *order = control<LumoraQt::ComboBox>(dialog, "modbusDefaultOrder");
+        okEnabled = importControl<QPushButton>(dialog, "appDialogAccept")->isEnabled();
+        saveAsEnabled = importControl<QPushButton>(dialog, "saveAsModbusMap")->isEnabled();
+        auto *order = importControl<LumoraQt::ComboBox>(dialog, "modbusDefaultOrder");
         registerOrder = order->currentIndex() < 0 ? QString() : order->currentData().toString();
-        auto *cardBox = control<LumoraQt::ComboBox>(dialog, "modbusImportCard");
-        auto *endpointBox = control<LumoraQt::ComboBox>(dialog, "modbusImportEndpoint");
+        auto *cardBox = importControl<LumoraQt::ComboBox>(dialog, "modbusImportCard");
+        auto *endpointBox = importControl<LumoraQt::ComboBox>(dialog, "modbusImportEndpoint");
         cards.clear();
         for (int i = 0; i < cardBox->count(); ++i)
             cards.append(cardBox->itemData(i).toString());
@@ -145,7 +137,7 @@ struct Seen {
             endpoints.append(endpointBox->itemText(i));
         cardId = cardBox->currentData().toString();
         endpoint = endpointBox->currentData().toString();
-        auto *table = control<QTableWidget>(dialog, "modbusImportTable");
+        auto *table = importControl<QTableWidget>(dialog, "modbusImportTable");
         cells.clear();
         checkState.clear();
         nameEditable.clear();
@@ -179,7 +171,7 @@ struct ImportRun {
     bool forcedClosed = false;
 };
 
-ImportRun runImport(UndoHistoryFixture &fixture, const DataRoute &route, const std::function<void(QDialog *)> &step,
+ImportRun runModbusImport(UndoHistoryFixture &fixture, const DataRoute &route, const std::function<void(QDialog *)> &step,
                     bool cancelAfterStep = true)
 {
     QWidget window;
@@ -309,8 +301,8 @@ void ModbusPointImportTest::sourceKindFollowsTheFileNameAndWhereItCameFrom()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(fileName);
-    QVERIFY(writeFile(path, table ? QByteArray("名称,地址,key\n温度,0,k_温度\n") : mapFileBytes({{"温度", 0}})));
-    Project project = sampleProject(dir.path(), pointsJson({modbusPoint(QStringLiteral("温度"), QStringLiteral("k_温度"), 0)}));
+    QVERIFY(writeBytes(path, table ? QByteArray("名称,地址,key\n温度,0,k_温度\n") : mapFileBytes({{"温度", 0}})));
+    Project project = sampleProject(dir.path(), pointsJson({mergedModbusPoint(QStringLiteral("温度"), QStringLiteral("k_温度"), 0)}));
     if (configured) {
         // Configured on target A of tcp1 (the second widget).
         QJsonObject card = project.widgets.at(1).toObject();
@@ -325,7 +317,7 @@ void ModbusPointImportTest::sourceKindFollowsTheFileNameAndWhereItCameFrom()
     }
     UndoHistoryFixture fixture(project);
     Seen seen;
-    const ImportRun run = runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    const ImportRun run = runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         if (!configured)
             browse(dialog, path);
         seen.read(dialog);
@@ -343,15 +335,15 @@ void ModbusPointImportTest::workbookShowsTheSheetSelectorOnlyForSeveralSheets()
     QTemporaryDir dir;
     UndoHistoryFixture fixture(sampleProject(dir.path()));
     Seen one, three, second;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         browse(dialog, dataFile(QStringLiteral("one_sheet.xlsx")));
         one.read(dialog);
         browse(dialog, dataFile(QStringLiteral("three_sheets.xlsx")));
         three.read(dialog);
         // A register-order choice belongs to the sheet it was made on.
-        auto *order = control<LumoraQt::ComboBox>(dialog, "modbusDefaultOrder");
+        auto *order = importControl<LumoraQt::ComboBox>(dialog, "modbusDefaultOrder");
         order->setCurrentIndex(1);
-        control<LumoraQt::ComboBox>(dialog, "modbusImportSheet")->setCurrentIndex(1);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusImportSheet")->setCurrentIndex(1);
         second.read(dialog);
     });
     QVERIFY(!one.sheetShown);
@@ -391,7 +383,7 @@ void ModbusPointImportTest::sourceFailuresLandInTheSummaryAndLeaveTheDialogUsabl
     QTemporaryDir dir;
     const QString path = fileName.isEmpty() ? QString() : dir.filePath(fileName);
     if (!fileName.isEmpty() && !content.isEmpty())
-        QVERIFY(writeFile(path, content));
+        QVERIFY(writeBytes(path, content));
     if (summary.isEmpty()) {
         // The texts of the readers themselves, whatever the platform says.
         if (fileName.endsWith(QLatin1StringView(".json")))
@@ -401,11 +393,11 @@ void ModbusPointImportTest::sourceFailuresLandInTheSummaryAndLeaveTheDialogUsabl
         QVERIFY(!summary.isEmpty());
     }
     const QString good = dir.filePath(QStringLiteral("good.csv"));
-    QVERIFY(writeFile(good, "名称,地址\n温度,0\n"));
+    QVERIFY(writeBytes(good, "名称,地址\n温度,0\n"));
 
     UndoHistoryFixture fixture(sampleProject(dir.path()));
     Seen failed, recovered;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         if (fileName.isEmpty())
             pasteText(dialog, QString::fromUtf8(content));
         else
@@ -434,7 +426,7 @@ void ModbusPointImportTest::oversizedTableFileIsRefusedWithoutReadingIt()
     }
     UndoHistoryFixture fixture(sampleProject(dir.path()));
     Seen seen;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         browse(dialog, path);
         seen.read(dialog);
     });
@@ -459,11 +451,11 @@ bool runMapping(const QList<QStringList> &rows, ModbusTableOptions &options, Map
     window.resize(1000, 700);
     window.show();
     ModalDialogDriver driver([&](QDialog *dialog) {
-        auto *spin = control<QSpinBox>(dialog, "modbusFirstDataRow");
+        auto *spin = importControl<QSpinBox>(dialog, "modbusFirstDataRow");
         seen.start = spin->value();
         seen.minimum = spin->minimum();
         seen.maximum = spin->maximum();
-        auto *name = control<LumoraQt::ComboBox>(dialog, "modbusColumn_name");
+        auto *name = importControl<LumoraQt::ComboBox>(dialog, "modbusColumn_name");
         for (int i = 0; i < name->count(); ++i)
             seen.nameItems.append(name->itemText(i));
         act(dialog);
@@ -472,7 +464,7 @@ bool runMapping(const QList<QStringList> &rows, ModbusTableOptions &options, Map
     return driver.answered() && accepted;
 }
 
-QList<QStringList> tableRows(const QStringList &lines)
+QList<QStringList> csvRows(const QStringList &lines)
 {
     QList<QStringList> rows;
     for (const QString &line : lines)
@@ -502,16 +494,16 @@ void ModbusPointImportTest::columnMappingStartsBelowTheHeader()
 
     ModbusTableOptions options;
     MappingSeen seen;
-    QVERIFY(!runMapping(tableRows(lines), options, seen, [](QDialog *dialog) { cancelDialog(dialog); }));
+    QVERIFY(!runMapping(csvRows(lines), options, seen, [](QDialog *dialog) { cancelDialog(dialog); }));
     QCOMPARE(seen.start, start);
     QCOMPARE(seen.minimum, 1);
     QCOMPARE(seen.maximum, maximum);
-    QCOMPARE(defaultFirstDataRow(tableRows(lines), options), start);
+    QCOMPARE(defaultFirstDataRow(csvRows(lines), options), start);
 }
 
 void ModbusPointImportTest::columnMappingLabelsItemsFromTheRowAboveTheFirstDataRow()
 {
-    const QList<QStringList> rows = tableRows({"名称,地址", "Name,  Reg  no ", "温度,0"});
+    const QList<QStringList> rows = csvRows({"名称,地址", "Name,  Reg  no ", "温度,0"});
     ModbusTableOptions options;
     options.firstDataRow = 0;
     MappingSeen first;
@@ -527,8 +519,8 @@ void ModbusPointImportTest::columnMappingLabelsItemsFromTheRowAboveTheFirstDataR
     MappingSeen moved;
     QStringList relabelled;
     runMapping(rows, options, moved, [&relabelled](QDialog *dialog) {
-        control<QSpinBox>(dialog, "modbusFirstDataRow")->setValue(1);
-        auto *name = control<LumoraQt::ComboBox>(dialog, "modbusColumn_name");
+        importControl<QSpinBox>(dialog, "modbusFirstDataRow")->setValue(1);
+        auto *name = importControl<LumoraQt::ComboBox>(dialog, "modbusColumn_name");
         relabelled = {name->itemText(2), name->itemText(3)};
         cancelDialog(dialog);
     });
@@ -537,14 +529,14 @@ void ModbusPointImportTest::columnMappingLabelsItemsFromTheRowAboveTheFirstDataR
 
 void ModbusPointImportTest::columnMappingAcceptRewritesOptionsAndCancelKeepsThem()
 {
-    const QList<QStringList> rows = tableRows({"名称,地址,单位", "温度,0,°C", "压力,1,kPa"});
+    const QList<QStringList> rows = csvRows({"名称,地址,单位", "温度,0,°C", "压力,1,kPa"});
     ModbusTableOptions options;
     options.columns.insert(QStringLiteral("unit"), 2);
     options.columns.insert(QStringLiteral("group"), -1);
     MappingSeen seen;
     const ModbusTableOptions before = options;
     QVERIFY(!runMapping(rows, options, seen, [](QDialog *dialog) {
-        control<LumoraQt::ComboBox>(dialog, "modbusColumn_unit")->setCurrentIndex(0);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusColumn_unit")->setCurrentIndex(0);
         cancelDialog(dialog);
     }));
     QCOMPARE(options.columns, before.columns);
@@ -552,10 +544,10 @@ void ModbusPointImportTest::columnMappingAcceptRewritesOptionsAndCancelKeepsThem
 
     QVERIFY(runMapping(rows, options, seen, [](QDialog *dialog) {
         // "自动识别" drops a key, "不使用" keeps it as -1, a column keeps its index.
-        control<LumoraQt::ComboBox>(dialog, "modbusColumn_unit")->setCurrentIndex(0);
-        control<LumoraQt::ComboBox>(dialog, "modbusColumn_name")->setCurrentIndex(3);
-        control<LumoraQt::ComboBox>(dialog, "modbusColumn_key")->setCurrentIndex(1);
-        control<QSpinBox>(dialog, "modbusFirstDataRow")->setValue(3);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusColumn_unit")->setCurrentIndex(0);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusColumn_name")->setCurrentIndex(3);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusColumn_key")->setCurrentIndex(1);
+        importControl<QSpinBox>(dialog, "modbusFirstDataRow")->setValue(3);
         acceptDialog(dialog);
     }));
     const QHash<QString, qint32> expected{{"name", 1}, {"key", -1}, {"group", -1}};
@@ -569,11 +561,11 @@ namespace {
 // reads from com1.
 QList<QJsonObject> goldenProjectPoints()
 {
-    return {modbusPoint(QStringLiteral("温度"), QStringLiteral("t"), 0),
-            modbusPoint(QStringLiteral("压力"), QStringLiteral("p"), 1),
-            modbusPoint(QStringLiteral("流量"), QStringLiteral("f1"), 10),
-            modbusPoint(QStringLiteral("流量"), QStringLiteral("f2"), 11),
-            modbusPoint(QStringLiteral("电压"), QStringLiteral("v"), 0, DataRoute{QStringLiteral("com1"), QString()})};
+    return {mergedModbusPoint(QStringLiteral("温度"), QStringLiteral("t"), 0),
+            mergedModbusPoint(QStringLiteral("压力"), QStringLiteral("p"), 1),
+            mergedModbusPoint(QStringLiteral("流量"), QStringLiteral("f1"), 10),
+            mergedModbusPoint(QStringLiteral("流量"), QStringLiteral("f2"), 11),
+            mergedModbusPoint(QStringLiteral("电压"), QStringLiteral("v"), 0, DataRoute{QStringLiteral("com1"), QString()})};
 }
 
 const QByteArray kGoldenTable = "key,name,address,dataType,scale,offset,unit,regOrder\n"
@@ -591,10 +583,10 @@ void ModbusPointImportTest::previewShowsEveryKindOfChangeAgainstTheProject()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("golden.csv"));
-    QVERIFY(writeFile(path, kGoldenTable));
+    QVERIFY(writeBytes(path, kGoldenTable));
     UndoHistoryFixture fixture(sampleProject(dir.path(), pointsJson(goldenProjectPoints())));
     Seen seen;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         browse(dialog, path);
         seen.read(dialog);
     });
@@ -638,7 +630,7 @@ void ModbusPointImportTest::previewCellsWriteScalingAccessAndEnumTables()
 
     UndoHistoryFixture fixture(sampleProject(QDir::tempPath()));
     Seen seen;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         pasteText(dialog, QString::fromUtf8("name,address,scale,offset,unit,enumTable,access,writeFunction\n" + row));
         seen.read(dialog);
     });
@@ -651,10 +643,10 @@ void ModbusPointImportTest::previewCellsWriteScalingAccessAndEnumTables()
 void ModbusPointImportTest::withoutConnectionCardsRowsCannotBeChosen()
 {
     Project project;
-    project.widgets = jsonArray(R"([{"id": "label1", "type": "Label", "properties": {}}])");
+    project.widgets = arrayFromJson(R"([{"id": "label1", "type": "Label", "properties": {}}])");
     UndoHistoryFixture fixture(project);
     Seen seen;
-    runImport(fixture, DataRoute(), [&](QDialog *dialog) {
+    runModbusImport(fixture, DataRoute(), [&](QDialog *dialog) {
         pasteText(dialog, QStringLiteral("名称,地址\n温度,0\n"));
         seen.read(dialog);
     });
@@ -684,7 +676,7 @@ void ModbusPointImportTest::targetsFollowTheRouteElseTheFirstModbusCard()
 
     UndoHistoryFixture fixture(sampleProject(QDir::tempPath()));
     Seen seen;
-    runImport(fixture, DataRoute{routeCard, QString()}, [&](QDialog *dialog) { seen.read(dialog); });
+    runModbusImport(fixture, DataRoute{routeCard, QString()}, [&](QDialog *dialog) { seen.read(dialog); });
     QCOMPARE(seen.cards, (QStringList{"tcp1", "com1", "udp1"}));
     QCOMPARE(seen.cardId, card);
     QCOMPARE(seen.endpoints, endpoints);
@@ -696,9 +688,9 @@ void ModbusPointImportTest::repeatedNewNamesAreFlaggedUntilOneIsUnchecked()
 {
     UndoHistoryFixture fixture(sampleProject(QDir::tempPath()));
     Seen typed, unchecked;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         pasteText(dialog, QStringLiteral("名称,地址\n温度,0\n压力,1\n"));
-        auto *table = control<QTableWidget>(dialog, "modbusImportTable");
+        auto *table = importControl<QTableWidget>(dialog, "modbusImportTable");
         table->item(0, 5)->setText(QStringLiteral("X"));
         table->item(1, 5)->setText(QStringLiteral(" X "));
         typed.read(dialog);
@@ -718,10 +710,10 @@ void ModbusPointImportTest::searchFindsAddressesInTheTablesNumbering()
 {
     UndoHistoryFixture fixture(sampleProject(QDir::tempPath()));
     Seen modicon, byText, filtered, selectedVisible, cleared;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         pasteText(dialog, QStringLiteral("名称,地址,分类,数据类型\n温度,40001,环境,uint16\n压力,40002,环境,uint16\n线圈,00001,输出,bool\n"));
-        control<LumoraQt::ComboBox>(dialog, "modbusAddressBase")->setCurrentIndex(3);
-        auto *search = control<QLineEdit>(dialog, "modbusImportSearch");
+        importControl<LumoraQt::ComboBox>(dialog, "modbusAddressBase")->setCurrentIndex(3);
+        auto *search = importControl<QLineEdit>(dialog, "modbusImportSearch");
         search->setText(QStringLiteral("40001"));
         modicon.read(dialog);
         search->setText(QStringLiteral("输出"));
@@ -731,10 +723,10 @@ void ModbusPointImportTest::searchFindsAddressesInTheTablesNumbering()
         QVERIFY(pressDialogButton(dialog, QStringLiteral("modbusSelectVisible")));
         selectedVisible.read(dialog);
         search->clear();
-        control<LumoraQt::ComboBox>(dialog, "modbusSyncFilter")->setCurrentIndex(2);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusSyncFilter")->setCurrentIndex(2);
         filtered.read(dialog);
         QVERIFY(pressDialogButton(dialog, QStringLiteral("modbusClearSelection")));
-        control<LumoraQt::ComboBox>(dialog, "modbusSyncFilter")->setCurrentIndex(0);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusSyncFilter")->setCurrentIndex(0);
         cleared.read(dialog);
     });
     QCOMPARE(modicon.column(1), (QStringList{"HR 0 (0x0000)", "HR 1 (0x0001)", "CO 0 (0x0000)"}));
@@ -750,13 +742,13 @@ void ModbusPointImportTest::optionChangesKeepTypedNamesAndANewSourceDropsThem()
 {
     UndoHistoryFixture fixture(sampleProject(QDir::tempPath()));
     Seen kept, dropped;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         pasteText(dialog, QStringLiteral("名称,地址,系数\n温度,1,10\n"));
-        auto *table = control<QTableWidget>(dialog, "modbusImportTable");
+        auto *table = importControl<QTableWidget>(dialog, "modbusImportTable");
         table->item(0, 5)->setText(QStringLiteral("室温"));
-        control<LumoraQt::ComboBox>(dialog, "modbusScaleMode")->setCurrentIndex(1);
-        control<LumoraQt::ComboBox>(dialog, "modbusAddressBase")->setCurrentIndex(2);
-        control<LumoraQt::ComboBox>(dialog, "modbusDefaultOrder")->setCurrentIndex(3);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusScaleMode")->setCurrentIndex(1);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusAddressBase")->setCurrentIndex(2);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusDefaultOrder")->setCurrentIndex(3);
         kept.read(dialog);
         pasteText(dialog, QStringLiteral("名称,地址,系数\n温度,1,10\n"));
         dropped.read(dialog);
@@ -774,14 +766,6 @@ namespace {
 QJsonArray projectPoints(const Project &project)
 {
     return project.logic.value(QLatin1StringView("points")).toArray();
-}
-
-QJsonObject pointNamed(const Project &project, const QString &name)
-{
-    for (const QJsonValue &value : projectPoints(project))
-        if (value.toObject().value(QLatin1StringView("name")).toString() == name)
-            return value.toObject();
-    return {};
 }
 
 QJsonObject widgetNamed(const Project &project, const QString &id)
@@ -832,12 +816,12 @@ void ModbusPointImportTest::importWritesTheCheckedRowsAsOneStep()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("golden.csv"));
-    QVERIFY(writeFile(path, kGoldenTable));
+    QVERIFY(writeBytes(path, kGoldenTable));
     UndoHistoryFixture fixture(sampleProject(dir.path(), pointsJson(goldenProjectPoints())));
-    const ImportRun run = runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    const ImportRun run = runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         browse(dialog, path);
         // The name being typed when OK is pressed counts.
-        auto *table = control<QTableWidget>(dialog, "modbusImportTable");
+        auto *table = importControl<QTableWidget>(dialog, "modbusImportTable");
         table->setCurrentCell(4, 5);
         table->editItem(table->item(4, 5));
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -867,12 +851,12 @@ void ModbusPointImportTest::browsedUnchangedMapIsOnlyAssociated()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("maps/y.mbmap.json"));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("maps")));
-    QVERIFY(writeFile(path, mapFileBytes({{"温度", 0}})));
+    QVERIFY(writeBytes(path, mapFileBytes({{"温度", 0}})));
     UndoHistoryFixture fixture(
-        sampleProject(dir.path(), pointsJson({modbusPoint(QStringLiteral("温度"), QStringLiteral("k_温度"), 0)})));
+        sampleProject(dir.path(), pointsJson({mergedModbusPoint(QStringLiteral("温度"), QStringLiteral("k_温度"), 0)})));
     const QJsonArray pointsBefore = projectPoints(fixture.project);
     Seen seen;
-    const ImportRun run = runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    const ImportRun run = runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         browse(dialog, path);
         seen.read(dialog);
         QVERIFY(acceptDialog(dialog));
@@ -895,7 +879,7 @@ void ModbusPointImportTest::savedMapAndImportMergeIntoOneStep()
                                                    QString *) { return saved; };
     qsizetype stepsAfterSave = -1;
     Seen afterSave;
-    const ImportRun run = runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    const ImportRun run = runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         pasteText(dialog, QStringLiteral("名称,地址\n温度,0\n压力,1\n"));
         QVERIFY(pressDialogButton(dialog, QStringLiteral("saveAsModbusMap")));
         stepsAfterSave = fixture.stepCount();
@@ -933,17 +917,17 @@ void ModbusPointImportTest::staleProjectGetsNothingWritten()
     QFETCH(bool, sourceKept);
 
     QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("other.mbmap.json")), mapFileBytes({{"湿度", 7}})));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("other.mbmap.json")), mapFileBytes({{"湿度", 7}})));
     UndoHistoryFixture fixture(sampleProject(dir.path()));
     Project changed;
     Seen seen;
     bool stayedOpen = false;
-    const ImportRun run = runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    const ImportRun run = runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         pasteText(dialog, QStringLiteral("名称,地址\n温度,0\n"));
         fixture.changeBehind([&cause](Project &project) {
             if (cause == u"points")
                 project.logic.insert(QStringLiteral("points"),
-                                     QJsonArray{modbusPoint(QStringLiteral("温度"), QStringLiteral("t"), 0)});
+                                     QJsonArray{mergedModbusPoint(QStringLiteral("温度"), QStringLiteral("t"), 0)});
             else if (cause == u"enum tables")
                 project.enumTables.insert(QStringLiteral("状态"), QStringLiteral("0=关\n1=开"));
             else if (cause == u"card type")
@@ -1001,19 +985,19 @@ void ModbusPointImportTest::enumTablesAreStoredOnlyForPointsThatNameThem()
     added.enumTable = QStringLiteral("状态B");
     map.points = {updated, added};
     const QString path = dir.filePath(QStringLiteral("enums.mbmap.json"));
-    QVERIFY(writeFile(path, map.toJsonBytes()));
+    QVERIFY(writeBytes(path, map.toJsonBytes()));
 
-    QList<QJsonObject> points{modbusPoint(QStringLiteral("温度"), QStringLiteral("t"), 0)};
+    QList<QJsonObject> points{mergedModbusPoint(QStringLiteral("温度"), QStringLiteral("t"), 0)};
     if (otherPointNamesIt) {
-        QJsonObject other = modbusPoint(QStringLiteral("压力"), QStringLiteral("p"), 0, DataRoute{QStringLiteral("com1"), {}});
+        QJsonObject other = mergedModbusPoint(QStringLiteral("压力"), QStringLiteral("p"), 0, DataRoute{QStringLiteral("com1"), {}});
         other.insert(QStringLiteral("enumTable"), QStringLiteral("状态A"));
         points.append(other);
     }
     UndoHistoryFixture fixture(sampleProject(dir.path(), pointsJson(points)));
     Seen seen;
-    const ImportRun run = runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    const ImportRun run = runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         browse(dialog, path);
-        control<QTableWidget>(dialog, "modbusImportTable")->item(0, 0)->setCheckState(Qt::Unchecked);
+        importControl<QTableWidget>(dialog, "modbusImportTable")->item(0, 0)->setCheckState(Qt::Unchecked);
         seen.read(dialog);
         QVERIFY(acceptDialog(dialog));
     });
@@ -1034,10 +1018,10 @@ void ModbusPointImportTest::emptyCommonGroupRemovesTheGroupOfUpdatedPoints()
     UndoHistoryFixture fixture(sampleProject(
         dir.path(), pointsJson({mergedPoint(QJsonObject(), grouped.name, grouped, ModbusMapDevice(), kTargetA)})));
     Seen kept, common;
-    const ImportRun run = runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    const ImportRun run = runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         pasteText(dialog, QStringLiteral("key,名称,地址,分类\nt,温度,0,环境\n"));
         kept.read(dialog);
-        control<QCheckBox>(dialog, "modbusKeepGroup")->setChecked(false);
+        importControl<QCheckBox>(dialog, "modbusKeepGroup")->setChecked(false);
         common.read(dialog);
         QVERIFY(acceptDialog(dialog));
     });
@@ -1071,7 +1055,7 @@ void ModbusPointImportTest::exportedTableImportsBackUnchanged()
     QList<QJsonObject> points;
     for (const ModbusMapPoint &point : {level, pump})
         points.append(mergedPoint(QJsonObject(), point.name, point, ModbusMapDevice(), kTargetA));
-    points.append(modbusPoint(QStringLiteral("温度"), QStringLiteral("t"), 0));
+    points.append(mergedModbusPoint(QStringLiteral("温度"), QStringLiteral("t"), 0));
     const Project project = sampleProject(dir.path(), pointsJson(points));
     // Exported as a CSV table by the export itself, its save dialog answered.
     const QString path = dir.filePath(QStringLiteral("exported.csv"));
@@ -1082,7 +1066,7 @@ void ModbusPointImportTest::exportedTableImportsBackUnchanged()
 
     UndoHistoryFixture fixture(project);
     Seen seen;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         browse(dialog, path);
         seen.read(dialog);
     });
@@ -1105,7 +1089,7 @@ void ModbusPointImportTest::picturesOfTheImportDialogInBothThemes()
     themes->setTheme(LumoraQt::Theme(theme));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("golden.csv"));
-    QVERIFY(writeFile(path, kGoldenTable));
+    QVERIFY(writeBytes(path, kGoldenTable));
     UndoHistoryFixture fixture(sampleProject(dir.path(), pointsJson(goldenProjectPoints())));
     QWidget window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -1146,7 +1130,7 @@ void ModbusPointImportTest::tableFilesAreReadInTheirEncodingAndDelimiter()
     QFETCH(QString, fileName);
     UndoHistoryFixture fixture(sampleProject(QDir::tempPath()));
     Seen seen;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         browse(dialog, dataFile(fileName));
         seen.read(dialog);
     });
@@ -1173,11 +1157,11 @@ void ModbusPointImportTest::registerOrderShowsTheTablesDefault()
     QFETCH(QString, shown);
     UndoHistoryFixture fixture(sampleProject(QDir::tempPath()));
     Seen seen, chosen;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         pasteText(dialog, table);
         seen.read(dialog);
         // A choice becomes the default of the next conversion.
-        control<LumoraQt::ComboBox>(dialog, "modbusDefaultOrder")->setCurrentIndex(2);
+        importControl<LumoraQt::ComboBox>(dialog, "modbusDefaultOrder")->setCurrentIndex(2);
         chosen.read(dialog);
     });
     QCOMPARE(seen.registerOrder, shown);
@@ -1192,7 +1176,7 @@ void ModbusPointImportTest::failedAssociationOfASavedMapReplansAndKeepsTheFile()
     fileDialogs().saveFileNameWithFilter = [saved](QWidget *, const QString &, const QString &, const QString &,
                                                    QString *) { return saved; };
     Seen seen;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         pasteText(dialog, QStringLiteral("名称,地址\n温度,0\n"));
         // Another editor gave target A a map meanwhile.
         fixture.changeBehind([](Project &project) {
@@ -1215,16 +1199,16 @@ void ModbusPointImportTest::failedAssociationOfASavedMapReplansAndKeepsTheFile()
 void ModbusPointImportTest::choosingAnotherCardLoadsItsConfiguredMap()
 {
     QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("com.mbmap.json")), mapFileBytes({{"频率", 3}})));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("com.mbmap.json")), mapFileBytes({{"频率", 3}})));
     Project project = sampleProject(dir.path());
     editProperties(project, QStringLiteral("com1"), [](QJsonObject &properties) {
         properties.insert(QStringLiteral("modbusMapFile"), QStringLiteral(" com.mbmap.json "));
     });
     UndoHistoryFixture fixture(project);
     Seen opened, serial, back;
-    runImport(fixture, kTargetA, [&](QDialog *dialog) {
+    runModbusImport(fixture, kTargetA, [&](QDialog *dialog) {
         opened.read(dialog);
-        auto *cards = control<LumoraQt::ComboBox>(dialog, "modbusImportCard");
+        auto *cards = importControl<LumoraQt::ComboBox>(dialog, "modbusImportCard");
         cards->setCurrentIndex(1);
         serial.read(dialog);
         cards->setCurrentIndex(0);

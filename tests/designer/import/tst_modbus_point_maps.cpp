@@ -13,6 +13,9 @@
 #include "runtime/app_dialog.h"
 #include "tests/designer/import/map_dialog_picture.h"
 #include "tests/designer/support/modal_dialog_driver.h"
+#include "tests/designer/support/widget_lookup.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "widgets/file_dialogs.h"
 
@@ -56,23 +59,6 @@ ModbusMap sampleMap()
     running.access = ModbusAccess::RW;
     map.points = {temperature, running};
     return map;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QJsonArray jsonArray(const char *text)
-{
-    return QJsonDocument::fromJson(text).array();
 }
 
 // What the save dialog was asked, and the answer it gives.
@@ -134,7 +120,7 @@ struct TextDialogSeen {
 // A TCP client card with two targets, a serial card and a TCP card in server mode.
 QJsonArray cardWidgets()
 {
-    return jsonArray(R"([
+    return arrayFromJson(R"([
         {"id": "tcp", "type": "TcpConfigCard", "properties": {"modbusMapFile": "card.mbmap.json",
             "tcpTargets": [{"name": "plc", "host": "10.0.0.5", "port": 502},
                            {"host": "10.0.0.6", "port": 502, "modbusMapFile": "old.mbmap.json"}]}},
@@ -143,20 +129,6 @@ QJsonArray cardWidgets()
         {"id": "srv", "type": "TcpConfigCard", "properties": {"defaultMode": "服务端",
             "tcpTargets": [{"host": "10.0.0.5", "port": 502}]}}
     ])");
-}
-
-// The first widget of the tree with the id, depth first.
-QJsonObject findWidget(const QJsonArray &widgets, const QString &id)
-{
-    for (const QJsonValue &value : widgets) {
-        const QJsonObject widget = value.toObject();
-        if (widget.value(QLatin1StringView("id")).toString() == id)
-            return widget;
-        const QJsonObject inner = findWidget(widget.value(QLatin1StringView("children")).toArray(), id);
-        if (!inner.isEmpty())
-            return inner;
-    }
-    return {};
 }
 
 } // namespace

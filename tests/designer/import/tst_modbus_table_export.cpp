@@ -31,7 +31,7 @@ using namespace tmsl::test;
 namespace {
 
 // A Modbus device point on a card and endpoint; slave -2 leaves "mbSlaveFilter" out.
-QJsonObject modbusPoint(const QString &name, const QString &card, const QString &endpoint = {}, int slave = -2,
+QJsonObject boundModbusPoint(const QString &name, const QString &card, const QString &endpoint = {}, int slave = -2,
                         int address = 0)
 {
     QJsonObject binding{{"parseMode", "Modbus"}, {"mbRegIndex", address},
@@ -70,9 +70,9 @@ QStringList labelsOf(const QList<ModbusExportTarget> &targets)
 // Points on card "c" (slaves 1 and 2), "tcp" (endpoints "b" and "A") and "m5".
 QJsonArray mixedPoints()
 {
-    return QJsonArray{modbusPoint("p1", "c", {}, 2, 0), modbusPoint("p2", "c", {}, -2, 1),
-                      modbusPoint("p3", "tcp", "b", -2, 2), modbusPoint("p4", "tcp", "A", -2, 3),
-                      modbusPoint("p5", "m5", {}, -2, 4)};
+    return QJsonArray{boundModbusPoint("p1", "c", {}, 2, 0), boundModbusPoint("p2", "c", {}, -2, 1),
+                      boundModbusPoint("p3", "tcp", "b", -2, 2), boundModbusPoint("p4", "tcp", "A", -2, 3),
+                      boundModbusPoint("p5", "m5", {}, -2, 4)};
 }
 
 // What the chooser showed before the driver answered it.
@@ -139,37 +139,37 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("points");
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("slave filters 1 and 2 on one card")
-            << QJsonArray{modbusPoint("a", "c", {}, 2), modbusPoint("b", "c", {}, 1), modbusPoint("d", "c", {}, 1, 1)}
+            << QJsonArray{boundModbusPoint("a", "c", {}, 2), boundModbusPoint("b", "c", {}, 1), boundModbusPoint("d", "c", {}, 1, 1)}
             << QStringList{"c · 从站 1", "c · 从站 2"};
         QTest::newRow("slaves compared as numbers")
-            << QJsonArray{modbusPoint("a", "c", {}, 10), modbusPoint("b", "c", {}, 9)}
+            << QJsonArray{boundModbusPoint("a", "c", {}, 10), boundModbusPoint("b", "c", {}, 9)}
             << QStringList{"c · 从站 9", "c · 从站 10"};
         QTest::newRow("endpoints by code unit, capitals first")
-            << QJsonArray{modbusPoint("a", "tcp", "b"), modbusPoint("b", "tcp", "A")}
+            << QJsonArray{boundModbusPoint("a", "tcp", "b"), boundModbusPoint("b", "tcp", "A")}
             << QStringList{"tcp · A · 从站 1", "tcp · b · 从站 1"};
         QTest::newRow("cards by code unit")
-            << QJsonArray{modbusPoint("a", "c"), modbusPoint("b", "C"), modbusPoint("d", "B")}
+            << QJsonArray{boundModbusPoint("a", "c"), boundModbusPoint("b", "C"), boundModbusPoint("d", "B")}
             << QStringList{"B · 从站 1", "C · 从站 1", "c · 从站 1"};
         QTest::newRow("card as a whole before its endpoints")
-            << QJsonArray{modbusPoint("a", "tcp", "A"), modbusPoint("b", "tcp")}
+            << QJsonArray{boundModbusPoint("a", "tcp", "A"), boundModbusPoint("b", "tcp")}
             << QStringList{"tcp · 从站 1", "tcp · A · 从站 1"};
-        QTest::newRow("no card") << QJsonArray{modbusPoint("a", {})} << QStringList{"自动连接 · 从站 1"};
-        QTest::newRow("no card, an endpoint") << QJsonArray{modbusPoint("a", {}, "COM3")}
+        QTest::newRow("no card") << QJsonArray{boundModbusPoint("a", {})} << QStringList{"自动连接 · 从站 1"};
+        QTest::newRow("no card, an endpoint") << QJsonArray{boundModbusPoint("a", {}, "COM3")}
                                               << QStringList{"自动连接 · COM3 · 从站 1"};
         QTest::newRow("card slave stands in for a missing filter")
-            << QJsonArray{modbusPoint("a", "m5"), modbusPoint("b", "m5", {}, -1, 1), modbusPoint("d", "m5", {}, 7, 2)}
+            << QJsonArray{boundModbusPoint("a", "m5"), boundModbusPoint("b", "m5", {}, -1, 1), boundModbusPoint("d", "m5", {}, 7, 2)}
             << QStringList{"m5 · 从站 5", "m5 · 从站 7"};
-        QTest::newRow("unknown card counts as slave 1") << QJsonArray{modbusPoint("a", "gone")} << QStringList{"gone · 从站 1"};
-        QJsonObject parameter = modbusPoint("param", "c");
+        QTest::newRow("unknown card counts as slave 1") << QJsonArray{boundModbusPoint("a", "gone")} << QStringList{"gone · 从站 1"};
+        QJsonObject parameter = boundModbusPoint("param", "c");
         parameter.insert(QLatin1StringView("initialValue"), 1);
         QJsonObject calculated{{"name", "calc"}, {"expression", "T[\"a\"] * 2"}};
-        QJsonObject withExpression = modbusPoint("expr", "c", {}, 4);
+        QJsonObject withExpression = boundModbusPoint("expr", "c", {}, 4);
         withExpression.insert(QLatin1StringView("expression"), QStringLiteral("T[\"a\"] + 1"));
-        QJsonObject keyValue = modbusPoint("kv", "c", {}, 6);
+        QJsonObject keyValue = boundModbusPoint("kv", "c", {}, 6);
         QJsonObject binding = keyValue.value(QLatin1StringView("binding")).toObject();
         binding.insert(QLatin1StringView("parseMode"), QStringLiteral("键值匹配"));
         keyValue.insert(QLatin1StringView("binding"), binding);
-        QJsonObject lowerCase = modbusPoint("lc", "c", {}, 8);
+        QJsonObject lowerCase = boundModbusPoint("lc", "c", {}, 8);
         binding = lowerCase.value(QLatin1StringView("binding")).toObject();
         binding.insert(QLatin1StringView("parseMode"), QStringLiteral("modbus"));
         lowerCase.insert(QLatin1StringView("binding"), binding);
@@ -177,7 +177,7 @@ private Q_SLOTS:
             << QJsonArray{parameter, calculated, withExpression, keyValue, lowerCase, QJsonObject{{"name", "bare"}}, 5}
             << QStringList();
         QTest::newRow("a blank expression still reads the device")
-            << QJsonArray{QJsonObject{{"name", "x"}, {"expression", "  "}, {"binding", modbusPoint("x", "c").value("binding")}}}
+            << QJsonArray{QJsonObject{{"name", "x"}, {"expression", "  "}, {"binding", boundModbusPoint("x", "c").value("binding")}}}
             << QStringList{"c · 从站 1"};
     }
     void targetsAreUniqueAndOrdered()
@@ -284,7 +284,7 @@ private Q_SLOTS:
     void singleTargetNeedsNoChooser()
     {
         QTemporaryDir folder;
-        Project project = projectWith(QJsonArray{modbusPoint("温度", "c", {}, -2, 0x10), modbusPoint("压力", "c", {}, 1, 0x11)});
+        Project project = projectWith(QJsonArray{boundModbusPoint("温度", "c", {}, -2, 0x10), boundModbusPoint("压力", "c", {}, 1, 0x11)});
         project.filePath = folder.filePath(QStringLiteral("panel.qdsn"));
         SaveAnswer answer{folder.filePath(QStringLiteral("points")), QStringLiteral("CSV 点表 (*.csv)")};
         answer.install();
@@ -305,9 +305,9 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("points");
         QTest::addColumn<QString>("text");
         QTest::newRow("address out of range")
-            << QJsonArray{modbusPoint("ok", "c", {}, -2, 0), modbusPoint("far", "c", {}, -2, 70000)}
+            << QJsonArray{boundModbusPoint("ok", "c", {}, -2, 0), boundModbusPoint("far", "c", {}, -2, 70000)}
             << QStringLiteral("数据点 far · 寄存器地址或占用范围超出 0 到 65535");
-        QTest::newRow("slave out of range") << QJsonArray{modbusPoint("zero", "c", {}, 0, 0)}
+        QTest::newRow("slave out of range") << QJsonArray{boundModbusPoint("zero", "c", {}, 0, 0)}
                                             << QStringLiteral("从站地址必须在 1 到 247 之间");
     }
     void mapThatCannotBeBuiltIsShownOnce()
@@ -335,7 +335,7 @@ private Q_SLOTS:
     void cancelledSaveWritesNothing()
     {
         QTemporaryDir folder;
-        Project project = projectWith(QJsonArray{modbusPoint("a", "c")});
+        Project project = projectWith(QJsonArray{boundModbusPoint("a", "c")});
         project.filePath = folder.filePath(QStringLiteral("panel.qdsn"));
         SaveAnswer answer;
         answer.install();

@@ -6,9 +6,9 @@
 #include "designer/logic/automation_rule_editor.h"
 #include "kit/view/item_views.h"
 #include "tests/designer/support/project_edits_fixture.h"
+#include "tests/support/json_text.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -17,16 +17,6 @@
 #include <memory>
 
 namespace tmsl::test {
-
-inline QJsonArray rulesJsonArray(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
-
-inline QJsonObject rulesJsonObject(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
 
 // A tab container tabs1 with the pages "A" and "B" and the push button btn1 ("Go").
 inline QByteArray tabsAndButton()
@@ -44,9 +34,9 @@ inline QByteArray twoParameters()
 inline Project rulesProject(const QByteArray &widgets, const QByteArray &points, const QByteArray &rules)
 {
     Project project;
-    project.widgets = rulesJsonArray(widgets.isEmpty() ? QByteArray("[]") : widgets);
-    project.logic = QJsonObject{{QStringLiteral("points"), rulesJsonArray(points.isEmpty() ? QByteArray("[]") : points)},
-                                {QStringLiteral("rules"), rulesJsonArray(rules.isEmpty() ? QByteArray("[]") : rules)}};
+    project.widgets = arrayFromJson(widgets.isEmpty() ? QByteArray("[]") : widgets);
+    project.logic = QJsonObject{{QStringLiteral("points"), arrayFromJson(points.isEmpty() ? QByteArray("[]") : points)},
+                                {QStringLiteral("rules"), arrayFromJson(rules.isEmpty() ? QByteArray("[]") : rules)}};
     return project;
 }
 

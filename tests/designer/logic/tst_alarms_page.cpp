@@ -12,6 +12,7 @@
 #include "runtime/app_dialog.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/designer/support/project_edits_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
@@ -29,17 +30,12 @@ using namespace tmsl::test;
 
 namespace {
 
-QJsonObject jsonObject(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 // Six alarms with missing and wrongly typed keys, one of them not an object at all, and the points
 // their conditions read (Alarm3 reads a point that does not exist). Quotes inside the JSON texts
 // are written \u0022: moc reads raw strings as ordinary ones and would lose the class after \".
 QJsonObject sixAlarms()
 {
-    return jsonObject(R"({
+    return objectFromJson(R"({
         "points": [{"name": "a", "initialValue": 1}, {"name": "b", "initialValue": 2}],
         "alarms": [
             {"id": "Alarm1", "condition": "T[\u0022a\u0022] > 1", "level": 1, "ackRequired": true, "text": "Pump overheated"},
@@ -343,7 +339,7 @@ private Q_SLOTS:
 
     void typingOneFieldMakesOneUndoStep()
     {
-        PageFixture fixture(jsonObject(R"({"alarms": [{"id": "Alarm1", "condition": ""}]})"));
+        PageFixture fixture(objectFromJson(R"({"alarms": [{"id": "Alarm1", "condition": ""}]})"));
         fixture.page->selectAlarm(QStringLiteral("Alarm1"), QStringLiteral("condition"));
         QTest::keyClicks(fixture.conditionEdit(), QStringLiteral("abc"));
         QCOMPARE(fixture.stepLabels(), QStringList({"alarm/Alarm1/condition"}));
@@ -378,11 +374,11 @@ private Q_SLOTS:
 
     void editsLeaveOtherKeysOfTheAlarmAlone()
     {
-        PageFixture fixture(jsonObject(R"({"alarms": [{"id": "Alarm1", "condition": "True", "latch": true}]})"));
+        PageFixture fixture(objectFromJson(R"({"alarms": [{"id": "Alarm1", "condition": "True", "latch": true}]})"));
         fixture.page->selectAlarm(QStringLiteral("Alarm1"), QString());
         fixture.textEdit()->setText(QStringLiteral("hot"));
         QCOMPARE(fixture.storedAlarm(QStringLiteral("Alarm1")),
-                 jsonObject(R"({"id": "Alarm1", "condition": "True", "latch": true, "text": "hot"})"));
+                 objectFromJson(R"({"id": "Alarm1", "condition": "True", "latch": true, "text": "hot"})"));
     }
 
     void renameStoresTheTrimmedNameOrRefusesIt_data()
@@ -509,7 +505,7 @@ private Q_SLOTS:
 
     void referencedPointsAreListedAndRequested()
     {
-        PageFixture fixture(jsonObject(R"({"points": [{"name": "a", "initialValue": 1}],
+        PageFixture fixture(objectFromJson(R"({"points": [{"name": "a", "initialValue": 1}],
                                            "alarms": [{"id": "Alarm1", "condition": "T[\u0022a\u0022] + T[\u0022b\u0022] > 2"}]})"));
         QVERIFY(fixture.activate());
         fixture.page->selectAlarm(QStringLiteral("Alarm1"), QString());

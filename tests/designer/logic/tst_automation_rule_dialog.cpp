@@ -44,7 +44,7 @@ QString problemText(QWidget *dialog)
     return label ? label->text() : QStringLiteral("<no label>");
 }
 
-bool okEnabled(QWidget *dialog)
+bool ruleOkEnabled(QWidget *dialog)
 {
     auto *button = dialog->findChild<QPushButton *>(QStringLiteral("appDialogAccept"));
     return button && button->isEnabled();
@@ -104,22 +104,22 @@ class AutomationRuleDialogTest : public QObject {
 private Q_SLOTS:
     void sharedHelpersLabelScopes()
     {
-        QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "tabs1", "tabIndex": 2})")), QStringLiteral("tabs1 · 第 3 页（不存在）"));
-        QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "tabs1", "tabIndex": -4})")), QStringLiteral("tabs1 · 页面已删除"));
-        QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "tabs1", "tabIndex": "2"})")), QStringLiteral("tabs1 · 页面已删除"));
-        QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "tabs1"})")), QStringLiteral("tabs1 · 页面已删除"));
-        QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "tabs1", "tabIndex": 1e300})")), QStringLiteral("tabs1 · 页面已删除"));
-        QCOMPARE(missingPage(rulesJsonObject(R"({"tabWidgetId": "%2", "tabIndex": 0})")), QStringLiteral("%2 · 第 1 页（不存在）"));
-        QCOMPARE(ruleScope(rulesJsonObject(R"({"tabWidgetId": "tabs1"})")), rulesJsonObject(R"({"tabWidgetId": "tabs1"})"));
-        QCOMPARE(ruleScope(rulesJsonObject(R"({"tabWidgetId": "", "tabIndex": 3})")), QJsonObject());
-        QCOMPARE(ruleScope(rulesJsonObject(R"({"tabWidgetId": 7, "tabIndex": 3})")), QJsonObject());
+        QCOMPARE(missingPage(objectFromJson(R"({"tabWidgetId": "tabs1", "tabIndex": 2})")), QStringLiteral("tabs1 · 第 3 页（不存在）"));
+        QCOMPARE(missingPage(objectFromJson(R"({"tabWidgetId": "tabs1", "tabIndex": -4})")), QStringLiteral("tabs1 · 页面已删除"));
+        QCOMPARE(missingPage(objectFromJson(R"({"tabWidgetId": "tabs1", "tabIndex": "2"})")), QStringLiteral("tabs1 · 页面已删除"));
+        QCOMPARE(missingPage(objectFromJson(R"({"tabWidgetId": "tabs1"})")), QStringLiteral("tabs1 · 页面已删除"));
+        QCOMPARE(missingPage(objectFromJson(R"({"tabWidgetId": "tabs1", "tabIndex": 1e300})")), QStringLiteral("tabs1 · 页面已删除"));
+        QCOMPARE(missingPage(objectFromJson(R"({"tabWidgetId": "%2", "tabIndex": 0})")), QStringLiteral("%2 · 第 1 页（不存在）"));
+        QCOMPARE(ruleScope(objectFromJson(R"({"tabWidgetId": "tabs1"})")), objectFromJson(R"({"tabWidgetId": "tabs1"})"));
+        QCOMPARE(ruleScope(objectFromJson(R"({"tabWidgetId": "", "tabIndex": 3})")), QJsonObject());
+        QCOMPARE(ruleScope(objectFromJson(R"({"tabWidgetId": 7, "tabIndex": 3})")), QJsonObject());
         QCOMPARE(optionLabel(AutomationTrigger::options(), QStringLiteral("periodic")), QStringLiteral("定时循环"));
         QCOMPARE(optionLabel(AutomationTrigger::options(), QStringLiteral("Periodic")), QStringLiteral("Periodic"));
 
         const QList<PageChoice> pages = pageChoices(rulesProject(tabsAndButton(), {}, {}));
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages.at(1).label, QStringLiteral("tabs1 · B (第 2 页)"));
-        QCOMPARE(pages.at(1).scope, rulesJsonObject(R"({"tabWidgetId": "tabs1", "tabIndex": 1})"));
+        QCOMPARE(pages.at(1).scope, objectFromJson(R"({"tabWidgetId": "tabs1", "tabIndex": 1})"));
 
         // Ids and page names are shown as typed, placeholders included.
         const QList<PageChoice> odd = pageChoices(rulesProject(R"([{"id": "%3", "type": "TabWidget", "properties": {"tabNames": "%1"}}])", {}, {}));
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QFETCH(QString, problem);
 
         OpenDialog open(rulesProject(widgets, points, {}), -1,
-                        rulesJsonObject(R"({"id": "rule_x", "name": "规则 1", "trigger": "startup"})"));
+                        objectFromJson(R"({"id": "rule_x", "name": "规则 1", "trigger": "startup"})"));
         QWidget *dialog = open.dialog.get();
         QCOMPARE(actionTable(dialog)->rowCount(), 1);
         QCOMPARE(selectedValue(kindBox(dialog, 0)), kind);
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(expressionEdit(dialog, 0)->isEnabled(), expressionEnabled);
         QCOMPARE(expressionEdit(dialog, 0)->placeholderText(), placeholder);
         QCOMPARE(problemText(dialog), problem);
-        QVERIFY(!okEnabled(dialog));
+        QVERIFY(!ruleOkEnabled(dialog));
         const QJsonObject blank = open.dialog->definition().value(QLatin1String("actions")).toArray().at(0).toObject();
         QCOMPARE(blank.value(QLatin1String("target")).toString(), QString());
 
@@ -248,7 +248,7 @@ private Q_SLOTS:
         if (!targets.isEmpty()) {
             targetBox(dialog, 0)->setCurrentIndex(0);
             QCOMPARE(problemText(dialog), QString());
-            QVERIFY(okEnabled(dialog));
+            QVERIFY(ruleOkEnabled(dialog));
         }
     }
 
@@ -322,10 +322,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, rules);
         QFETCH(QString, problem);
 
-        const QJsonArray stored = rulesJsonArray(rules);
+        const QJsonArray stored = arrayFromJson(rules);
         OpenDialog open(rulesProject(widgets, twoParameters(), rules), int(stored.size()) - 1);
         QCOMPARE(problemText(open.dialog.get()), problem);
-        QCOMPARE(okEnabled(open.dialog.get()), problem.isEmpty());
+        QCOMPARE(ruleOkEnabled(open.dialog.get()), problem.isEmpty());
         QCOMPARE(open.dialog->validateRule(), problem.isEmpty());
     }
 
@@ -350,7 +350,7 @@ private Q_SLOTS:
         QCOMPARE(problemText(dialog), QStringLiteral("动作 1 · 请选择可写的 Modbus 或 S7 设备数据点"));
         selectData(targetBox(dialog, 0), QStringLiteral("marker"));
         QCOMPARE(problemText(dialog), QString());
-        QVERIFY(okEnabled(dialog));
+        QVERIFY(ruleOkEnabled(dialog));
     }
 
     // Missing pages and targets open as their own entries, selected.
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(problemText(dialog), QStringLiteral("找不到按钮控件 btn9"));
         selectData(targetBox(dialog, 1), QStringLiteral("btn1"));
         QCOMPARE(problemText(dialog), QString());
-        QVERIFY(okEnabled(dialog));
+        QVERIFY(ruleOkEnabled(dialog));
     }
 
     void unknownKindOpensAsSetParameterAndNonObjectsAreBlankRows()
@@ -430,7 +430,7 @@ private Q_SLOTS:
 
         selectData(trigger, QStringLiteral("conditionRising"));
         QCOMPARE(problemText(dialog), QStringLiteral("请填写触发条件"));
-        QVERIFY(!okEnabled(dialog));
+        QVERIFY(!ruleOkEnabled(dialog));
     }
 
     void kindChangesRefillTheRow()
@@ -445,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(targetBox(dialog, 0)->count(), 2);
         QCOMPARE(selectedValue(targetBox(dialog, 0)), QString());
         QCOMPARE(problemText(dialog), QStringLiteral("动作 1 · 请选择已有的工程参数"));
-        QVERIFY(!okEnabled(dialog));
+        QVERIFY(!ruleOkEnabled(dialog));
         QCOMPARE(expressionEdit(dialog, 0)->text(), QStringLiteral("1"));
         QVERIFY(expressionEdit(dialog, 0)->isEnabled());
         QCOMPARE(actionTable(dialog)->currentColumn(), 0);
@@ -478,7 +478,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->definition().value(QLatin1String("actions")).toArray(),
                  storedRules(open.project).at(0).toObject().value(QLatin1String("actions")).toArray());
         QCOMPARE(problemText(dialog), QStringLiteral("动作 1 · 请选择已有的工程参数"));
-        QVERIFY(!okEnabled(dialog));
+        QVERIFY(!ruleOkEnabled(dialog));
     }
 
     // Handlers of a row still find it after rows above it are gone.
@@ -620,7 +620,7 @@ private Q_SLOTS:
         QCOMPARE(rule.value(QLatin1String("trigger")).toString(), QStringLiteral("startup"));
         QCOMPARE(rule.value(QLatin1String("intervalMs")), QJsonValue(1000));
         QCOMPARE(rule.value(QLatin1String("actions")).toArray(),
-                 rulesJsonArray(R"([{"kind": "setParameter", "target": "hb", "expression": "1"}])"));
+                 arrayFromJson(R"([{"kind": "setParameter", "target": "hb", "expression": "1"}])"));
         QCOMPARE(hosted.page->selectedKey(), QStringLiteral("规则 1"));
 
         // A rule this dialog stored opens and closes unchanged.
@@ -638,7 +638,7 @@ private Q_SLOTS:
         QCOMPARE(rule.value(QLatin1String("note")).toString(), QStringLiteral("keep"));
         QCOMPARE(rule.value(QLatin1String("enabled")), QJsonValue(false));
         QCOMPARE(rule.value(QLatin1String("actions")).toArray(),
-                 rulesJsonArray(R"([{"kind": "triggerButton", "target": "btn1", "extra": 1}])"));
+                 arrayFromJson(R"([{"kind": "triggerButton", "target": "btn1", "extra": 1}])"));
     }
 
     // Another editor changes the rule while the dialog is open: both changes survive.
@@ -678,7 +678,7 @@ private Q_SLOTS:
             },
             [](QDialog *dialog) { return dialog->objectName() == QLatin1String("automationRuleChanged"); });
         QVERIFY(runRuleDialog(hosted, QStringLiteral("a"), [&](QDialog *dialog) {
-            hosted.fixture.project.logic.insert(QStringLiteral("rules"), rulesJsonArray(R"([
+            hosted.fixture.project.logic.insert(QStringLiteral("rules"), arrayFromJson(R"([
                 {"name": "b", "trigger": "startup", "actions": [{"kind": "setParameter", "target": "hb", "expression": "1"}]}])"));
             dialogControl<QLineEdit>(dialog, QStringLiteral("automationRuleCondition"))->setText(QStringLiteral("T[\"hb\"] > 1"));
             acceptDialog(dialog);
@@ -698,7 +698,7 @@ private Q_SLOTS:
         bool stillOpen = false;
         QVERIFY(runRuleDialog(hosted, QString(), [&](QDialog *dialog) {
             selectData(targetBox(dialog, 0), QStringLiteral("hb"));
-            hosted.fixture.project.logic.insert(QStringLiteral("rules"), rulesJsonArray(R"([{"name": " 规则 1", "trigger": "startup"}])"));
+            hosted.fixture.project.logic.insert(QStringLiteral("rules"), arrayFromJson(R"([{"name": " 规则 1", "trigger": "startup"}])"));
             acceptDialog(dialog);
             problem = problemText(dialog);
             stillOpen = dialog->isVisible() && dialog->result() == QDialog::Rejected;
@@ -715,7 +715,7 @@ private Q_SLOTS:
     {
         HostedRulesPage hosted(rulesProject(tabsAndButton(), twoParameters(), {}));
         hosted.fixture.beforeApply = [](Project &project) {
-            project.logic.insert(QStringLiteral("rules"), rulesJsonArray(R"([{"name": "规则 1", "trigger": "startup"}])"));
+            project.logic.insert(QStringLiteral("rules"), arrayFromJson(R"([{"name": "规则 1", "trigger": "startup"}])"));
         };
         ModalDialogDriver noticeDriver([](QDialog *box) { static_cast<LumoraQt::MessageBox *>(box)->yesButton()->click(); },
                                        [](QDialog *dialog) { return dialog->objectName() == QLatin1String("automationRuleChanged"); });

@@ -21,7 +21,7 @@ using namespace tmsl::test;
 
 namespace {
 
-QString cellText(LumoraQt::TableWidget *table, int row, int column)
+QString ruleCellText(LumoraQt::TableWidget *table, int row, int column)
 {
     const QTableWidgetItem *item = table->item(row, column);
     return item ? item->text() : QStringLiteral("<none>");
@@ -37,7 +37,7 @@ QStringList shownNames(LumoraQt::TableWidget *table)
 {
     QStringList names;
     for (int row = 0; row < table->rowCount(); ++row)
-        names.append(cellText(table, row, 1));
+        names.append(ruleCellText(table, row, 1));
     return names;
 }
 
@@ -72,7 +72,7 @@ QCheckBox *enabledBox(LumoraQt::TableWidget *table, int row)
     return qobject_cast<QCheckBox *>(editorTableCell(table, row, 0));
 }
 
-QPushButton *pageButton(AutomationRulesPage *page, const QString &text)
+QPushButton *ruleButton(AutomationRulesPage *page, const QString &text)
 {
     const QList<QPushButton *> buttons = page->findChildren<QPushButton *>();
     for (QPushButton *button : buttons)
@@ -176,13 +176,13 @@ private Q_SLOTS:
         HostedRulesPage hosted(rulesProject(tabsAndButton(), twoParameters(), "[" + rule + "]"));
         LumoraQt::TableWidget *table = hosted.table();
         QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(cellText(table, 0, 2), trigger);
-        QCOMPARE(cellText(table, 0, 3), scope);
+        QCOMPARE(ruleCellText(table, 0, 2), trigger);
+        QCOMPARE(ruleCellText(table, 0, 3), scope);
         QCOMPARE(cellTip(table, 0, 3).replace(QLatin1Char('\n'), QLatin1Char('|')), scopeTip);
-        QCOMPARE(cellText(table, 0, 4), actions);
+        QCOMPARE(ruleCellText(table, 0, 4), actions);
         QCOMPARE(cellTip(table, 0, 4).replace(QLatin1Char('\n'), QLatin1Char('|')), actionsTip);
 
-        hosted.page->selectRule(cellText(table, 0, 1), QString());
+        hosted.page->selectRule(ruleCellText(table, 0, 1), QString());
         QCOMPARE(shownDetails(hosted.page, QStringLiteral("触发时机")), trigger);
         QCOMPARE(shownDetails(hosted.page, QStringLiteral("触发条件 / 范围")), scopeDetails);
         QCOMPARE(shownDetails(hosted.page, QStringLiteral("执行动作")), actionDetails);
@@ -241,11 +241,11 @@ private Q_SLOTS:
         QVERIFY(titleShown);
         QCOMPARE(shownDetails(hosted.page, QStringLiteral("触发时机")), QStringLiteral("<hidden>"));
         QCOMPARE(shownDetails(hosted.page, QStringLiteral("执行动作")), QStringLiteral("<hidden>"));
-        QVERIFY(!pageButton(hosted.page, QStringLiteral("编辑规则…"))->isVisibleTo(hosted.page));
+        QVERIFY(!ruleButton(hosted.page, QStringLiteral("编辑规则…"))->isVisibleTo(hosted.page));
 
         hosted.page->selectRule(QStringLiteral("r2"), QString());
         QCOMPARE(hosted.page->selectedKey(), QStringLiteral("r2"));
-        QVERIFY(pageButton(hosted.page, QStringLiteral("编辑规则…"))->isVisibleTo(hosted.page));
+        QVERIFY(ruleButton(hosted.page, QStringLiteral("编辑规则…"))->isVisibleTo(hosted.page));
     }
 
     void searchCoversCellsAndTheRuleJson_data()
@@ -277,11 +277,11 @@ private Q_SLOTS:
         HostedRulesPage hosted(rulesProject(tabsAndButton(), twoParameters(), threeRules()));
         hosted.page->selectRule(QStringLiteral("r1"), QString());
 
-        QTest::mouseClick(pageButton(hosted.page, QStringLiteral("moveRuleUp")), Qt::LeftButton);
+        QTest::mouseClick(ruleButton(hosted.page, QStringLiteral("moveRuleUp")), Qt::LeftButton);
         QVERIFY(hosted.fixture.steps.isEmpty());
         QCOMPARE(storedNames(hosted.fixture.project), (QStringList{"r1", "r2", "r3"}));
 
-        QTest::mouseClick(pageButton(hosted.page, QStringLiteral("moveRuleDown")), Qt::LeftButton);
+        QTest::mouseClick(ruleButton(hosted.page, QStringLiteral("moveRuleDown")), Qt::LeftButton);
         QCOMPARE(hosted.fixture.steps.size(), 1);
         QCOMPARE(hosted.fixture.steps.constLast().label, QString());
         QCOMPARE(storedNames(hosted.fixture.project), (QStringList{"r2", "r1", "r3"}));
@@ -296,11 +296,11 @@ private Q_SLOTS:
     void removeTakesTheSelectedRuleWithoutAsking()
     {
         HostedRulesPage hosted(rulesProject(tabsAndButton(), twoParameters(), threeRules()));
-        QTest::mouseClick(pageButton(hosted.page, QStringLiteral("removeAutomationRule")), Qt::LeftButton);
+        QTest::mouseClick(ruleButton(hosted.page, QStringLiteral("removeAutomationRule")), Qt::LeftButton);
         QVERIFY(hosted.fixture.steps.isEmpty());
 
         hosted.page->selectRule(QStringLiteral("r2"), QString());
-        QTest::mouseClick(pageButton(hosted.page, QStringLiteral("removeAutomationRule")), Qt::LeftButton);
+        QTest::mouseClick(ruleButton(hosted.page, QStringLiteral("removeAutomationRule")), Qt::LeftButton);
         QCOMPARE(hosted.fixture.steps.size(), 1);
         QCOMPARE(hosted.fixture.steps.constLast().label, QString());
         QCOMPARE(storedNames(hosted.fixture.project), (QStringList{"r1", "r3"}));
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(!enabledBox(table, 0)->isChecked());
 
         // The stored state wins when another editor changed it.
-        hosted.fixture.project.logic.insert(QStringLiteral("rules"), rulesJsonArray(R"([
+        hosted.fixture.project.logic.insert(QStringLiteral("rules"), arrayFromJson(R"([
             {"name": "on", "enabled": true, "trigger": "startup"},
             {"name": "off", "enabled": true, "trigger": "startup"}])"));
         hosted.page->refresh();

@@ -7,11 +7,11 @@
 #include "core/document/project.h"
 #include "core/logic/binding.h" // completes the entry project_logic.h names
 #include "core/logic/project_logic.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QIcon>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPointer>
@@ -22,20 +22,17 @@
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
-QJsonObject object(const char *json)
+// An empty text is a project without logic; any other text must hold an object.
+QJsonObject logicFromText(const char *text)
 {
-    return QJsonDocument::fromJson(QByteArray(json)).object();
+    return *text ? objectFromJson(text) : QJsonObject();
 }
 
-QJsonArray array(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).array();
-}
-
-Project projectOf(const QJsonValue &points, const QJsonArray &widgets = {}, const QJsonArray &alarms = {})
+Project modelProject(const QJsonValue &points, const QJsonArray &widgets = {}, const QJsonArray &alarms = {})
 {
     Project project;
     project.widgets = widgets;
@@ -51,7 +48,7 @@ Project namedPoints(const QStringList &names)
     QJsonArray points;
     for (const QString &name : names)
         points.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("expression"), QStringLiteral("1")}});
-    return projectOf(points);
+    return modelProject(points);
 }
 
 bool inspect(PointTableModel &model, const Project &project)
@@ -71,10 +68,10 @@ QStringList rowNames(const PointTableModel &model)
 // routes of the tests below resolve through core against these.
 QJsonArray cards(bool withCan = true)
 {
-    QJsonArray widgets = array(R"([{"id": "tcp1", "type": "TcpConfigCard", "properties": {"defaultMode": "客户端",
+    QJsonArray widgets = arrayFromJson(R"([{"id": "tcp1", "type": "TcpConfigCard", "properties": {"defaultMode": "客户端",
                                     "tcpTargets": [{"host": "127.0.0.1", "port": 5020}]}}])");
     if (withCan)
-        widgets.append(object(R"({"id": "can1", "type": "CanConfigCard", "properties": {"canChannels": [{"id": "CAN1"}]}})"));
+        widgets.append(objectFromJson(R"({"id": "can1", "type": "CanConfigCard", "properties": {"canChannels": [{"id": "CAN1"}]}})"));
     return widgets;
 }
 
@@ -176,7 +173,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, point);
         QFETCH(int, mode);
-        QCOMPARE(int(pointMode(object(point.constData()))), mode);
+        QCOMPARE(int(pointMode(objectFromJson(point.constData()))), mode);
     }
 
     void modeTitlesNameTheThreeModesOnly()
@@ -254,7 +251,7 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         QFETCH(QStringList, bindings);
         Project project;
-        project.logic = object(logic.constData());
+        project.logic = logicFromText(logic.constData());
         PointTableModel model;
         inspect(model, project);
         QCOMPARE(rowNames(model), names);
@@ -307,26 +304,26 @@ private Q_SLOTS:
 
     void changedRowsAreRewrittenInPlace()
     {
-        Project project = projectOf(array(R"([{"name": "a", "expression": "1"}, {"name": "b", "initialValue": 2},
+        Project project = modelProject(arrayFromJson(R"([{"name": "a", "expression": "1"}, {"name": "b", "initialValue": 2},
                                              {"name": "c", "expression": "1"}])"));
         PointTableModel model;
         inspect(model, project);
         ModelSignals spies(&model);
-        project.logic = object(R"({"points": [{"name": "a", "expression": "1"}, {"name": "b", "initialValue": 2, "unit": "℃"},
+        project.logic = objectFromJson(R"({"points": [{"name": "a", "expression": "1"}, {"name": "b", "initialValue": 2, "unit": "℃"},
                                                {"name": "c", "expression": "1"}]})");
         QVERIFY(!inspect(model, project));
         QCOMPARE(spies.texts(), QStringList{"change 1 0-7 []"});
         QCOMPARE(model.data(model.index(1, 6)).toString(), QStringLiteral("℃"));
 
         // A point that starts reading a missing point changes its status column, nothing else moves.
-        project.logic = object(R"({"points": [{"name": "a", "expression": "T['gone']"}, {"name": "b", "initialValue": 2, "unit": "℃"},
+        project.logic = objectFromJson(R"({"points": [{"name": "a", "expression": "T['gone']"}, {"name": "b", "initialValue": 2, "unit": "℃"},
                                                {"name": "c", "expression": "1"}]})");
         QVERIFY(!inspect(model, project));
         QCOMPARE(spies.texts(), (QStringList{"change 1 0-7 []", "change 0 0-7 []"}));
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("异常"));
 
         // A binding no column shows is still searched in: its row changes and is found by it.
-        project.logic = object(R"({"points": [{"name": "a", "expression": "T['gone']"}, {"name": "b", "initialValue": 2, "unit": "℃"},
+        project.logic = objectFromJson(R"({"points": [{"name": "a", "expression": "T['gone']"}, {"name": "b", "initialValue": 2, "unit": "℃"},
                                                {"name": "c", "expression": "1", "binding": {"key": "hidden"}}]})");
         QVERIFY(!inspect(model, project));
         QCOMPARE(spies.texts(), (QStringList{"change 1 0-7 []", "change 0 0-7 []", "change 2 0-7 []"}));
@@ -365,9 +362,9 @@ private Q_SLOTS:
         QFETCH(bool, withCan);
         QFETCH(QString, column4);
         QFETCH(bool, unassigned);
-        QJsonObject point{{"name", "t"}, {"binding", object(binding.constData())}};
+        QJsonObject point{{"name", "t"}, {"binding", objectFromJson(binding.constData())}};
         PointTableModel model;
-        inspect(model, projectOf(QJsonArray{point}, cards(withCan)));
+        inspect(model, modelProject(QJsonArray{point}, cards(withCan)));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.data(model.index(0, 4)).toString(), column4);
         QCOMPARE(model.rows().constFirst().unassigned, unassigned);
@@ -377,7 +374,7 @@ private Q_SLOTS:
     void formulaAndParameterRowsShowTheirSource()
     {
         PointTableModel model;
-        inspect(model, projectOf(array(R"([{"name": "f", "expression": " T['p'] * 2", "group": " 炉 ", "unit": "℃",
+        inspect(model, modelProject(arrayFromJson(R"([{"name": "f", "expression": " T['p'] * 2", "group": " 炉 ", "unit": "℃",
                                              "binding": {"sourceCardId": "tcp1"}},
                                             {"name": "p", "initialValue": 2.5}, {"name": "q", "initialValue": true}])"),
                                  cards()));
@@ -396,12 +393,12 @@ private Q_SLOTS:
     void deviceRowsShowTheirBindingDescribed()
     {
         PointTableModel model;
-        const QJsonArray points = array(R"([{"name": "t", "binding": {"parseMode": "CAN信号", "canId": "123", "canBitLength": 8,
+        const QJsonArray points = arrayFromJson(R"([{"name": "t", "binding": {"parseMode": "CAN信号", "canId": "123", "canBitLength": 8,
                                                                       "sourceCardId": "can1", "sourceEndpoint": "CAN1"}},
                                             {"name": "p", "binding": {"parseMode": "JSON路径", "jsonPath": "$.p"}},
                                             {"name": "k", "binding": {"key": "k1", "sourceCardId": "tcp1"}},
                                             {"name": "none"}])");
-        inspect(model, projectOf(points, cards()));
+        inspect(model, modelProject(points, cards()));
         const QStringList described{"can1 · CAN1 · 0x123 · 起始位 0 · 8 位", "自动匹配唯一连接 · $.p", "tcp1 · k1", "未配置"};
         for (int row = 0; row < 4; ++row) {
             const QJsonObject binding = points.at(row).toObject().value(QStringLiteral("binding")).toObject();
@@ -415,7 +412,7 @@ private Q_SLOTS:
     void cellsCarryTextsNameAndIssuesOnly()
     {
         PointTableModel model;
-        inspect(model, projectOf(array(R"([{"name": "bad", "expression": "T['gone'] + T['lost']"}, {"name": "ok", "expression": "1"}])")));
+        inspect(model, modelProject(arrayFromJson(R"([{"name": "bad", "expression": "T['gone'] + T['lost']"}, {"name": "ok", "expression": "1"}])")));
         const QModelIndex bad = model.index(0, 0);
         QCOMPARE(model.data(bad).toString(), QStringLiteral("异常"));
         QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("正常"));
@@ -452,11 +449,11 @@ private Q_SLOTS:
     {
         // Two points named dup, an alarm whose id is also dup and that reads a point that does
         // not exist, a rule and a widget with problems of their own.
-        const Project project = projectOf(
-            array(R"([{"name": "dup", "expression": "T['gone']"}, {"name": "dup", "initialValue": 1},
+        const Project project = modelProject(
+            arrayFromJson(R"([{"name": "dup", "expression": "T['gone']"}, {"name": "dup", "initialValue": 1},
                       {"name": "user", "expression": "T['dup'] + 1"}])"),
-            array(R"([{"id": "dup", "type": "Label", "properties": {"text": "x"}, "binding": {"expression": "T['dup'] + T['nowhere']"}}])"),
-            array(R"([{"id": "dup", "condition": "T['dup'] > T['absent']"}])"));
+            arrayFromJson(R"([{"id": "dup", "type": "Label", "properties": {"text": "x"}, "binding": {"expression": "T['dup'] + T['nowhere']"}}])"),
+            arrayFromJson(R"([{"id": "dup", "condition": "T['dup'] > T['absent']"}])"));
         const QList<ProjectIssue> issues = collectProjectIssues(project);
         const QList<ProjectReference> references = collectDataPointReferences(project, QString());
         QStringList pointMessages;
@@ -525,7 +522,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, shown);
         PointTableModel model;
-        inspect(model, projectOf(array(R"([{"name": "temperature", "binding": {"parseMode": "CAN信号", "canId": "123", "canBitLength": 8}},
+        inspect(model, modelProject(arrayFromJson(R"([{"name": "temperature", "binding": {"parseMode": "CAN信号", "canId": "123", "canBitLength": 8}},
                                             {"name": "pressure", "unit": "kPa", "binding": {"parseMode": "JSON路径", "jsonPath": "$.p"}},
                                             {"name": "limit", "initialValue": 12.5}, {"name": "Ölstand", "initialValue": 1}])"),
                                  cards()));
@@ -565,7 +562,7 @@ private Q_SLOTS:
         auto *model = new PointTableModel;
         const QPointer<PointTableModel> guard(model);
         {
-            inspect(*model, projectOf(array(R"([{"name": "a", "group": "G", "expression": "T['gone']"},
+            inspect(*model, modelProject(arrayFromJson(R"([{"name": "a", "group": "G", "expression": "T['gone']"},
                                                 {"name": "b", "group": "G", "expression": "1"},
                                                 {"name": "c", "initialValue": 1},
                                                 {"name": "d", "group": "H", "expression": "T['lost'] + T['missing']"}])")));

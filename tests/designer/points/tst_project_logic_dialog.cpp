@@ -20,16 +20,7 @@
 using namespace tmsl;
 using namespace tmsl::test;
 
-
 namespace {
-
-std::unique_ptr<QWidget> parentWindow()
-{
-    auto window = std::make_unique<QWidget>();
-    window->resize(1000, 700);
-    window->show();
-    return window;
-}
 
 // What the user did inside the threshold dialog.
 struct ThresholdRun {
@@ -47,7 +38,7 @@ struct ThresholdRun {
 ThresholdRun runThreshold(const QStringList &points, int pointIndex, const QString &comparison, const QString &threshold,
                           const QString &picture = QString())
 {
-    const auto window = parentWindow();
+    const auto window = dialogParent(1000, 700);
     ThresholdRun run;
     run.picture = picture;
     ModalDialogDriver driver([&](QDialog *dialog) {
@@ -197,7 +188,7 @@ private Q_SLOTS:
 
     void cancelledThresholdGivesNullText()
     {
-        const auto window = parentWindow();
+        const auto window = dialogParent(1000, 700);
         ModalDialogDriver driver([](QDialog *dialog) { cancelDialog(dialog); });
         const QString result = editThresholdCondition({QStringLiteral("temp")}, window.get());
         QVERIFY(driver.answered());

@@ -25,21 +25,12 @@ using namespace tmsl::test;
 
 namespace {
 
-QList<ReferenceRow> rowsOf(int count)
+QList<ReferenceRow> referenceRows(int count)
 {
     QList<ReferenceRow> rows;
     for (int i = 0; i < count; ++i)
         rows.append({QStringLiteral("数据点"), QStringLiteral("p%1").arg(i), QStringLiteral("表达式")});
     return rows;
-}
-
-// A shown window for dialogs that cover their parent, as in the program.
-std::unique_ptr<QWidget> parentWindow()
-{
-    auto window = std::make_unique<QWidget>();
-    window->resize(1200, 900);
-    window->show();
-    return window;
 }
 
 } // namespace
@@ -100,7 +91,7 @@ private Q_SLOTS:
                 tableRows = table->rowCount();
             cancelDialog(dialog);
         });
-        QVERIFY(!confirmReferences(nullptr, QStringLiteral("T"), QStringLiteral("I"), rowsOf(rows), QStringLiteral("是"),
+        QVERIFY(!confirmReferences(nullptr, QStringLiteral("T"), QStringLiteral("I"), referenceRows(rows), QStringLiteral("是"),
                                    QStringLiteral("否"), QStringLiteral("sizeCheck")));
         QVERIFY(driver.answered());
         QVERIFY(!driver.forcedClosed());
@@ -123,7 +114,7 @@ private Q_SLOTS:
         QFETCH(bool, withParent);
         QFETCH(QString, button);
         QFETCH(bool, confirmed);
-        const std::unique_ptr<QWidget> window = withParent ? parentWindow() : nullptr;
+        const std::unique_ptr<QWidget> window = withParent ? dialogParent(1200, 900) : nullptr;
         const QList<ReferenceRow> rows{{QStringLiteral("画布控件"), QStringLiteral("<b>lbl</b> · w1"), QStringLiteral("绑定 &amp;")},
                                        {QStringLiteral("报警"), QStringLiteral("A1"), QStringLiteral("条件")}};
         QString objectName, acceptText, rejectText, intro, title;
@@ -195,7 +186,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(bool, answered);
         QFETCH(QString, choice);
-        const std::unique_ptr<QWidget> window = parentWindow();
+        const std::unique_ptr<QWidget> window = dialogParent(1200, 900);
         int shownIndex = -2;
         bool yesEnabled = false, pressed = false;
         QString yesText, tableName, title, intro;

@@ -4,22 +4,13 @@
 // way the designer stores them, and the project is assembled in memory.
 
 #include "core/document/project.h"
+#include "tests/support/json_text.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
 namespace tmsl::test {
-
-inline QJsonObject jsonObject(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        qFatal("bad test JSON %s: %s", text.constData(), qPrintable(error.errorString()));
-    return document.object();
-}
 
 inline QJsonObject cardNode(const QString &id, const QString &type, const QJsonObject &properties = {})
 {
@@ -31,7 +22,7 @@ inline QJsonObject cardNode(const QString &id, const QString &type, const QJsonO
 
 inline QJsonObject tcpClient(const QString &id, const QByteArray &properties = "{}")
 {
-    return cardNode(id, QStringLiteral("TcpConfigCard"), jsonObject(properties));
+    return cardNode(id, QStringLiteral("TcpConfigCard"), objectFromJson(properties));
 }
 
 inline QJsonObject tcpServer(const QString &id)

@@ -40,7 +40,7 @@ struct RowRulesPanel : PropertyFormFixture {
         project.filePath = dir.filePath(QStringLiteral("rules.qdsn"));
         writeRulesFile(dir.filePath(QStringLiteral("motor.dbc")), kRulesDbc);
         writeRulesFile(dir.filePath(QStringLiteral("slave.mbmap.json")), kRulesPointMap);
-        project.logic = jsonObject(R"({"points": [
+        project.logic = objectFromJson(R"({"points": [
             {"name": "level", "group": "Tank", "unit": "m", "binding": {"parseMode": "Modbus", "sourceCardId": "slave1", "mbRegIndex": 0}},
             {"name": "speed", "binding": {"parseMode": "键值匹配", "sourceCardId": "tcp1", "key": "speed"}},
             {"name": "enabled", "initialValue": true},

@@ -10,7 +10,9 @@
 #include "kit/menu/round_menu.h"
 #include "kit/theme.h"
 #include "kit/view/item_views.h"
+#include "tests/designer/support/combo_items.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "widgets/ui_helpers.h"
 
@@ -25,14 +27,10 @@
 #include <QVBoxLayout>
 
 using namespace tmsl;
+using namespace tmsl::test;
 using CommandEncoder::CommandInput;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
 
 QJsonObject row(const QString &inputId, const QString &dataType, const QString &variable = {})
 {
@@ -48,16 +46,16 @@ QJsonObject withRows(QJsonObject command, const QJsonArray &rows)
     return command;
 }
 
-CommandInputSamples someSamples()
+CommandInputSamples inputSamples()
 {
     return {{QStringLiteral("a"), CommandInputSample{5, QStringLiteral("温度"), std::nullopt}},
             {QStringLiteral("b"), CommandInputSample{QVariant(), QString(), std::nullopt}},
             {QStringLiteral("@point:P"), CommandInputSample{1.5, QString(), std::nullopt}}};
 }
 
-const QJsonObject kRegisters = json(R"({"commandMode": "Modbus", "mbFunc": "16 写多个寄存器", "mbAddress": 100})");
-const QJsonObject kHex = json(R"({"commandMode": "HEX", "commandTemplate": "AA {p1}"})");
-const QJsonObject kText = json(R"({"commandMode": "文本", "commandTemplate": "{p1}"})");
+const QJsonObject kRegisters = objectFromJson(R"({"commandMode": "Modbus", "mbFunc": "16 写多个寄存器", "mbAddress": 100})");
+const QJsonObject kHex = objectFromJson(R"({"commandMode": "HEX", "commandTemplate": "AA {p1}"})");
+const QJsonObject kText = objectFromJson(R"({"commandMode": "文本", "commandTemplate": "{p1}"})");
 
 QStringList registerTypes()
 {
@@ -71,13 +69,13 @@ Editor *cellEditor(const CommandInputsEditor &editor, int row, int column)
     return cell ? cell->findChild<Editor *>() : nullptr;
 }
 
-QString cellText(const CommandInputsEditor &editor, int row, int column)
+QString inputCellText(const CommandInputsEditor &editor, int row, int column)
 {
     const QTableWidgetItem *item = editor.table()->item(row, column);
     return item ? item->text() : QStringLiteral("<none>");
 }
 
-void chooseData(LumoraQt::ComboBox *box, const QString &data)
+void chooseInputData(LumoraQt::ComboBox *box, const QString &data)
 {
     for (int index = 0; index < box->count(); ++index) {
         if (box->itemData(index).toString() == data) {
@@ -86,14 +84,6 @@ void chooseData(LumoraQt::ComboBox *box, const QString &data)
         }
     }
     QFAIL("no such item");
-}
-
-QStringList itemTexts(const LumoraQt::ComboBox *box)
-{
-    QStringList texts;
-    for (int index = 0; index < box->count(); ++index)
-        texts.append(box->itemText(index));
-    return texts;
 }
 
 QAbstractButton *buttonNamed(const QWidget &editor, const QString &accessibleName)
@@ -135,11 +125,11 @@ QWidget *inputsPicturePage()
     auto *hex = new CommandInputsEditor(
         withRows(kHex, {row(QStringLiteral("a"), QStringLiteral("uint16"), QStringLiteral("p1")),
                         row(QStringLiteral("ghost"), QStringLiteral("HEX字符串"), QStringLiteral("p2"))}),
-        someSamples(), CommandEncoder::hexDataTypes(), {}, true, page);
+        inputSamples(), CommandEncoder::hexDataTypes(), {}, true, page);
     auto *registers = new CommandInputsEditor(
         withRows(kRegisters, {row(QStringLiteral("a"), QStringLiteral("float32")), row(QStringLiteral("b"), QStringLiteral("uint16"))}),
-        someSamples(), registerTypes(), {}, true, page);
-    auto *single = new CommandInputsEditor(json(R"({"commandMode": "S7", "s7InputId": "a"})"), someSamples(), {}, {}, true, page);
+        inputSamples(), registerTypes(), {}, true, page);
+    auto *single = new CommandInputsEditor(objectFromJson(R"({"commandMode": "S7", "s7InputId": "a"})"), inputSamples(), {}, {}, true, page);
     layout->addWidget(hex, 1);
     layout->addWidget(registers, 1);
     layout->addWidget(single);
@@ -159,7 +149,7 @@ private Q_SLOTS:
                                                          row(QStringLiteral("b"), QStringLiteral("int64")),
                                                          row(QStringLiteral("a"), QStringLiteral("bogus")),
                                                          row(QStringLiteral("@point:P"), QStringLiteral("uint16"))}),
-                                   someSamples(), registerTypes(), {}, true);
+                                   inputSamples(), registerTypes(), {}, true);
         QCOMPARE(editor.table()->columnCount(), 4);
         QCOMPARE(editor.table()->horizontalHeaderItem(2)->text(), QStringLiteral("寄存器范围"));
         QCOMPARE(editor.table()->horizontalHeaderItem(3)->text(), QStringLiteral("示例值"));
@@ -169,8 +159,8 @@ private Q_SLOTS:
         const QStringList samples{QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("—"), QStringLiteral("5"),
                                   QStringLiteral("1.5")};
         for (int index = 0; index < ranges.size(); ++index) {
-            QCOMPARE(cellText(editor, index, 2), ranges.at(index));
-            QCOMPARE(cellText(editor, index, 3), samples.at(index));
+            QCOMPARE(inputCellText(editor, index, 2), ranges.at(index));
+            QCOMPARE(inputCellText(editor, index, 3), samples.at(index));
             QVERIFY(!(editor.table()->item(index, 2)->flags() & Qt::ItemIsEditable));
         }
         // The unknown type shows as one more item of its own box and fails the type check.
@@ -179,18 +169,18 @@ private Q_SLOTS:
         QCOMPARE(editor.table()->currentRow(), 3);
 
         editor.setRegisterAddress(200);
-        QCOMPARE(cellText(editor, 4, 2), QStringLiteral("207"));
-        chooseData(cellEditor(editor, 0, 1), QStringLiteral("float64"));
+        QCOMPARE(inputCellText(editor, 4, 2), QStringLiteral("207"));
+        chooseInputData(cellEditor(editor, 0, 1), QStringLiteral("float64"));
         QCOMPARE(editor.rows().at(0).dataType, QStringLiteral("float64"));
-        QCOMPARE(cellText(editor, 0, 2), QStringLiteral("200–203"));
-        QCOMPARE(cellText(editor, 1, 2), QStringLiteral("204–205"));
+        QCOMPARE(inputCellText(editor, 0, 2), QStringLiteral("200–203"));
+        QCOMPARE(inputCellText(editor, 1, 2), QStringLiteral("204–205"));
 
         // A new drop-down samples as its first option, a new text box has no sample yet.
         editor.findChild<LumoraQt::PushButton *>(QStringLiteral("newCommandDropdown"))->click();
         editor.findChild<LumoraQt::PushButton *>(QStringLiteral("newCommandInput"))->click();
-        QCOMPARE(cellText(editor, 5, 3), QStringLiteral("0"));
-        QCOMPARE(cellText(editor, 6, 3), QStringLiteral("—"));
-        QCOMPARE(cellText(editor, 6, 2), QStringLiteral("212"));
+        QCOMPARE(inputCellText(editor, 5, 3), QStringLiteral("0"));
+        QCOMPARE(inputCellText(editor, 6, 3), QStringLiteral("—"));
+        QCOMPARE(inputCellText(editor, 6, 2), QStringLiteral("212"));
     }
 
     void registerAddressAtTheEndOfTheSpace_data()
@@ -205,10 +195,10 @@ private Q_SLOTS:
     void registerAddressAtTheEndOfTheSpace()
     {
         QFETCH(QString, dataType);
-        CommandInputsEditor editor(withRows(kRegisters, {row(QStringLiteral("a"), dataType)}), someSamples(), registerTypes(),
+        CommandInputsEditor editor(withRows(kRegisters, {row(QStringLiteral("a"), dataType)}), inputSamples(), registerTypes(),
                                    {}, false);
         editor.setRegisterAddress(65535);
-        QTEST(cellText(editor, 0, 2), "range");
+        QTEST(inputCellText(editor, 0, 2), "range");
         QTEST(editor.validate(), "problem");
     }
 
@@ -228,7 +218,7 @@ private Q_SLOTS:
         rows.append(row(QStringLiteral("a"), QStringLiteral("float32")));
         for (int index = 0; index <= extra; ++index)
             rows.append(row(QStringLiteral("a"), QStringLiteral("uint16")));
-        CommandInputsEditor editor(withRows(kRegisters, rows), someSamples(), registerTypes(), {}, false);
+        CommandInputsEditor editor(withRows(kRegisters, rows), inputSamples(), registerTypes(), {}, false);
         // The last register of the space is the 123rd: one more breaks both limits at once.
         editor.setRegisterAddress(65536 - 123);
         QTEST(editor.validate(), "problem");
@@ -248,9 +238,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, address);
         QJsonObject command = kRegisters;
         command.insert(QStringLiteral("mbAddress"), QJsonDocument::fromJson("[" + address + "]").array().at(0));
-        CommandInputsEditor editor(withRows(command, {row(QStringLiteral("a"), QStringLiteral("uint16"))}), someSamples(),
+        CommandInputsEditor editor(withRows(command, {row(QStringLiteral("a"), QStringLiteral("uint16"))}), inputSamples(),
                                    registerTypes(), {}, false);
-        QCOMPARE(cellText(editor, 0, 2), address == "2.5" ? QStringLiteral("2") : QStringLiteral("0"));
+        QCOMPARE(inputCellText(editor, 0, 2), address == "2.5" ? QStringLiteral("2") : QStringLiteral("0"));
     }
 
     void validationReportsTheFirstProblemInOrder_data()
@@ -292,7 +282,7 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         if (problem.contains(u'：'))
             QVERIFY(!CommandEncoder::valueExpressionProblem(QJsonValue(5)).isEmpty());
-        CommandInputsEditor editor(command, someSamples(), dataTypes, {}, false);
+        CommandInputsEditor editor(command, inputSamples(), dataTypes, {}, false);
         const QList<CommandInput> before = editor.rows();
         QCOMPARE(editor.validate(), problem);
         if (!problem.isEmpty())
@@ -309,7 +299,7 @@ private Q_SLOTS:
         numeric.insert(QStringLiteral("valueExpression"), 7);
         QJsonObject padded = row(QStringLiteral("a"), QStringLiteral("uint8"), QStringLiteral("p3"));
         padded.insert(QStringLiteral("valueExpression"), QStringLiteral(" value*2 "));
-        CommandInputsEditor editor(withRows(kHex, {blank, numeric, padded}), someSamples(), CommandEncoder::hexDataTypes(),
+        CommandInputsEditor editor(withRows(kHex, {blank, numeric, padded}), inputSamples(), CommandEncoder::hexDataTypes(),
                                    {}, false);
         const QJsonArray expected{
             QJsonObject{{QStringLiteral("inputId"), QStringLiteral("a")}, {QStringLiteral("dataType"), QString()},
@@ -327,10 +317,10 @@ private Q_SLOTS:
                                               QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a")},
                                                                      {QStringLiteral("type"), QStringLiteral("LineEdit")},
                                                                      {QStringLiteral("properties"),
-                                                                      json(R"({"commandMode": "HEX", "dataType": "int32"})")}}}}}};
+                                                                      objectFromJson(R"({"commandMode": "HEX", "dataType": "int32"})")}}}}}};
         CommandInputsEditor editor(withRows(kHex, {row(QStringLiteral("b"), QStringLiteral("uint8"), QStringLiteral("p1")),
                                                    row(QStringLiteral("b"), QStringLiteral("uint8"), QStringLiteral("p3"))}),
-                                   someSamples(), CommandEncoder::hexDataTypes(), widgets, false);
+                                   inputSamples(), CommandEncoder::hexDataTypes(), widgets, false);
         QSignalSpy changes(&editor, &CommandInputsEditor::changed);
         triggerExisting(editor, QStringLiteral("a"));
         triggerExisting(editor, QStringLiteral("b"));
@@ -345,7 +335,7 @@ private Q_SLOTS:
 
     void newInputsArePendingUntilNoRowUsesThem()
     {
-        CommandInputSamples samples = someSamples();
+        CommandInputSamples samples = inputSamples();
         samples.insert(QStringLiteral("@input1"), CommandInputSample{QStringLiteral("taken"), QString(), std::nullopt});
         CommandInputsEditor editor(withRows(kText, {row(QStringLiteral("a"), QString(), QStringLiteral("p1")),
                                                     row(QStringLiteral("b"), QString(), QStringLiteral("p2"))}),
@@ -366,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(dropdown.type, QStringLiteral("ComboBox"));
         QCOMPARE(dropdown.title, QStringLiteral("下拉框 4"));
         QCOMPARE(dropdown.properties,
-                 json(R"({"options": [{"label": "选项1", "value": "0"}, {"label": "选项2", "value": "1"}], "sendOnSelect": false})"));
+                 objectFromJson(R"({"options": [{"label": "选项1", "value": "0"}, {"label": "选项2", "value": "1"}], "sendOnSelect": false})"));
 
         CommandInputSamples values = editor.values();
         QCOMPARE(values.value(QStringLiteral("@input3")).value.toString(), QStringLiteral("0"));
@@ -376,7 +366,7 @@ private Q_SLOTS:
 
         auto *source = cellEditor(editor, 2, 0);
         QVERIFY(itemTexts(source).contains(QStringLiteral("新建 · 下拉框 4")));
-        chooseData(source, QStringLiteral("a"));
+        chooseInputData(source, QStringLiteral("a"));
         QCOMPARE(editor.pendingInputs().keys(), QStringList{QStringLiteral("@input3")});
         values = editor.values();
         QVERIFY(!values.contains(QStringLiteral("@input2")));
@@ -387,7 +377,7 @@ private Q_SLOTS:
     void onlyARealRenameCarriesTheVariableNames()
     {
         CommandInputsEditor editor(withRows(kHex, {row(QStringLiteral("a"), QStringLiteral("uint16"), QStringLiteral("p1"))}),
-                                   someSamples(), CommandEncoder::hexDataTypes(), {}, false);
+                                   inputSamples(), CommandEncoder::hexDataTypes(), {}, false);
         QSignalSpy changes(&editor, &CommandInputsEditor::changed);
         auto *variable = cellEditor<LumoraQt::LineEdit>(editor, 0, 1);
         QVERIFY(variable);
@@ -406,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(changes.last(), (QVariantList{QString(), QString()}));
         QCOMPARE(editor.rows().at(0).valueExpression, QJsonValue(QStringLiteral("value * 10")));
         // A raw HEX value takes no conversion.
-        chooseData(cellEditor(editor, 0, 2), QStringLiteral("HEX字符串"));
+        chooseInputData(cellEditor(editor, 0, 2), QStringLiteral("HEX字符串"));
         QVERIFY(!conversion->isEnabled());
         QCOMPARE(editor.table()->currentColumn(), 2);
     }
@@ -415,7 +405,7 @@ private Q_SLOTS:
     {
         CommandInputsEditor editor(withRows(kText, {row(QStringLiteral("a"), QString(), QStringLiteral("p1")),
                                                     row(QStringLiteral("b"), QString(), QStringLiteral("p2"))}),
-                                   someSamples(), {}, {}, false);
+                                   inputSamples(), {}, {}, false);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         auto *variable = cellEditor<LumoraQt::LineEdit>(editor, 1, 1);
@@ -431,7 +421,7 @@ private Q_SLOTS:
         CommandInputsEditor editor(withRows(kText, {row(QStringLiteral("a"), QString(), QStringLiteral("p1")),
                                                     row(QStringLiteral("b"), QString(), QStringLiteral("p2")),
                                                     row(QStringLiteral("a"), QString(), QStringLiteral("p3"))}),
-                                   someSamples(), {}, {}, false);
+                                   inputSamples(), {}, {}, false);
         QAbstractButton *up = buttonNamed(editor, QStringLiteral("上移输入"));
         QAbstractButton *down = buttonNamed(editor, QStringLiteral("下移输入"));
         QAbstractButton *remove = buttonNamed(editor, QStringLiteral("移除此输入"));
@@ -458,7 +448,7 @@ private Q_SLOTS:
     void unknownSourcesAndTypesStayVisible()
     {
         CommandInputsEditor editor(withRows(kHex, {row(QStringLiteral("ghost"), QStringLiteral("float64"), QStringLiteral("p1"))}),
-                                   someSamples(), CommandEncoder::hexDataTypes(), {}, false);
+                                   inputSamples(), CommandEncoder::hexDataTypes(), {}, false);
         QCOMPARE(itemTexts(cellEditor(editor, 0, 0)),
                  (QStringList{QStringLiteral("P · 工程数据"), QStringLiteral("温度 · a"), QStringLiteral("b"), QStringLiteral("ghost")}));
         QCOMPARE(selectedValue(cellEditor(editor, 0, 0)), QStringLiteral("ghost"));
@@ -485,7 +475,7 @@ private Q_SLOTS:
 
     void singleSourceLayoutKeepsAtMostOneRow()
     {
-        CommandInputsEditor editor(json(R"({"commandMode": "Modbus", "mbInputId": "a"})"), someSamples(), {}, {}, true);
+        CommandInputsEditor editor(objectFromJson(R"({"commandMode": "Modbus", "mbInputId": "a"})"), inputSamples(), {}, {}, true);
         QCOMPARE(editor.mode(), CommandEncoder::InputListMode::ModbusSingle);
         QVERIFY(!editor.table());
         auto *source = editor.findChild<LumoraQt::ComboBox *>(QStringLiteral("singleCommandSource"));
@@ -496,7 +486,7 @@ private Q_SLOTS:
         QSignalSpy changes(&editor, &CommandInputsEditor::changed);
         source->setCurrentIndex(0);
         QVERIFY(editor.rows().isEmpty());
-        chooseData(source, QStringLiteral("b"));
+        chooseInputData(source, QStringLiteral("b"));
         QCOMPARE(editor.rows().size(), 1);
         QCOMPARE(editor.rows().at(0).inputId, QStringLiteral("b"));
         QCOMPARE(editor.rows().at(0).variable, QString());

@@ -20,6 +20,7 @@
 #include "kit/theme.h"
 #include "runtime/app_dialog.h"
 #include "tests/designer/support/modal_dialog_driver.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/language_scope.h"
 
@@ -35,13 +36,9 @@
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
 
 const QByteArray kPreviewDbc = "VERSION \"\"\n\n"
                                "BO_ 2016 Request: 8 ECU\n"
@@ -132,7 +129,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         const test::LanguageScope scope(language);
         PreviewBench bench;
-        AppDialog *dialog = bench.open(QStringLiteral("PushButton"), json(R"({"commandMode": "文本"})"), fineTarget());
+        AppDialog *dialog = bench.open(QStringLiteral("PushButton"), objectFromJson(R"({"commandMode": "文本"})"), fineTarget());
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->objectName(), QStringLiteral("commandPreviewDialog"));
         QCOMPARE(dialog->preferredSize(), QSize(580, 390));
@@ -151,7 +148,7 @@ private Q_SLOTS:
         target.problem = QStringLiteral("广播不能等待回复");
         target.blocked = true;
         AppDialog *dialog = bench.open(QStringLiteral("PushButton"),
-                                       json(R"({"commandMode": "文本", "waitForReply": true, "sendIntervalMs": 200})"),
+                                       objectFromJson(R"({"commandMode": "文本", "waitForReply": true, "sendIntervalMs": 200})"),
                                        target);
         QCOMPARE(dialog->preferredSize(), QSize(540, 215));
         QCOMPARE(bench.label(), target.problem);
@@ -165,7 +162,7 @@ private Q_SLOTS:
     void aBadReplyIdIsTheOutputWithoutEditors()
     {
         PreviewBench bench;
-        const QJsonObject properties = json(R"({"commandMode": "CAN", "canId": "123", "commandTemplate": "{p1}",
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "CAN", "canId": "123", "commandTemplate": "{p1}",
             "waitForReply": true, "replyCanId": "XYZ", "commandInputs": [{"inputId": "in1", "variable": "p1"}]})");
         QString error;
         QVERIFY(!CommandEncoder::replyExpectation(properties, &error));
@@ -228,7 +225,7 @@ private Q_SLOTS:
         PreviewBench bench;
         CommandTargetPreview target;
         target.problem = QStringLiteral("请选择目标设备");
-        bench.open(QStringLiteral("PushButton"), json(R"({"commandMode": "文本", "sendIntervalMs": 200,
+        bench.open(QStringLiteral("PushButton"), objectFromJson(R"({"commandMode": "文本", "sendIntervalMs": 200,
                                                           "command": "GO"})"),
                    target);
         QCOMPARE(bench.label(), target.problem);
@@ -238,7 +235,7 @@ private Q_SLOTS:
     void aComboBoxWithoutOptionsAsksForThem()
     {
         PreviewBench bench;
-        AppDialog *dialog = bench.open(QStringLiteral("ComboBox"), json(R"({"commandMode": "文本", "options": []})"),
+        AppDialog *dialog = bench.open(QStringLiteral("ComboBox"), objectFromJson(R"({"commandMode": "文本", "options": []})"),
                                        fineTarget());
         auto *box = dialog->findChild<LumoraQt::ComboBox *>();
         QVERIFY(box);
@@ -251,7 +248,7 @@ private Q_SLOTS:
     void aComboBoxPreviewsTheChosenOption()
     {
         PreviewBench bench;
-        const QJsonObject properties = json(R"({"commandMode": "文本", "currentIndex": 7,
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "文本", "currentIndex": 7,
                                                 "options": [{"label": "低", "value": "L"}, {"label": "高"}]})");
         AppDialog *dialog = bench.open(QStringLiteral("ComboBox"), properties, fineTarget());
         auto *box = dialog->findChild<LumoraQt::ComboBox *>();
@@ -281,7 +278,7 @@ private Q_SLOTS:
     {
         QFETCH(double, minimum);
         PreviewBench bench;
-        QJsonObject properties = json(R"({"commandMode": "文本", "maximum": 50, "value": 0})");
+        QJsonObject properties = objectFromJson(R"({"commandMode": "文本", "maximum": 50, "value": 0})");
         properties.insert(QStringLiteral("minimum"), minimum);
         properties.insert(QStringLiteral("numberMode"), QStringLiteral("整数"));
         AppDialog *dialog = bench.open(QStringLiteral("SpinBox"), properties, fineTarget());
@@ -295,7 +292,7 @@ private Q_SLOTS:
     void aNotANumberBoundKeepsTheControlLimit()
     {
         PreviewBench bench;
-        QJsonObject properties = json(R"({"commandMode": "文本", "numberMode": "整数", "maximum": 20})");
+        QJsonObject properties = objectFromJson(R"({"commandMode": "文本", "numberMode": "整数", "maximum": 20})");
         properties.insert(QStringLiteral("minimum"), std::numeric_limits<double>::quiet_NaN());
         AppDialog *dialog = bench.open(QStringLiteral("SpinBox"), properties, fineTarget());
         auto *box = dialog->findChild<LumoraQt::SpinBox *>();
@@ -307,7 +304,7 @@ private Q_SLOTS:
     void aNumberValueGoesThroughTheTypedPath()
     {
         PreviewBench bench;
-        const QJsonObject properties = json(R"({"commandMode": "文本", "numberMode": "小数", "decimals": 1,
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "文本", "numberMode": "小数", "decimals": 1,
                                                 "minimum": -5, "maximum": 5, "value": 1.5, "commandTemplate": "V={value}"})");
         AppDialog *dialog = bench.open(QStringLiteral("SpinBox"), properties, fineTarget());
         auto *box = dialog->findChild<LumoraQt::DoubleSpinBox *>();
@@ -325,7 +322,7 @@ private Q_SLOTS:
     void aPlainLineEditAsksForAValue()
     {
         PreviewBench bench;
-        AppDialog *dialog = bench.open(QStringLiteral("LineEdit"), json(R"({"commandMode": "文本", "text": "  "})"),
+        AppDialog *dialog = bench.open(QStringLiteral("LineEdit"), objectFromJson(R"({"commandMode": "文本", "text": "  "})"),
                                        fineTarget());
         QVERIFY(!dialog->findChild<LumoraQt::LineEdit *>()->isError());
         QCOMPARE(bench.outputText(), QStringLiteral("请输入示例值"));
@@ -334,7 +331,7 @@ private Q_SLOTS:
     void aLineEditChecksItsRules()
     {
         PreviewBench bench;
-        const QJsonObject properties = json(R"({"commandMode": "文本", "inputType": "integer", "text": "abc",
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "文本", "inputType": "integer", "text": "abc",
                                                 "commandTemplate": "N={value}"})");
         AppDialog *dialog = bench.open(QStringLiteral("LineEdit"), properties, fineTarget());
         auto *edit = dialog->findChild<LumoraQt::LineEdit *>();
@@ -357,7 +354,7 @@ private Q_SLOTS:
     void aToggleSwitchShowsBothStates()
     {
         PreviewBench bench;
-        bench.open(QStringLiteral("ToggleSwitch"), json(R"({"commandMode": "文本"})"), fineTarget());
+        bench.open(QStringLiteral("ToggleSwitch"), objectFromJson(R"({"commandMode": "文本"})"), fineTarget());
         const QJsonObject sent = bench.item->properties;
         const QString on = previewText(CommandEncoder::switchFromProperties(sent, true, {}), QStringLiteral("文本"), {},
                                        true, nullptr);
@@ -394,10 +391,10 @@ private Q_SLOTS:
     void aHexSendCardOffersItsTemplateFields()
     {
         PreviewBench bench;
-        const QJsonObject templates = json(R"j({
+        const QJsonObject templates = objectFromJson(R"j({
             "a": {"name": "A", "parser": "hex", "parserConfig": {"header": "A1", "footer": "", "idleTimeout": 10,
                   "fields": [["x", 1, 1, "uint8"]]}}})j");
-        const QJsonObject properties = json(R"({"commandMode": "HEX", "sendFrameTemplateId": "a"})");
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "HEX", "sendFrameTemplateId": "a"})");
         QVERIFY(!FrameTemplates::sendFields(templates, properties).isEmpty());
         AppDialog *dialog = bench.open(QStringLiteral("DataSendCard"), properties, fineTarget(), {}, {}, {}, templates);
         auto *fields = dialog->findChild<QPushButton *>(QStringLiteral("previewSendFrameFields"));
@@ -417,7 +414,7 @@ private Q_SLOTS:
     void aHoldToJogButtonShowsPressAndRelease()
     {
         PreviewBench bench;
-        const QJsonObject properties = json(R"({"commandMode": "文本", "triggerMode": "按住点动",
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "文本", "triggerMode": "按住点动",
                                                 "command": "GO", "releaseCommand": "STOP"})");
         bench.open(QStringLiteral("PushButton"), properties, fineTarget());
         const QJsonObject sent = bench.item->properties;
@@ -431,7 +428,7 @@ private Q_SLOTS:
     void buttonInputsWithoutSamplesGetNoEditorArea()
     {
         PreviewBench bench;
-        const QJsonObject properties = json(R"({"commandMode": "文本", "commandTemplate": "S={p1}",
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "文本", "commandTemplate": "S={p1}",
                                                 "commandInputs": [{"inputId": "missing", "variable": "p1"}]})");
         AppDialog *dialog = bench.open(QStringLiteral("PushButton"), properties, fineTarget());
         QVERIFY(!dialog->findChild<LumoraQt::ScrollArea *>());
@@ -442,7 +439,7 @@ private Q_SLOTS:
     void buttonSamplesAreEditedAndRecomputed()
     {
         PreviewBench bench;
-        const QJsonObject properties = json(R"({"commandMode": "文本", "commandTemplate": "S={p1},{p2}",
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "文本", "commandTemplate": "S={p1},{p2}",
             "commandInputs": [{"inputId": "speed", "variable": "p1"}, {"inputId": "@point:gain", "variable": "p2"}]})");
         const CommandInputSamples samples{
             {QStringLiteral("speed"), CommandInputSample{12, QStringLiteral("速度"), {}}},

@@ -4,6 +4,7 @@
 
 #include "comm/can/can_initial_state.h"
 #include "core/can/dbc.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
@@ -11,13 +12,9 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
 
 CommandInputSample sample(const QVariant &value, const QString &label, const QJsonObject &rules = {})
 {
@@ -51,7 +48,7 @@ CanPreviewSource canSource(const QString &card, const QString &channel, bool can
     return source;
 }
 
-const QJsonObject kSpeedCommand = json(R"({"commandMode": "CAN", "canId": "Motor", "commandTemplate": "Speed={p1}",
+const QJsonObject kSpeedCommand = objectFromJson(R"({"commandMode": "CAN", "canId": "Motor", "commandTemplate": "Speed={p1}",
                                             "commandInputs": [{"inputId": "speed", "variable": "p1"}]})");
 
 } // namespace
@@ -102,10 +99,10 @@ private Q_SLOTS:
 
     void theEncoderNoticeComesLast()
     {
-        const QJsonObject templates = json(R"j({
+        const QJsonObject templates = objectFromJson(R"j({
             "a": {"name": "A", "parser": "hex", "parserConfig": {"header": "A1", "footer": "", "idleTimeout": 10,
                   "matchBytes": "EE", "matchOffset": 1, "fields": [["x", 0, 1, "uint8"]]}}})j");
-        const QJsonObject properties = json(R"({"commandMode": "HEX", "sendFrameSequence": [
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "HEX", "sendFrameSequence": [
             {"sendFrameTemplateId": "a", "sendFrameFieldBindings": [{"field": "x", "inputId": "in"}]}]})");
         const CommandInputSamples samples{{QStringLiteral("in"), sample(7, QStringLiteral("In"))}};
         const QString notice = QStringLiteral("1. A · 发送内容与接收模板的命令字不同（从字节 1 开始，接收匹配 EE）。");
@@ -123,7 +120,7 @@ private Q_SLOTS:
         unnamed.insert(QStringLiteral("canId"), QStringLiteral(" "));
         QCOMPARE(previewInputCommand(unnamed, {}, {{QStringLiteral("speed"), sample(1, QString())}}, true, nullptr, {}),
                  QStringLiteral("CAN 模式请填写报文名或 CAN ID"));
-        QCOMPARE(previewInputCommand(json(R"({"commandMode": "HEX", "commandTemplate": "AA {p1}",
+        QCOMPARE(previewInputCommand(objectFromJson(R"({"commandMode": "HEX", "commandTemplate": "AA {p1}",
                                               "commandInputs": [{"inputId": "gone", "variable": "p1"}]})"),
                                      {}, none, true, nullptr, {}),
                  QStringLiteral("输入列表第 1 行没有可用的输入值（gone）"));
@@ -131,7 +128,7 @@ private Q_SLOTS:
 
     void nothingToSendSaysSo()
     {
-        QCOMPARE(previewInputCommand(json(R"({"commandMode": "文本"})"), {}, {}, true, nullptr, {}),
+        QCOMPARE(previewInputCommand(objectFromJson(R"({"commandMode": "文本"})"), {}, {}, true, nullptr, {}),
                  QStringLiteral("未配置发送内容"));
     }
 
@@ -163,10 +160,10 @@ private Q_SLOTS:
         QFETCH(QString, inputId);
         QFETCH(QString, label);
         QFETCH(QVariant, value);
-        QJsonObject properties = json(R"({"commandTemplate": "SET {p1}", "commandNewline": "无"})");
+        QJsonObject properties = objectFromJson(R"({"commandTemplate": "SET {p1}", "commandNewline": "无"})");
         properties.insert(QStringLiteral("commandInputs"),
                           QJsonArray{QJsonObject{{QStringLiteral("inputId"), inputId}, {QStringLiteral("variable"), QStringLiteral("p1")}}});
-        const QJsonObject rules = json(R"({"inputType": "integer", "inputMin": 0, "inputMax": 10, "outOfRange": "clamp"})");
+        const QJsonObject rules = objectFromJson(R"({"inputType": "integer", "inputMin": 0, "inputMax": 10, "outOfRange": "clamp"})");
         QJsonObject rejecting = rules;
         rejecting.remove(QStringLiteral("outOfRange"));
         const CommandInputSamples samples{{inputId, sample(value, label, rules)}};
@@ -177,10 +174,10 @@ private Q_SLOTS:
 
     void refusalWithoutClampNamesTheLimit()
     {
-        const QJsonObject properties = json(R"({"commandTemplate": "SET {p1}", "commandNewline": "无",
+        const QJsonObject properties = objectFromJson(R"({"commandTemplate": "SET {p1}", "commandNewline": "无",
                                                 "commandInputs": [{"inputId": "t", "variable": "p1"}]})");
         const CommandInputSamples samples{
-            {QStringLiteral("t"), sample(25, QStringLiteral("温度"), json(R"({"inputType": "integer", "inputMax": 10})"))}};
+            {QStringLiteral("t"), sample(25, QStringLiteral("温度"), objectFromJson(R"({"inputType": "integer", "inputMax": 10})"))}};
         QCOMPARE(previewInputCommand(properties, {}, samples, true, nullptr, {}), QStringLiteral("温度 · 输入值不能大于 10"));
     }
 
@@ -245,7 +242,7 @@ private Q_SLOTS:
 
     void rawCanDataFillsTheExampleWithoutAnyCard()
     {
-        const QJsonObject properties = json(R"({"commandMode": "CAN", "canId": "7FF", "commandTemplate": "11 {p1}",
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "CAN", "canId": "7FF", "commandTemplate": "11 {p1}",
                                                 "commandInputs": [{"inputId": "v", "variable": "p1", "dataType": "uint8"}]})");
         const CommandInputSamples samples{{QStringLiteral("v"), sample(34, QStringLiteral("值"))}};
         BinaryFrameExample example;
@@ -276,7 +273,7 @@ private Q_SLOTS:
 
     void modbusSwitchSummaryOfABadWriteIsItsError()
     {
-        const QJsonObject properties = json(R"({"commandMode": "Modbus", "mbAddress": 70000})");
+        const QJsonObject properties = objectFromJson(R"({"commandMode": "Modbus", "mbAddress": 70000})");
         const CommandResult on = CommandEncoder::modbusSwitchFromProperties(properties, true);
         QVERIFY(!on.command);
         QVERIFY(!on.error.isEmpty());

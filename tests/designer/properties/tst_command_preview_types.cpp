@@ -61,7 +61,7 @@ private Q_SLOTS:
             << QStringLiteral("192.168.1.20:502") << QStringLiteral("目标连接 tcp1 · 192.168.1.20:502") << QString() << false;
         QTest::newRow("Modbus names the card's role")
             << QJsonArray{cardNode(QStringLiteral("mb1"), QStringLiteral("TcpConfigCard"),
-                                   jsonObject(R"({"defaultParser": "modbus_tcp", "tcpTargets": [{"host": "10.0.0.5", "port": 502}]})"))}
+                                   objectFromJson(R"({"defaultParser": "modbus_tcp", "tcpTargets": [{"host": "10.0.0.5", "port": 502}]})"))}
             << QByteArray(R"({"commandMode": "Modbus", "commandTargetId": "mb1", "commandEndpoint": "10.0.0.5:502"})")
             << QStringLiteral("mb1") << QStringLiteral("10.0.0.5:502")
             << QStringLiteral("目标连接 mb1 · Modbus TCP · 10.0.0.5:502") << QString() << false;
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, properties);
         const Project project = projectOf(widgets);
         const CommandTargetPreview preview
-            = previewCommandTarget(jsonObject(properties), QStringLiteral("PushButton"), project);
+            = previewCommandTarget(objectFromJson(properties), QStringLiteral("PushButton"), project);
         QTEST(preview.connection, "connection");
         QTEST(preview.endpoint, "endpoint");
         QTEST(preview.text, "text");
@@ -226,9 +226,9 @@ private Q_SLOTS:
             << QJsonObject{{QStringLiteral("options"), QStringLiteral("a,b")}} << none << QVariant();
         QTest::newRow("options from a project enumeration")
             << QJsonObject{{QStringLiteral("enumTable"), QStringLiteral("mode")}, {QStringLiteral("currentIndex"), 1}}
-            << jsonObject(R"({"mode": "0=停止\n1=运行"})") << QVariant(QStringLiteral("1"));
+            << objectFromJson(R"({"mode": "0=停止\n1=运行"})") << QVariant(QStringLiteral("1"));
         QTest::newRow("a missing enumeration")
-            << QJsonObject{{QStringLiteral("enumTable"), QStringLiteral("gone")}} << jsonObject(R"({"mode": "0=停止"})")
+            << QJsonObject{{QStringLiteral("enumTable"), QStringLiteral("gone")}} << objectFromJson(R"({"mode": "0=停止"})")
             << QVariant();
     }
     void anUntouchedComboBoxSendsItsStoredChoice()

@@ -36,7 +36,7 @@ RouteFilter transportFilter(RouteTransport transport)
     return filter;
 }
 
-QStringList entryTexts(const ConnectionSourceEdit &edit)
+QStringList sourceTexts(const ConnectionSourceEdit &edit)
 {
     QStringList texts;
     for (int i = 0; i < edit.count(); ++i)
@@ -148,7 +148,7 @@ private Q_SLOTS:
         const Project project;
         ConnectionSourceEdit edit(nullptr, Purpose(purpose));
         edit.setSources(&project, nullptr, transportFilter(RouteTransport(transport)), QString());
-        QCOMPARE(entryTexts(edit), texts);
+        QCOMPARE(sourceTexts(edit), texts);
         QCOMPARE(entryData(edit), data);
         QCOMPARE(edit.currentIndex(), 0);
         QCOMPARE(edit.matchCount(), 0);
@@ -161,7 +161,7 @@ private Q_SLOTS:
                                                                   QJsonArray{canCard(QStringLiteral("can1"))})});
         ConnectionSourceEdit edit(nullptr, Purpose::Binding);
         edit.setSources(&project, nullptr, transportFilter(RouteTransport::Messages), QStringLiteral("can1"));
-        QCOMPARE(entryTexts(edit), (QStringList{kAuto, kEvery, QStringLiteral("tcp1 · TCP 配置卡片"),
+        QCOMPARE(sourceTexts(edit), (QStringList{kAuto, kEvery, QStringLiteral("tcp1 · TCP 配置卡片"),
                                                 QStringLiteral("can1 · CAN 配置卡片")}));
         QCOMPARE(entryData(edit), (QStringList{QString(), kAll, QStringLiteral("tcp1"), QStringLiteral("can1")}));
         QCOMPARE(selectedValue(&edit), QStringLiteral("can1"));
@@ -189,7 +189,7 @@ private Q_SLOTS:
                                                      cardNode(QStringLiteral("can1"), QStringLiteral("CanConfigCard"))});
         ConnectionSourceEdit edit(nullptr, Purpose(purpose));
         edit.setSources(&project, nullptr, transportFilter(RouteTransport::Modbus), QString());
-        QCOMPARE(entryTexts(edit).mid(edit.count() - 2), cards);
+        QCOMPARE(sourceTexts(edit).mid(edit.count() - 2), cards);
         QVERIFY(edit.selectionProblem().isEmpty());
     }
 
@@ -365,17 +365,17 @@ private Q_SLOTS:
         ConnectionSourceEdit edit(nullptr, Purpose::Binding);
         RouteFilter filter = transportFilter(RouteTransport::Bytes);
         edit.setSources(&first, nullptr, filter, QStringLiteral("a"));
-        const QStringList entries = entryTexts(edit);
+        const QStringList entries = sourceTexts(edit);
 
         edit.setSources(&second, nullptr, filter, QStringLiteral("b"));
-        QCOMPARE(entryTexts(edit), entries);
+        QCOMPARE(sourceTexts(edit), entries);
         QCOMPARE(selectedValue(&edit), QStringLiteral("a"));
 
         // Without Modbus criteria the slave address and function are not part of the filter.
         filter.modbusSlave = 9;
         filter.modbusFunction = 16;
         edit.setSources(&second, nullptr, filter, QStringLiteral("b"));
-        QCOMPARE(entryTexts(edit), entries);
+        QCOMPARE(sourceTexts(edit), entries);
 
         edit.setSources(&second, nullptr, transportFilter(RouteTransport::Messages), QStringLiteral("c"));
         QCOMPARE(entryData(edit), (QStringList{QString(), kAll, QStringLiteral("c")}));

@@ -38,20 +38,12 @@ QJsonObject tcpBinding()
     return QJsonObject{{"parseMode", QStringLiteral("键值匹配")}, {"key", "t"}, {"sourceCardId", "tcp1"}};
 }
 
-Project cardProject()
+Project pointDialogProject()
 {
     Project project = projectOf({tcpClient(QStringLiteral("tcp1")), canCard(QStringLiteral("can1"), {"CAN0"})});
     project.logic.insert(QStringLiteral("points"),
                          QJsonArray{QJsonObject{{"name", "temp"}, {"binding", tcpBinding()}, {"unit", "°C"}}});
     return project;
-}
-
-std::unique_ptr<QWidget> parentWindow()
-{
-    auto window = std::make_unique<QWidget>();
-    window->resize(1000, 800);
-    window->show();
-    return window;
 }
 
 QByteArray bytesOf(const Project &project)
@@ -96,7 +88,7 @@ struct DialogParts {
 
 bool runDialog(Project *project, QJsonObject *point, bool isNew, const std::function<void(DialogParts &)> &step)
 {
-    const auto window = parentWindow();
+    const auto window = dialogParent(1000, 800);
     bool ran = false;
     ModalDialogDriver driver([&](QDialog *dialog) {
         DialogParts parts(dialog);
@@ -122,7 +114,7 @@ private Q_SLOTS:
     // A wheel over the dialog's spin box leaves the stale time until the box is chosen.
     void theWheelChangesTheStaleTimeOnlyWithFocus()
     {
-        Project project = cardProject();
+        Project project = pointDialogProject();
         QJsonObject point{{"name", "pressure"}, {"binding", tcpBinding()}};
         QString problem = QStringLiteral("<not run>");
         runDialog(&project, &point, true, [&](DialogParts &parts) {
@@ -136,7 +128,7 @@ private Q_SLOTS:
 
     void dialogHasItsTitleSizeAndNameRow()
     {
-        Project project = cardProject();
+        Project project = pointDialogProject();
         QJsonObject point{{"name", "pressure"}, {"binding", tcpBinding()}};
         QString title;
         QSize size;
@@ -159,7 +151,7 @@ private Q_SLOTS:
 
     void newPointNamedLikeAnotherIsRefusedUntilRenamed()
     {
-        Project project = cardProject();
+        Project project = pointDialogProject();
         const QByteArray projectBefore = bytesOf(project);
         QJsonObject point{{"name", "temp"}, {"binding", tcpBinding()}};
         QString shownName, held, refusal, emptyRefusal;
@@ -188,7 +180,7 @@ private Q_SLOTS:
 
     void newPointWithoutNameIsHeldAsPointOne()
     {
-        Project project = cardProject();
+        Project project = pointDialogProject();
         QJsonObject point{{"binding", tcpBinding()}};
         QString shownName, held, refusal;
         const bool accepted = runDialog(&project, &point, true, [&](DialogParts &parts) {
@@ -209,7 +201,7 @@ private Q_SLOTS:
 
     void incompleteSourceIsRefusedWithTheSourceProblem()
     {
-        Project project = cardProject();
+        Project project = pointDialogProject();
         QJsonObject point{{"name", "flow"}, {"binding", QJsonObject{{"parseMode", QStringLiteral("键值匹配")}}}};
         const QString expected = dataPointSourceProblem(point.value("binding").toObject(), project.widgets,
                                                         project.parserType(), ModbusParserChoice::Configured);
@@ -227,7 +219,7 @@ private Q_SLOTS:
 
     void cancelAfterEditsChangesNothing()
     {
-        Project project = cardProject();
+        Project project = pointDialogProject();
         const QByteArray projectBefore = bytesOf(project);
         QJsonObject point = findDataPoint(project.logic, QStringLiteral("temp"));
         const QJsonObject pointBefore = point;
@@ -244,7 +236,7 @@ private Q_SLOTS:
 
     void existingPointKeepsItsNameAndTakesFormChanges()
     {
-        Project project = cardProject();
+        Project project = pointDialogProject();
         QJsonObject point = findDataPoint(project.logic, QStringLiteral("temp"));
         bool nameShown = true;
         const bool accepted = runDialog(&project, &point, false, [&](DialogParts &parts) {

@@ -32,7 +32,7 @@ QJsonObject tempBinding()
 }
 
 // Two device points beside a TCP client and a CAN card.
-Project cardProject()
+Project pointFormProject()
 {
     Project project = projectOf({tcpClient(QStringLiteral("tcp1")), canCard(QStringLiteral("can1"), {"CAN0"})});
     project.logic.insert(
@@ -101,7 +101,7 @@ private Q_SLOTS:
     void spinBoxPublishesTheValidityTime()
     {
         FormFixture fixture;
-        const Project project = cardProject();
+        const Project project = pointFormProject();
         fixture.load(project, QStringLiteral("temp"));
         QCOMPARE(fixture.spin->value(), 2000);
         QSignalSpy edited(&fixture.form, &DevicePointForm::edited);
@@ -131,7 +131,7 @@ private Q_SLOTS:
     void pointWithoutBindingGetsTheDefaultWithItsFirstChange()
     {
         FormFixture fixture;
-        Project project = cardProject();
+        Project project = pointFormProject();
         project.logic.insert(QStringLiteral("points"), QJsonArray{QJsonObject{{"name", "raw"}}});
         QSignalSpy edited(&fixture.form, &DevicePointForm::edited);
         fixture.load(project, QStringLiteral("raw"));
@@ -148,7 +148,7 @@ private Q_SLOTS:
     void loadingAnotherValidityTimeEmitsNothing()
     {
         FormFixture fixture;
-        Project project = cardProject();
+        Project project = pointFormProject();
         fixture.load(project, QStringLiteral("temp"));
         QSignalSpy edited(&fixture.form, &DevicePointForm::edited);
         fixture.load(project, QStringLiteral("speed"));
@@ -164,7 +164,7 @@ private Q_SLOTS:
     void samePointAgainKeepsTheFormAndItsFocus()
     {
         FormFixture fixture;
-        const Project project = cardProject();
+        const Project project = pointFormProject();
         fixture.load(project, QStringLiteral("temp"));
         QLineEdit *row = fixture.addBindingRow(QStringLiteral("key"));
         row->setText(QStringLiteral("temperature"));
@@ -199,7 +199,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         FormFixture fixture;
-        Project project = cardProject();
+        Project project = pointFormProject();
         fixture.load(project, QStringLiteral("temp"));
         QPointer<QWidget> content = fixture.editor->widget();
         QString shown = QStringLiteral("temp");
@@ -256,7 +256,7 @@ private Q_SLOTS:
             return binding;
         };
         FormFixture fixture;
-        Project project = cardProject();
+        Project project = pointFormProject();
         editLogicEntry(project, "points", "name", "temp",
                        [&](QJsonObject &point) { point.insert("binding", withKey(tempBinding(), old)); });
         fixture.load(project, QStringLiteral("temp"));
@@ -279,7 +279,7 @@ private Q_SLOTS:
     void editorChangesArePublishedWithTheEditorsLabel()
     {
         FormFixture fixture;
-        fixture.load(cardProject(), QStringLiteral("temp"));
+        fixture.load(pointFormProject(), QStringLiteral("temp"));
         QSignalSpy edited(&fixture.form, &DevicePointForm::edited);
         fixture.item->binding.insert(QStringLiteral("key"), QStringLiteral("t2"));
         Q_EMIT fixture.editor->modified(QStringLiteral("binding:data-point:key"));
@@ -292,7 +292,7 @@ private Q_SLOTS:
     void unknownPointStillPublishesButWritesNothing()
     {
         FormFixture fixture;
-        const Project project = cardProject();
+        const Project project = pointFormProject();
         fixture.form.setPoint(project, QJsonObject{{"name", "ghost"}, {"binding", tempBinding()}});
         QCOMPARE(fixture.form.binding(), tempBinding());
         QSignalSpy edited(&fixture.form, &DevicePointForm::edited);
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, row);
         FormFixture fixture;
-        fixture.load(cardProject(), QStringLiteral("temp"));
+        fixture.load(pointFormProject(), QStringLiteral("temp"));
         for (const char *field : {"parseMode", "sourceCardId", "canStartBit", "key"})
             fixture.addBindingRow(field);
         fixture.form.focusBinding(key);
@@ -326,7 +326,7 @@ private Q_SLOTS:
     void focusOnTheValidityTimeSelectsItsText()
     {
         FormFixture fixture;
-        fixture.load(cardProject(), QStringLiteral("temp"));
+        fixture.load(pointFormProject(), QStringLiteral("temp"));
         fixture.form.focusBinding(QStringLiteral("staleAfterMs"));
         QVERIFY(fixture.spin->hasFocus());
         QCOMPARE(fixture.spin->findChild<QLineEdit *>()->selectedText(), QStringLiteral("2000"));

@@ -34,7 +34,7 @@ QStringList suggestionTexts(const QList<ConnectionSourceEdit::Suggestion> &list)
 
 QJsonObject udpCard(const QString &id, const QByteArray &properties = "{}")
 {
-    return cardNode(id, QStringLiteral("UdpConfigCard"), jsonObject(properties));
+    return cardNode(id, QStringLiteral("UdpConfigCard"), objectFromJson(properties));
 }
 
 // Topics with wildcards are written as plain literals: a "#" inside a raw string trips moc.

@@ -14,12 +14,12 @@
 #include "runtime/hmi_widget.h"
 #include "runtime/hmi_widget_factory.h"
 #include "tests/designer/support/modal_dialog_driver.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "widgets/ui_helpers.h"
 #include "widgets/widget_factory.h"
 
 #include <QAction>
-#include <QJsonDocument>
 #include <QTest>
 
 #include <optional>
@@ -80,11 +80,6 @@ void appendRows(QDialog *dialog, const QList<Row> &rows)
         cell(dialog, index, 1)->setText(row.text);
         cell(dialog, index, 2)->setText(row.color);
     }
-}
-
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
 // Runs the dialog with the step answering it; the step must close it.
@@ -220,7 +215,7 @@ private Q_SLOTS:
 
     void lampEffectsStoreOnlyWhatIsNotSteady()
     {
-        const QJsonObject properties{{"textList", "0=关\n1=开\n2=故障"}, {"ledEffects", object(R"({"2": "fast", "0": "off"})")}};
+        const QJsonObject properties{{"textList", "0=关\n1=开\n2=故障"}, {"ledEffects", objectFromJson(R"({"2": "fast", "0": "off"})")}};
         QStringList shownEffects, headers;
         const auto edit = runEditor(QStringLiteral("LEDIndicator"), properties, {}, false, [&](QDialog *dialog) {
             for (int row = 0; row < 3; ++row)
@@ -235,13 +230,13 @@ private Q_SLOTS:
         QVERIFY(edit);
         QCOMPARE(headers, (QStringList{"数值", "文字", "颜色", "灯效"}));
         QCOMPARE(shownEffects, (QStringList{"熄灭", "常亮", "快闪（0.5 秒）"}));
-        QCOMPARE(edit->ledEffects, object(R"({"1": "slow", "2": "fast"})"));
+        QCOMPARE(edit->ledEffects, objectFromJson(R"({"1": "slow", "2": "fast"})"));
         QCOMPARE(edit->textList, QStringLiteral("0=关\n1=开\n2=故障"));
     }
 
     void invalidStoredEffectsOpenSteady()
     {
-        const QJsonObject properties{{"textList", "1=开\n2=关"}, {"ledEffects", object(R"({"1": "slow", "2": "blink"})")}};
+        const QJsonObject properties{{"textList", "1=开\n2=关"}, {"ledEffects", objectFromJson(R"({"1": "slow", "2": "blink"})")}};
         QStringList shownEffects;
         const auto edit = runEditor(QStringLiteral("LEDIndicator"), properties, {}, false, [&](QDialog *dialog) {
             for (int row = 0; row < 2; ++row)
@@ -251,7 +246,7 @@ private Q_SLOTS:
         });
         QVERIFY(edit);
         QCOMPARE(shownEffects, (QStringList{"steady", "steady"}));
-        QCOMPARE(edit->ledEffects, object(R"({"2": "fast"})"));
+        QCOMPARE(edit->ledEffects, objectFromJson(R"({"2": "fast"})"));
     }
 
     void comboBoxNeedsAProjectTable()
@@ -519,7 +514,7 @@ private Q_SLOTS:
         QString field, fieldAfter;
         QJsonObject first, second;
         bool chooserHidden = false;
-        runEditor(QStringLiteral("LEDIndicator"), {{"textList", "1=开\n2=关"}, {"stateValue", 2}, {"ledEffects", object(R"({"2": "slow"})")}},
+        runEditor(QStringLiteral("LEDIndicator"), {{"textList", "1=开\n2=关"}, {"stateValue", 2}, {"ledEffects", objectFromJson(R"({"2": "slow"})")}},
                   {}, false, [&](QDialog *dialog) {
                       chooserHidden = dialogControl<LumoraQt::ComboBox>(dialog, QStringLiteral("enumTableChooser"))->isHidden();
                       auto *value = dialogControl<LumoraQt::LineEdit>(dialog, QStringLiteral("enumPreviewValue"));
@@ -534,7 +529,7 @@ private Q_SLOTS:
         QCOMPARE(field, QStringLiteral("2"));
         QCOMPARE(first.value("stateValue"), QJsonValue("2"));
         QCOMPARE(first.value("textList"), QJsonValue("1=开\n2=关"));
-        QCOMPARE(first.value("ledEffects"), QJsonValue(object(R"({"2": "slow"})")));
+        QCOMPARE(first.value("ledEffects"), QJsonValue(objectFromJson(R"({"2": "slow"})")));
         QCOMPARE(second.value("stateValue"), QJsonValue("1"));
         QCOMPARE(second.value("textList"), QJsonValue("1=开|#00ff00\n2=关"));
 

@@ -8,32 +8,24 @@
 #include "kit/edit/line_edit.h"
 #include "kit/theme.h"
 #include "kit/view/item_views.h"
+#include "tests/designer/support/combo_items.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/language_scope.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
-QJsonArray jsonArray(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).array();
-}
 
 HexFrameConfig format()
 {
@@ -45,15 +37,15 @@ HexFrameConfig format()
     return config;
 }
 
-const QJsonObject kTemplate = json(R"({"sendDefaults": {"cmd": "12"}, "sendRequiredFields": ["temp"]})");
+const QJsonObject kTemplate = objectFromJson(R"({"sendDefaults": {"cmd": "12"}, "sendRequiredFields": ["temp"]})");
 
-CommandInputSamples someSamples()
+CommandInputSamples fieldSamples()
 {
     return {{QStringLiteral("edit1"), CommandInputSample{QStringLiteral("21.5"), QStringLiteral("温度"), std::nullopt}},
             {QStringLiteral("edit2"), CommandInputSample{QVariant(), QString(), std::nullopt}}};
 }
 
-QString cellText(const FrameFieldInputsEditor &editor, int row, int column)
+QString fieldCellText(const FrameFieldInputsEditor &editor, int row, int column)
 {
     const QTableWidgetItem *item = editor.table()->item(row, column);
     return item ? item->text() : QStringLiteral("<none>");
@@ -64,12 +56,12 @@ LumoraQt::ComboBox *sourceBox(const FrameFieldInputsEditor &editor, int row)
     return qobject_cast<LumoraQt::ComboBox *>(editor.table()->cellWidget(row, 3));
 }
 
-LumoraQt::LineEdit *lineEdit(const FrameFieldInputsEditor &editor, int row, int column)
+LumoraQt::LineEdit *cellLineEdit(const FrameFieldInputsEditor &editor, int row, int column)
 {
     return qobject_cast<LumoraQt::LineEdit *>(editor.table()->cellWidget(row, column));
 }
 
-void chooseData(LumoraQt::ComboBox *box, const QString &data)
+void chooseFieldData(LumoraQt::ComboBox *box, const QString &data)
 {
     for (int index = 2; index < box->count(); ++index) {
         if (box->itemData(index).toString() == data) {
@@ -78,14 +70,6 @@ void chooseData(LumoraQt::ComboBox *box, const QString &data)
         }
     }
     QFAIL("no such item");
-}
-
-QStringList itemTexts(const LumoraQt::ComboBox *box)
-{
-    QStringList texts;
-    for (int index = 0; index < box->count(); ++index)
-        texts.append(box->itemText(index));
-    return texts;
 }
 
 // The samples as comparable text: id, value and label of each.
@@ -103,10 +87,10 @@ QStringList shownRows(const FrameFieldInputsEditor &editor)
     QStringList texts;
     for (int row = 0; row < editor.table()->rowCount(); ++row) {
         for (int column = 0; column < 3; ++column)
-            texts.append(cellText(editor, row, column));
+            texts.append(fieldCellText(editor, row, column));
         texts.append(sourceBox(editor, row)->currentText());
-        texts.append(lineEdit(editor, row, 4)->text());
-        LumoraQt::LineEdit *conversion = lineEdit(editor, row, 5);
+        texts.append(cellLineEdit(editor, row, 4)->text());
+        LumoraQt::LineEdit *conversion = cellLineEdit(editor, row, 5);
         texts.append(conversion ? conversion->text() : QStringLiteral("<none>"));
     }
     return texts;
@@ -119,9 +103,9 @@ QWidget *framePicturePage()
     page->resize(920, 320);
     auto *layout = new QVBoxLayout(page);
     auto *editor = new FrameFieldInputsEditor(
-        jsonArray(R"j([{"field": "temp", "inputId": "edit1", "valueExpression": "round(value * 10)"},
+        arrayFromJson(R"j([{"field": "temp", "inputId": "edit1", "valueExpression": "round(value * 10)"},
                       {"field": "code", "value": "0A0B0C"}, {"field": "old", "inputId": "gone"}])j"),
-        someSamples(), true, true, page);
+        fieldSamples(), true, true, page);
     editor->setFormat(format(), kTemplate);
     layout->addWidget(editor);
     return page;
@@ -135,7 +119,7 @@ class TestFrameFieldInputsEditor : public QObject {
 private Q_SLOTS:
     void rowsShowBytePositionsAndTypes()
     {
-        FrameFieldInputsEditor editor({}, someSamples(), true, true);
+        FrameFieldInputsEditor editor({}, fieldSamples(), true, true);
         QCOMPARE(editor.table()->rowCount(), 0);
         editor.setFormat(format(), kTemplate);
         QCOMPARE(editor.rowFields(), (QStringList{QStringLiteral("cmd"), QStringLiteral("temp"), QStringLiteral("code"), QStringLiteral("name")}));
@@ -146,17 +130,17 @@ private Q_SLOTS:
             {QStringLiteral("name"), QStringLiteral("9–12"), QStringLiteral("ASCII")}};
         for (int row = 0; row < expected.size(); ++row) {
             for (int column = 0; column < 3; ++column)
-                QCOMPARE(cellText(editor, row, column), expected.at(row).at(column));
+                QCOMPARE(fieldCellText(editor, row, column), expected.at(row).at(column));
         }
         QCOMPARE(itemTexts(sourceBox(editor, 0)).mid(0, 2), (QStringList{QStringLiteral("模板默认值"), QStringLiteral("固定值")}));
         QCOMPARE(itemTexts(sourceBox(editor, 1)).mid(0, 4),
                  (QStringList{QStringLiteral("未设置"), QStringLiteral("固定值"), QStringLiteral("温度 · edit1"), QStringLiteral("edit2")}));
         // The template default shows, read-only; numbers get a conversion editor, texts none.
-        QCOMPARE(lineEdit(editor, 0, 4)->text(), QStringLiteral("12"));
-        QVERIFY(lineEdit(editor, 0, 4)->isReadOnly());
-        QVERIFY(lineEdit(editor, 1, 5) && !lineEdit(editor, 1, 5)->isEnabled());
-        QVERIFY(!lineEdit(editor, 2, 5));
-        QVERIFY(!lineEdit(editor, 3, 5));
+        QCOMPARE(cellLineEdit(editor, 0, 4)->text(), QStringLiteral("12"));
+        QVERIFY(cellLineEdit(editor, 0, 4)->isReadOnly());
+        QVERIFY(cellLineEdit(editor, 1, 5) && !cellLineEdit(editor, 1, 5)->isEnabled());
+        QVERIFY(!cellLineEdit(editor, 2, 5));
+        QVERIFY(!cellLineEdit(editor, 3, 5));
         QCOMPARE(editor.table()->columnWidth(4), 144);
         QCOMPARE(editor.table()->columnWidth(5), 168);
         QVERIFY(editor.findChild<QWidget *>(QStringLiteral("frameFieldConversionHelp")));
@@ -176,7 +160,7 @@ private Q_SLOTS:
     {
         QFETCH(int, row);
         QFETCH(QString, value);
-        FrameFieldInputsEditor editor({}, someSamples(), false, false);
+        FrameFieldInputsEditor editor({}, fieldSamples(), false, false);
         editor.setFormat(format(), kTemplate);
         QCOMPARE(editor.table()->columnCount(), 5);
         QCOMPARE(editor.table()->columnWidth(4), 180);
@@ -185,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 1);
         const QString field = editor.rowFields().at(row);
         QCOMPARE(editor.bindings(), (QJsonArray{QJsonObject{{QStringLiteral("field"), field}, {QStringLiteral("value"), value}}}));
-        LumoraQt::LineEdit *edit = lineEdit(editor, row, 4);
+        LumoraQt::LineEdit *edit = cellLineEdit(editor, row, 4);
         QVERIFY(!edit->isReadOnly());
         QCOMPARE(edit->text(), value);
         edit->setText(QStringLiteral("7"));
@@ -195,25 +179,25 @@ private Q_SLOTS:
 
     void conversionSurvivesEverySourceButTheDefault()
     {
-        FrameFieldInputsEditor editor(jsonArray(R"([{"field": "temp", "inputId": "edit1"}])"), someSamples(), false, true);
+        FrameFieldInputsEditor editor(arrayFromJson(R"([{"field": "temp", "inputId": "edit1"}])"), fieldSamples(), false, true);
         editor.setFormat(format(), kTemplate);
         QCOMPARE(sourceBox(editor, 1)->currentIndex(), 2);
-        QCOMPARE(lineEdit(editor, 1, 4)->text(), QStringLiteral("21.5"));
-        QVERIFY(lineEdit(editor, 1, 4)->isReadOnly());
-        LumoraQt::LineEdit *conversion = lineEdit(editor, 1, 5);
+        QCOMPARE(cellLineEdit(editor, 1, 4)->text(), QStringLiteral("21.5"));
+        QVERIFY(cellLineEdit(editor, 1, 4)->isReadOnly());
+        LumoraQt::LineEdit *conversion = cellLineEdit(editor, 1, 5);
         QCOMPARE(conversion->objectName(), QStringLiteral("frameFieldValueExpression"));
         QVERIFY(conversion->isEnabled());
         conversion->setText(QStringLiteral("  value * 2"));
         QCOMPARE(editor.bindings().at(0).toObject().value(QStringLiteral("valueExpression")).toString(), QStringLiteral("  value * 2"));
 
-        chooseData(sourceBox(editor, 1), QStringLiteral("edit2"));
-        QCOMPARE(editor.bindings(), jsonArray(R"([{"field": "temp", "inputId": "edit2", "valueExpression": "  value * 2"}])"));
+        chooseFieldData(sourceBox(editor, 1), QStringLiteral("edit2"));
+        QCOMPARE(editor.bindings(), arrayFromJson(R"([{"field": "temp", "inputId": "edit2", "valueExpression": "  value * 2"}])"));
         // An input without a value samples as the field's example.
-        QCOMPARE(lineEdit(editor, 1, 4)->text(), QStringLiteral("0"));
+        QCOMPARE(cellLineEdit(editor, 1, 4)->text(), QStringLiteral("0"));
         sourceBox(editor, 1)->setCurrentIndex(1);
-        QCOMPARE(editor.bindings(), jsonArray(R"([{"field": "temp", "value": "0", "valueExpression": "  value * 2"}])"));
+        QCOMPARE(editor.bindings(), arrayFromJson(R"([{"field": "temp", "value": "0", "valueExpression": "  value * 2"}])"));
         conversion->setText(QStringLiteral("   "));
-        QCOMPARE(editor.bindings(), jsonArray(R"([{"field": "temp", "value": "0"}])"));
+        QCOMPARE(editor.bindings(), arrayFromJson(R"([{"field": "temp", "value": "0"}])"));
         conversion->setText(QStringLiteral("value"));
         sourceBox(editor, 1)->setCurrentIndex(0);
         QCOMPARE(editor.bindings(), QJsonArray());
@@ -223,7 +207,7 @@ private Q_SLOTS:
 
     void newInputBoxIsPendingWhileItsFieldUsesIt()
     {
-        FrameFieldInputsEditor editor({}, someSamples(), true, true);
+        FrameFieldInputsEditor editor({}, fieldSamples(), true, true);
         editor.setFormat(format(), kTemplate);
         editor.selectField(QStringLiteral("temp"));
         auto *button = editor.findChild<LumoraQt::PushButton *>(QStringLiteral("newFrameFieldInput"));
@@ -242,22 +226,22 @@ private Q_SLOTS:
         QCOMPARE(sample.label, QStringLiteral("temp"));
         QCOMPARE(editor.validate(), QString());
 
-        chooseData(sourceBox(editor, 1), QStringLiteral("edit1"));
+        chooseFieldData(sourceBox(editor, 1), QStringLiteral("edit1"));
         QVERIFY(editor.pendingInputs().isEmpty());
         QVERIFY(itemTexts(sourceBox(editor, 1)).contains(QStringLiteral("新建 · temp")));
     }
 
     void bindingsOfMissingFieldsStayVisible()
     {
-        FrameFieldInputsEditor editor(jsonArray(R"([{"field": "old", "inputId": "x"}, {"field": "cmd", "value": "3"}])"),
-                                      someSamples(), true, false);
+        FrameFieldInputsEditor editor(arrayFromJson(R"([{"field": "old", "inputId": "x"}, {"field": "cmd", "value": "3"}])"),
+                                      fieldSamples(), true, false);
         editor.setFormat(format(), kTemplate);
         QCOMPARE(editor.rowFields().last(), QStringLiteral("old"));
-        QCOMPARE(cellText(editor, 4, 1), QString());
-        QCOMPARE(cellText(editor, 4, 2), QStringLiteral("字段不可用"));
+        QCOMPARE(fieldCellText(editor, 4, 1), QString());
+        QCOMPARE(fieldCellText(editor, 4, 2), QStringLiteral("字段不可用"));
         QCOMPARE(sourceBox(editor, 4)->currentText(), QStringLiteral("x"));
         QCOMPARE(editor.validate(), QStringLiteral("字段 old 的输入来源 x 没有有效值"));
-        QCOMPARE(editor.bindings(), jsonArray(R"([{"field": "cmd", "value": "3"}, {"field": "old", "inputId": "x"}])"));
+        QCOMPARE(editor.bindings(), arrayFromJson(R"([{"field": "cmd", "value": "3"}, {"field": "old", "inputId": "x"}])"));
         editor.selectField(QStringLiteral("old"));
         QVERIFY(!editor.findChild<LumoraQt::PushButton *>(QStringLiteral("newFrameFieldInput"))->isEnabled());
         sourceBox(editor, 4)->setCurrentIndex(0);
@@ -271,13 +255,13 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("bindings");
         QTest::addColumn<bool>("withFormat");
         QTest::newRow("bound fields and defaults")
-            << jsonArray(R"j([{"field": "temp", "inputId": "edit2", "valueExpression": "value * 2"},
+            << arrayFromJson(R"j([{"field": "temp", "inputId": "edit2", "valueExpression": "value * 2"},
                               {"field": "code", "value": "0A0B0C"}, {"field": "name", "inputId": "edit1"}])j")
             << true;
         QTest::newRow("fields the template no longer writes")
-            << jsonArray(R"([{"field": "old", "inputId": "x"}, {"field": "cmd", "value": "3"}])") << true;
+            << arrayFromJson(R"([{"field": "old", "inputId": "x"}, {"field": "cmd", "value": "3"}])") << true;
         QTest::newRow("no format and unreadable elements")
-            << jsonArray(R"([{"field": "b", "value": "1"}, 5, {"value": "2"}, {"field": "a", "inputId": "edit1"}])")
+            << arrayFromJson(R"([{"field": "b", "value": "1"}, 5, {"value": "2"}, {"field": "a", "inputId": "edit1"}])")
             << false;
         QTest::newRow("nothing bound") << QJsonArray() << true;
     }
@@ -287,9 +271,9 @@ private Q_SLOTS:
         QFETCH(QJsonArray, bindings);
         QFETCH(bool, withFormat);
         const std::optional<HexFrameConfig> frameFormat = withFormat ? std::optional(format()) : std::nullopt;
-        FrameFieldInputsEditor now(bindings, someSamples(), true, true);
+        FrameFieldInputsEditor now(bindings, fieldSamples(), true, true);
         now.setFormat(frameFormat, kTemplate);
-        FrameFieldInputsEditor later(bindings, someSamples(), true, true, nullptr, FrameFieldInputsEditor::Build::WhenAsked);
+        FrameFieldInputsEditor later(bindings, fieldSamples(), true, true, nullptr, FrameFieldInputsEditor::Build::WhenAsked);
         QSignalSpy changes(&later, &FrameFieldInputsEditor::changed);
         QSignalSpy selections(&later, &FrameFieldInputsEditor::fieldSelected);
         later.setFormat(frameFormat, kTemplate);
@@ -316,24 +300,24 @@ private Q_SLOTS:
 
     void withoutFormatOnlyBoundFieldsShow()
     {
-        FrameFieldInputsEditor editor(jsonArray(R"([{"field": "b", "value": "1"}, 5, {"value": "2"}, {"field": "a", "inputId": "edit1"}])"),
-                                      someSamples(), true, true);
+        FrameFieldInputsEditor editor(arrayFromJson(R"([{"field": "b", "value": "1"}, 5, {"value": "2"}, {"field": "a", "inputId": "edit1"}])"),
+                                      fieldSamples(), true, true);
         editor.setFormat(std::nullopt, {});
         QCOMPARE(editor.rowFields(), (QStringList{QString(), QStringLiteral("a"), QStringLiteral("b")}));
         for (int row = 0; row < 3; ++row) {
-            QCOMPARE(cellText(editor, row, 2), QStringLiteral("字段不可用"));
-            QVERIFY(!lineEdit(editor, row, 5));
+            QCOMPARE(fieldCellText(editor, row, 2), QStringLiteral("字段不可用"));
+            QVERIFY(!cellLineEdit(editor, row, 5));
         }
         // The later element under the empty name wins; a stored element comes back as it was.
-        QCOMPARE(editor.bindings(), jsonArray(R"([{"value": "2"}, {"field": "a", "inputId": "edit1"}, {"field": "b", "value": "1"}])"));
-        FrameFieldInputsEditor foreign(jsonArray(R"([7])"), someSamples(), false, false);
+        QCOMPARE(editor.bindings(), arrayFromJson(R"([{"value": "2"}, {"field": "a", "inputId": "edit1"}, {"field": "b", "value": "1"}])"));
+        FrameFieldInputsEditor foreign(arrayFromJson(R"([7])"), fieldSamples(), false, false);
         foreign.setFormat(std::nullopt, {});
-        QCOMPARE(foreign.bindings(), jsonArray(R"([7])"));
+        QCOMPARE(foreign.bindings(), arrayFromJson(R"([7])"));
     }
 
     void fieldSelectionFollowsTheUserOnly()
     {
-        FrameFieldInputsEditor editor(jsonArray(R"([{"field": "temp", "inputId": "edit1"}])"), someSamples(), true, true);
+        FrameFieldInputsEditor editor(arrayFromJson(R"([{"field": "temp", "inputId": "edit1"}])"), fieldSamples(), true, true);
         QSignalSpy selections(&editor, &FrameFieldInputsEditor::fieldSelected);
         editor.setFormat(format(), kTemplate);
         editor.setFormat(format(), {});
@@ -351,7 +335,7 @@ private Q_SLOTS:
     void englishTextsComeFromTheTable()
     {
         const test::LanguageScope english(QStringLiteral("en_US"));
-        FrameFieldInputsEditor editor(jsonArray(R"([{"field": "old", "inputId": "x"}])"), someSamples(), true, true);
+        FrameFieldInputsEditor editor(arrayFromJson(R"([{"field": "old", "inputId": "x"}])"), fieldSamples(), true, true);
         editor.setFormat(format(), kTemplate);
         QStringList headers;
         for (int column = 0; column < editor.table()->columnCount(); ++column)
@@ -359,8 +343,8 @@ private Q_SLOTS:
         QCOMPARE(headers, (QStringList{QStringLiteral("Template field"), QStringLiteral("Frame bytes"), QStringLiteral("Data type"),
                                        QStringLiteral("Value source"), QStringLiteral("Fixed / sample value"),
                                        QStringLiteral("Send value conversion")}));
-        QCOMPARE(cellText(editor, 1, 0), QStringLiteral("temp (required)"));
-        QCOMPARE(cellText(editor, 4, 2), QStringLiteral("Unavailable field"));
+        QCOMPARE(fieldCellText(editor, 1, 0), QStringLiteral("temp (required)"));
+        QCOMPARE(fieldCellText(editor, 4, 2), QStringLiteral("Unavailable field"));
         QCOMPARE(sourceBox(editor, 0)->itemText(0), QStringLiteral("Template default"));
         QCOMPARE(sourceBox(editor, 1)->itemText(0), QStringLiteral("Unassigned"));
         QCOMPARE(sourceBox(editor, 1)->accessibleName(), QStringLiteral("Value source for temp"));

@@ -12,10 +12,11 @@
 #include "kit/spin/spin_box.h"
 #include "tests/designer/properties/property_form_fixture.h"
 #include "tests/designer/properties/route_cards_fixture.h"
+#include "tests/designer/support/combo_items.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "widgets/ui_helpers.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -27,19 +28,6 @@ using namespace tmsl;
 using namespace tmsl::test;
 
 namespace {
-
-QStringList itemValues(const LumoraQt::ComboBox *box)
-{
-    QStringList values;
-    for (int i = 0; i < box->count(); ++i)
-        values << box->itemData(i).toString();
-    return values;
-}
-
-QByteArray compact(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 // What the visibility pass decides about every row: shown or not, enabled or not, and the text of
 // a shown caption or problem. Editors keep the values they were built with until the next build.
@@ -142,7 +130,7 @@ private Q_SLOTS:
         if (canCard)
             fixture.place(QStringLiteral("CanConfigCard"), {}, QStringLiteral("can1"));
         CanvasItem *item = fixture.place(type, {}, QStringLiteral("w1"));
-        item->binding = jsonObject(binding);
+        item->binding = objectFromJson(binding);
         fixture.editor.bindingOnly = bindingOnly;
         fixture.editor.showItem(item);
 
@@ -168,7 +156,7 @@ private Q_SLOTS:
                                   R"j("mbDataType":"uint16","mbFcFilter":-1,"mbPeriod":0,"mbRegIndex":0,)j"
                                   R"j("mbRegOrder":"大端(AB CD)","mbSlaveFilter":-1,"parseMode":"键值匹配",)j"
                                   R"j("s7":{"address":"DB1.DBD4","dataType":"REAL","period":0},"sourceCardId":""})j";
-        QCOMPARE(compact(item->binding), golden);
+        QCOMPARE(compactJson(item->binding), golden);
         QCOMPARE(fixture.modifiedLabels(), QStringList{"binding:w1:parseMode"});
     }
 

@@ -64,7 +64,7 @@ QJsonObject storedProfile(int width, const QMap<int, QString> &names = {})
     return QJsonObject{{"width", width}, {"bits", bits}};
 }
 
-void clickButton(const PropertyFormFixture &fixture, const QString &name)
+void clickFormButton(const PropertyFormFixture &fixture, const QString &name)
 {
     auto *button = fixture.child<LumoraQt::PushButton>(name);
     QVERIFY(button);
@@ -210,7 +210,7 @@ private Q_SLOTS:
         const QJsonObject before = fixture.project.bitProfiles;
         fixture.editor.rebuild();
         fixture.field<LumoraQt::LineEdit>(QStringLiteral("profile.name"))->setText(typed);
-        clickButton(fixture, QStringLiteral("createBitProfile"));
+        clickFormButton(fixture, QStringLiteral("createBitProfile"));
         fixture.settle();
         if (!created) {
             QCOMPARE(fixture.project.bitProfiles, before);
@@ -242,7 +242,7 @@ private Q_SLOTS:
         fixture.editor.bitProfile = QStringLiteral("motor");
         fixture.editor.rebuild();
         fixture.field<LumoraQt::LineEdit>(QStringLiteral("profile.name"))->setText(typed);
-        clickButton(fixture, QStringLiteral("renameBitProfile"));
+        clickFormButton(fixture, QStringLiteral("renameBitProfile"));
         QCOMPARE(fixture.project.bitProfiles, before);
         QVERIFY(fixture.settings.isEmpty());
     }
@@ -264,7 +264,7 @@ private Q_SLOTS:
         fixture.editor.bitProfile = QStringLiteral("motor");
         fixture.editor.rebuild();
         fixture.field<LumoraQt::LineEdit>(QStringLiteral("profile.name"))->setText(QStringLiteral("pump"));
-        clickButton(fixture, QStringLiteral("renameBitProfile"));
+        clickFormButton(fixture, QStringLiteral("renameBitProfile"));
 
         QVERIFY(!fixture.project.bitProfiles.contains(QStringLiteral("motor")));
         QCOMPARE(fixture.project.bitProfiles.value(QStringLiteral("pump")).toObject(),
@@ -302,7 +302,7 @@ private Q_SLOTS:
         fixture.project.widgets = QJsonArray{node};
         fixture.editor.rebuild();
         fixture.field<LumoraQt::LineEdit>(QStringLiteral("profile.name"))->setText(QStringLiteral("base"));
-        clickButton(fixture, QStringLiteral("renameBitProfile"));
+        clickFormButton(fixture, QStringLiteral("renameBitProfile"));
         QCOMPARE(fixture.project.bitProfiles.value(QStringLiteral("base")).toObject(), storedProfile(8));
         QVERIFY(!fixture.project.bitProfiles.contains(QStringLiteral("default")));
         QCOMPARE(panel->propertyValue(QStringLiteral("bitProfile")).toString(), QStringLiteral("base"));
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QSignalSpy sceneModified(&fixture.scene, &DesignScene::modified);
         fixture.editor.showItem(panel);
         fixture.field<LumoraQt::LineEdit>(QStringLiteral("profile.name"))->setText(QStringLiteral("pump"));
-        clickButton(fixture, QStringLiteral("createBitProfile"));
+        clickFormButton(fixture, QStringLiteral("createBitProfile"));
         QCOMPARE(panel->properties.value(QStringLiteral("bitProfile")).toString(), QStringLiteral("pump"));
         QVERIFY(fixture.modified.isEmpty());
         QVERIFY(sceneModified.isEmpty());

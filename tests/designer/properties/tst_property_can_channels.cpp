@@ -59,7 +59,7 @@ QJsonObject entry(const char *id)
 }
 
 // The table's cells, row by row, cells joined by "|".
-QStringList tableRows(QDialog *dialog)
+QStringList channelTableRows(QDialog *dialog)
 {
     auto *table = dialogControl<LumoraQt::TableWidget>(dialog, QStringLiteral("canChannelConfigurationRows"));
     QStringList rows;
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QString name;
         ModalDialogDriver driver([&](QDialog *dialog) {
             name = dialog->objectName();
-            rows = tableRows(dialog);
+            rows = channelTableRows(dialog);
             if (QTest::currentDataTag() == QByteArrayLiteral("SocketCAN")) {
                 QTest::qWait(300);
                 QVERIFY(fixture.editor.window()->grab().save(QDir::current().filePath(QStringLiteral("can-channels-editor.png"))));
@@ -204,9 +204,9 @@ private Q_SLOTS:
             addAtLimit = dialogControl<QAbstractButton>(dialog, QStringLiteral("addCanChannel"))->isEnabled();
             table->setCurrentCell(0, 0);
             pressDialogButton(dialog, QStringLiteral("removeCanChannel"));
-            afterDelete = tableRows(dialog);
+            afterDelete = channelTableRows(dialog);
             pressDialogButton(dialog, QStringLiteral("addCanChannel"));
-            afterAdd = tableRows(dialog);
+            afterAdd = channelTableRows(dialog);
             current = table->currentRow();
             acceptDialog(dialog);
         });
@@ -258,7 +258,7 @@ private Q_SLOTS:
                 [](QDialog *candidate) { return candidate->objectName() == QLatin1String("canChannelParametersEditor"); });
             pressDialogButton(dialog, QStringLiteral("editCanChannelParameters"));
             QVERIFY(inner.answered());
-            QCOMPARE(tableRows(dialog).value(1), QStringLiteral("CAN1 · Rear|can1|跟随卡片|"));
+            QCOMPARE(channelTableRows(dialog).value(1), QStringLiteral("CAN1 · Rear|can1|跟随卡片|"));
             acceptDialog(dialog);
         });
         fixture.editor.content->findChild<QAbstractButton *>(QStringLiteral("editCanChannelsButton"))->click();

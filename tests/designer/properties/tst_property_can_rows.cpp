@@ -19,11 +19,11 @@ using namespace tmsl::test;
 
 namespace {
 
-const QString kMotorInline = QStringLiteral("123 Torque : 0|16@1+ (1,0) [0|0] \"Nm\"\n");
+const QString kTorqueSignal = QStringLiteral("123 Torque : 0|16@1+ (1,0) [0|0] \"Nm\"\n");
 
 QJsonObject namesCard(const QString &id, const QJsonObject &properties)
 {
-    return canCard(id, properties);
+    return canCardWith(id, properties);
 }
 
 // A scene holding a CAN card and a real-time chart, the panel showing the chart.
@@ -168,7 +168,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, target);
         CanDialogFiles files;
-        const QJsonArray widgets{namesCard(QStringLiteral("can1"), files.card(kMotorInline))};
+        const QJsonArray widgets{namesCard(QStringLiteral("can1"), files.card(kTorqueSignal))};
         const CanNames names = canNames(nullptr, widgets, DataRoute());
         QTEST(int(canTargetKind(names, target)), "kind");
     }
@@ -179,7 +179,7 @@ private Q_SLOTS:
                                  {"id", "g"},
                                  {"children", QJsonArray{QJsonObject{{"type", "Frame"},
                                                                      {"id", "f"},
-                                                                     {"children", QJsonArray{canCard("c", {})}}}}}};
+                                                                     {"children", QJsonArray{canCardWith("c", {})}}}}}};
         QVERIFY(hasCanCard(QJsonArray{QJsonObject{{"type", "Label"}, {"id", "l"}}, nested}));
         QVERIFY(!hasCanCard(QJsonArray{QJsonObject{{"type", "SerialConfigCard"}, {"id", "s"}},
                                        QJsonObject{{"type", "TcpClientCard"}, {"id", "t"}}}));

@@ -13,12 +13,12 @@
 #include "kit/theme.h"
 #include "tests/designer/support/project_edits_fixture.h"
 #include "tests/designer/support/shown_bar.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QScrollBar>
@@ -29,6 +29,7 @@
 #include <cmath>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -57,16 +58,6 @@ struct CommitFixture {
     }
 };
 
-QJsonObject jsonObject(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-QJsonArray jsonArray(const char *text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
-
 } // namespace
 
 class TestPropertyCommit : public QObject {
@@ -88,48 +79,48 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rebuilt");
 
         QTest::newRow("interval at the old default follows the transport")
-            << "CanConfigCard" << jsonObject(R"({"canTransport": "J1939", "canTpIntervalMs": 50})") << "canTransport"
-            << QJsonValue("ISO-TP") << jsonObject(R"({"canTransport": "ISO-TP", "canTpIntervalMs": 0})")
+            << "CanConfigCard" << objectFromJson(R"({"canTransport": "J1939", "canTpIntervalMs": 50})") << "canTransport"
+            << QJsonValue("ISO-TP") << objectFromJson(R"({"canTransport": "ISO-TP", "canTpIntervalMs": 0})")
             << "property:w:canTransport:" << false;
         QTest::newRow("a chosen interval stays")
-            << "CanConfigCard" << jsonObject(R"({"canTransport": "J1939", "canTpIntervalMs": 20})") << "canTransport"
-            << QJsonValue("ISO-TP") << jsonObject(R"({"canTpIntervalMs": 20})") << "property:w:canTransport:" << false;
+            << "CanConfigCard" << objectFromJson(R"({"canTransport": "J1939", "canTpIntervalMs": 20})") << "canTransport"
+            << QJsonValue("ISO-TP") << objectFromJson(R"({"canTpIntervalMs": 20})") << "property:w:canTransport:" << false;
         QTest::newRow("read of 200 holding registers becomes 1")
-            << "PushButton" << jsonObject(R"({"mbValue": "200"})") << "mbFunc" << QJsonValue("03 读保持寄存器")
-            << jsonObject(R"({"mbValue": "1"})") << "property:w:mbFunc:" << true;
+            << "PushButton" << objectFromJson(R"({"mbValue": "200"})") << "mbFunc" << QJsonValue("03 读保持寄存器")
+            << objectFromJson(R"({"mbValue": "1"})") << "property:w:mbFunc:" << true;
         QTest::newRow("read of 2000 coils is kept")
-            << "PushButton" << jsonObject(R"({"mbValue": "2000"})") << "mbFunc" << QJsonValue("01 读线圈")
-            << jsonObject(R"({"mbValue": "2000"})") << "property:w:mbFunc:" << true;
+            << "PushButton" << objectFromJson(R"({"mbValue": "2000"})") << "mbFunc" << QJsonValue("01 读线圈")
+            << objectFromJson(R"({"mbValue": "2000"})") << "property:w:mbFunc:" << true;
         QTest::newRow("coil value 2 becomes 1")
-            << "PushButton" << jsonObject(R"({"mbValue": "2"})") << "mbFunc" << QJsonValue("05 写单线圈")
-            << jsonObject(R"({"mbValue": "1"})") << "property:w:mbFunc:" << true;
+            << "PushButton" << objectFromJson(R"({"mbValue": "2"})") << "mbFunc" << QJsonValue("05 写单线圈")
+            << objectFromJson(R"({"mbValue": "1"})") << "property:w:mbFunc:" << true;
         QTest::newRow("single register cannot write float32")
-            << "PushButton" << jsonObject(R"({"mbDataType": "float32"})") << "mbFunc" << QJsonValue("06 写单寄存器")
-            << jsonObject(R"({"mbDataType": "uint16"})") << "property:w:mbFunc:" << true;
+            << "PushButton" << objectFromJson(R"({"mbDataType": "float32"})") << "mbFunc" << QJsonValue("06 写单寄存器")
+            << objectFromJson(R"({"mbDataType": "uint16"})") << "property:w:mbFunc:" << true;
         QTest::newRow("more curves get names")
-            << "RealtimeChart" << jsonObject(R"({"curveCount": 1})") << "curveCount" << QJsonValue(3)
-            << jsonObject(R"({"_curve_1_name": "曲线2", "_curve_2_name": "曲线3"})") << "property:w:curveCount:" << true;
+            << "RealtimeChart" << objectFromJson(R"({"curveCount": 1})") << "curveCount" << QJsonValue(3)
+            << objectFromJson(R"({"_curve_1_name": "曲线2", "_curve_2_name": "曲线3"})") << "property:w:curveCount:" << true;
         QTest::newRow("a named curve keeps its name")
-            << "RealtimeChart" << jsonObject(R"({"curveCount": 1, "_curve_1_name": "flow"})") << "curveCount"
-            << QJsonValue(2) << jsonObject(R"({"_curve_1_name": "flow"})") << "property:w:curveCount:" << true;
+            << "RealtimeChart" << objectFromJson(R"({"curveCount": 1, "_curve_1_name": "flow"})") << "curveCount"
+            << QJsonValue(2) << objectFromJson(R"({"_curve_1_name": "flow"})") << "property:w:curveCount:" << true;
         QTest::newRow("fewer curves clamp the current one")
-            << "RealtimeChart" << jsonObject(R"({"curveCount": 3, "currentCurve": 2})") << "curveCount" << QJsonValue(1)
-            << jsonObject(R"({"currentCurve": 0})") << "property:w:curveCount:" << true;
+            << "RealtimeChart" << objectFromJson(R"({"curveCount": 3, "currentCurve": 2})") << "curveCount" << QJsonValue(1)
+            << objectFromJson(R"({"currentCurve": 0})") << "property:w:curveCount:" << true;
         QTest::newRow("hold-to-jog S7 button gets release 0")
-            << "PushButton" << jsonObject(R"({"commandMode": "S7", "releaseCommand": " "})") << "triggerMode"
-            << QJsonValue("按住点动") << jsonObject(R"({"releaseCommand": "0"})") << "property:w:triggerMode:" << false;
+            << "PushButton" << objectFromJson(R"({"commandMode": "S7", "releaseCommand": " "})") << "triggerMode"
+            << QJsonValue("按住点动") << objectFromJson(R"({"releaseCommand": "0"})") << "property:w:triggerMode:" << false;
         QTest::newRow("a click button keeps a blank release")
-            << "PushButton" << jsonObject(R"({"commandMode": "S7", "releaseCommand": ""})") << "triggerMode"
-            << QJsonValue("单击发送") << jsonObject(R"({"releaseCommand": ""})") << "property:w:triggerMode:" << false;
+            << "PushButton" << objectFromJson(R"({"commandMode": "S7", "releaseCommand": ""})") << "triggerMode"
+            << QJsonValue("单击发送") << objectFromJson(R"({"releaseCommand": ""})") << "property:w:triggerMode:" << false;
         QTest::newRow("curve name of curve 0 ends in a colon")
-            << "RealtimeChart" << jsonObject(R"({"curveCount": 2, "currentCurve": 0})") << "curveName"
-            << QJsonValue("flow") << jsonObject(R"({"_curve_0_name": "flow"})") << "property:w:_curve_0_name:" << false;
+            << "RealtimeChart" << objectFromJson(R"({"curveCount": 2, "currentCurve": 0})") << "curveName"
+            << QJsonValue("flow") << objectFromJson(R"({"_curve_0_name": "flow"})") << "property:w:_curve_0_name:" << false;
         QTest::newRow("an ordinary row")
-            << "Label" << QJsonObject() << "text" << QJsonValue("hi") << jsonObject(R"({"text": "hi"})")
+            << "Label" << QJsonObject() << "text" << QJsonValue("hi") << objectFromJson(R"({"text": "hi"})")
             << "property:w:text:" << false;
         QTest::newRow("an undefined value removes the key")
-            << "Label" << jsonObject(R"({"text": "hi"})") << "text" << QJsonValue(QJsonValue::Undefined)
-            << jsonObject(R"({"text": null})") << "property:w:text:" << false;
+            << "Label" << objectFromJson(R"({"text": "hi"})") << "text" << QJsonValue(QJsonValue::Undefined)
+            << objectFromJson(R"({"text": null})") << "property:w:text:" << false;
     }
 
     void aCommitKeepsDependentPropertiesConsistent()
@@ -272,7 +263,7 @@ private Q_SLOTS:
         QTRY_VERIFY(bar->maximum() > 20);
         bar->setValue(20);
         const QPointer<QWidget> form = fixture.editor.content;
-        fixture.editor.commitProperty(QStringLiteral("options"), jsonArray(R"([{"label": "A", "value": "1"}])"), QString());
+        fixture.editor.commitProperty(QStringLiteral("options"), arrayFromJson(R"([{"label": "A", "value": "1"}])"), QString());
         QCOMPARE(fixture.editor.content, form.data());
         QTRY_VERIFY(fixture.editor.content != form.data());
         const QPointer<QWidget> rebuilt = fixture.editor.content;
@@ -293,7 +284,7 @@ private Q_SLOTS:
         CommitFixture fixture;
         test::ProjectEditsFixture edits;
         fixture.editor.edits = edits.edits();
-        const QJsonArray targets = jsonArray(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])");
+        const QJsonArray targets = arrayFromJson(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])");
         CanvasItem *card = fixture.place(QStringLiteral("TcpConfigCard"), {{"tcpTargets", targets}}, QStringLiteral("tcp"));
         fixture.editor.showItem(card);
         QSignalSpy modified(&fixture.editor, &PropertyEditor::modified);
@@ -318,7 +309,7 @@ private Q_SLOTS:
         test::ProjectEditsFixture edits(start);
         fixture.editor.edits = edits.edits();
         fixture.editor.showItem(card);
-        const QJsonArray targets = jsonArray(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])");
+        const QJsonArray targets = arrayFromJson(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])");
 
         fixture.editor.commitCardRoutes(QStringLiteral("tcpTargets"), targets,
                                         card->properties.value(QStringLiteral("tcpTargets")));
@@ -338,7 +329,7 @@ private Q_SLOTS:
         fixture.editor.showItem(card);
         QSignalSpy modified(&fixture.editor, &PropertyEditor::modified);
         QSignalSpy sceneModified(&fixture.scene, &DesignScene::modified);
-        const QJsonArray targets = jsonArray(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])");
+        const QJsonArray targets = arrayFromJson(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])");
 
         fixture.editor.commitCardRoutes(QStringLiteral("tcpTargets"), targets,
                                         card->properties.value(QStringLiteral("tcpTargets")));
@@ -358,7 +349,7 @@ private Q_SLOTS:
         CanvasItem *card = fixture.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp"));
         fixture.editor.showItem(card);
         QSignalSpy modified(&fixture.editor, &PropertyEditor::modified);
-        const QJsonArray targets = jsonArray(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])");
+        const QJsonArray targets = arrayFromJson(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])");
         fixture.editor.commitCardRoutes(QStringLiteral("tcpTargets"), targets,
                                         card->properties.value(QStringLiteral("tcpTargets")));
         QCOMPARE(card->properties.value(QStringLiteral("tcpTargets")), QJsonValue(targets));
@@ -390,9 +381,9 @@ private Q_SLOTS:
 
         Project draft;
         draft.widgets = QJsonArray{labelNode, ghost};
-        draft.logic = jsonObject(R"({"points": [{"name": "temp"}]})");
-        draft.frameTemplates = jsonObject(R"({"t1": {"name": "T"}})");
-        draft.bitProfiles = jsonObject(R"({"p": {"width": 16}})");
+        draft.logic = objectFromJson(R"({"points": [{"name": "temp"}]})");
+        draft.frameTemplates = objectFromJson(R"({"t1": {"name": "T"}})");
+        draft.bitProfiles = objectFromJson(R"({"p": {"width": 16}})");
         fixture.editor.applyProjectDraft(draft);
 
         QVERIFY(!label->properties.contains(QStringLiteral("extra")));
@@ -415,16 +406,16 @@ private Q_SLOTS:
         QTest::addColumn<double>("minimum");
         QTest::addColumn<double>("maximum");
 
-        QTest::newRow("16-bit profile") << "StatusWordPanel" << jsonObject(R"({"bitProfile": "wide", "value": 300})")
+        QTest::newRow("16-bit profile") << "StatusWordPanel" << objectFromJson(R"({"bitProfile": "wide", "value": 300})")
                                         << true << 0.0 << 65535.0;
-        QTest::newRow("8-bit profile") << "StatusWordPanel" << jsonObject(R"({"bitProfile": "narrow", "value": 3})")
+        QTest::newRow("8-bit profile") << "StatusWordPanel" << objectFromJson(R"({"bitProfile": "narrow", "value": 3})")
                                        << true << 0.0 << 255.0;
-        QTest::newRow("unknown profile is 8 bits") << "StatusWordPanel" << jsonObject(R"({"bitProfile": "none"})")
+        QTest::newRow("unknown profile is 8 bits") << "StatusWordPanel" << objectFromJson(R"({"bitProfile": "none"})")
                                                    << true << 0.0 << 255.0;
         QTest::newRow("integer range rounded inwards")
-            << "GaugeMeter" << jsonObject(R"({"minimum": 0.5, "maximum": 10.5, "value": 4})") << true << 1.0 << 10.0;
+            << "GaugeMeter" << objectFromJson(R"({"minimum": 0.5, "maximum": 10.5, "value": 4})") << true << 1.0 << 10.0;
         QTest::newRow("real range as it is")
-            << "GaugeMeter" << jsonObject(R"({"minimum": 0.5, "maximum": 10.5, "value": 4.5})") << false << 0.5 << 10.5;
+            << "GaugeMeter" << objectFromJson(R"({"minimum": 0.5, "maximum": 10.5, "value": 4.5})") << false << 0.5 << 10.5;
     }
 
     void numericRowsFollowTheValueRange()
@@ -435,7 +426,7 @@ private Q_SLOTS:
         QFETCH(double, minimum);
         QFETCH(double, maximum);
         CommitFixture fixture;
-        fixture.project.bitProfiles = jsonObject(R"({"wide": {"width": 16}, "narrow": {"width": 8}})");
+        fixture.project.bitProfiles = objectFromJson(R"({"wide": {"width": 16}, "narrow": {"width": 8}})");
         fixture.editor.project = &fixture.project;
         CanvasItem *item = fixture.place(type, stored, QStringLiteral("n"));
         fixture.editor.showItem(item);

@@ -19,6 +19,7 @@
 #include "kit/spin/spin_box.h"
 #include "kit/theme.h"
 #include "kit/toggle/switch_button.h"
+#include "tests/designer/support/combo_items.h"
 #include "tests/support/test_main.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include <QTimer>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -80,22 +82,6 @@ PropDef propOf(const QString &key, PropKind kind, const QJsonValue &defaultValue
     def.minimum = minimum;
     def.maximum = maximum;
     return def;
-}
-
-QStringList itemTexts(const LumoraQt::ComboBox *box)
-{
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts.append(box->itemText(i));
-    return texts;
-}
-
-QStringList itemValues(const LumoraQt::ComboBox *box)
-{
-    QStringList values;
-    for (int i = 0; i < box->count(); ++i)
-        values.append(box->itemData(i).toString());
-    return values;
 }
 
 } // namespace

@@ -20,13 +20,13 @@
 #include "tests/designer/can/can_dialog_fixture.h"
 #include "tests/designer/properties/property_form_fixture.h"
 #include "tests/designer/support/modal_dialog_driver.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_main.h"
 #include "widgets/tables/modbus_slave_table.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -38,10 +38,10 @@ using namespace tmsl::test;
 
 namespace {
 
-const QString kSpeed = QStringLiteral("100 speed : 0|8@1+ (1,0) [0|255] \"\"");
-const QString kVelocity = QStringLiteral("100 velocity : 0|8@1+ (1,0) [0|255] \"\"");
+const QString kSpeedSignal = QStringLiteral("100 speed : 0|8@1+ (1,0) [0|255] \"\"");
+const QString kVelocitySignal = QStringLiteral("100 velocity : 0|8@1+ (1,0) [0|255] \"\"");
 
-QString buttonText(const PropertyFormFixture &panel, const QString &key)
+QString rowButtonText(const PropertyFormFixture &panel, const QString &key)
 {
     auto *button = qobject_cast<QAbstractButton *>(panel.editor.rows.value(key).second);
     return button ? button->text() : QStringLiteral("<no button>");
@@ -60,12 +60,6 @@ auto switchingTo(PropertyEditor &editor, CanvasItem *other, Result result)
         editor.showItem(other);
         return result;
     };
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -199,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(panel.project.enumTables, withProject ? resultTables : tables);
         QCOMPARE(panel.modifiedLabels(), newTables ? QStringList() : QStringList{QString()});
         QCOMPARE(panel.settingKeys(), newTables ? QStringList{QString()} : QStringList());
-        QCOMPARE(buttonText(panel, QStringLiteral("textList")), QStringLiteral("编辑枚举 · Pump"));
+        QCOMPARE(rowButtonText(panel, QStringLiteral("textList")), QStringLiteral("编辑枚举 · Pump"));
     }
 
     void enumEditorAcceptedUnchangedOnlyRecordsTheEdit()
@@ -227,7 +221,7 @@ private Q_SLOTS:
     void canSignalReviewRefusesOnceAnotherItemIsShown()
     {
         PropertyFormFixture panel;
-        CanvasItem *card = panel.place(QStringLiteral("CanConfigCard"), {{QStringLiteral("canSignals"), kSpeed}},
+        CanvasItem *card = panel.place(QStringLiteral("CanConfigCard"), {{QStringLiteral("canSignals"), kSpeedSignal}},
                                        QStringLiteral("can1"));
         CanvasItem *other = panel.place(QStringLiteral("CanConfigCard"), {}, QStringLiteral("can2"));
         panel.editor.show();
@@ -258,7 +252,7 @@ private Q_SLOTS:
         PropertyFormFixture panel;
         CanvasItem *card = panel.place(
             QStringLiteral("CanConfigCard"),
-            {{QStringLiteral("canSignals"), kSpeed}, {QStringLiteral("dbcFile"), files.dbc}}, QStringLiteral("can1"));
+            {{QStringLiteral("canSignals"), kSpeedSignal}, {QStringLiteral("dbcFile"), files.dbc}}, QStringLiteral("can1"));
         panel.editor.showItem(card);
         const QJsonObject before = card->properties;
         // "Mode" is a signal of the DBC file already.
@@ -287,14 +281,14 @@ private Q_SLOTS:
     void canSignalEditTakesOverTheStagedProject()
     {
         PropertyFormFixture panel;
-        CanvasItem *card = panel.place(QStringLiteral("CanConfigCard"), {{QStringLiteral("canSignals"), kSpeed}},
+        CanvasItem *card = panel.place(QStringLiteral("CanConfigCard"), {{QStringLiteral("canSignals"), kSpeedSignal}},
                                        QStringLiteral("can1"));
         CanvasItem *display = panel.place(QStringLiteral("NumericDisplay"), {}, QStringLiteral("d0"));
         display->binding = QJsonObject{{QStringLiteral("parseMode"), QStringLiteral("键值匹配")},
                                        {QStringLiteral("key"), QStringLiteral("0x100.speed")},
                                        {QStringLiteral("sourceCardId"), QStringLiteral("can1")}};
         panel.editor.showItem(card);
-        const CanSignalEdit renamed{kVelocity, {{QStringLiteral("0x100.speed"), QStringLiteral("0x100.velocity")}}};
+        const CanSignalEdit renamed{kVelocitySignal, {{QStringLiteral("0x100.speed"), QStringLiteral("0x100.velocity")}}};
         std::optional<bool> reviewed;
         panel.editor.actionDialogs.canSignals = [&](const Project *, const QJsonObject &, QWidget *,
                                                     const std::function<bool(const CanSignalEdit &, QWidget *)> &review) {
@@ -307,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(driver.answered());
 
         QCOMPARE(reviewed, std::optional<bool>(true));
-        QCOMPARE(card->properties.value(QStringLiteral("canSignals")).toString(), kVelocity);
+        QCOMPARE(card->properties.value(QStringLiteral("canSignals")).toString(), kVelocitySignal);
         QCOMPARE(display->binding.value(QStringLiteral("key")).toString(), QStringLiteral("0x100.velocity"));
         QCOMPARE(panel.settingKeys(), QStringList{QString()});
         QCOMPARE(panel.modifiedLabels(), QStringList());
@@ -324,8 +318,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("newText");
         QTest::addColumn<QStringList>("modified");
 
-        QTest::newRow("no project") << false << kVelocity << QStringList{QStringLiteral("property:can1:canSignals:")};
-        QTest::newRow("same text") << true << kSpeed << QStringList();
+        QTest::newRow("no project") << false << kVelocitySignal << QStringList{QStringLiteral("property:can1:canSignals:")};
+        QTest::newRow("same text") << true << kSpeedSignal << QStringList();
     }
 
     void canSignalEditWithoutStagingIsAPlainCommit()
@@ -337,7 +331,7 @@ private Q_SLOTS:
         PropertyFormFixture panel;
         if (!withProject)
             panel.editor.setProject(nullptr);
-        CanvasItem *card = panel.place(QStringLiteral("CanConfigCard"), {{QStringLiteral("canSignals"), kSpeed}},
+        CanvasItem *card = panel.place(QStringLiteral("CanConfigCard"), {{QStringLiteral("canSignals"), kSpeedSignal}},
                                        QStringLiteral("can1"));
         panel.editor.showItem(card);
         int stagings = 0;
@@ -394,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(handed.value(QStringLiteral("type")).toString(), QStringLiteral("CanConfigCard"));
         QCOMPARE(card->properties.value(key).toString(), text);
         QCOMPARE(panel.modifiedLabels(), QStringList{QStringLiteral("property:can1:%1:").arg(key)});
-        QCOMPARE(buttonText(panel, key), caption);
+        QCOMPARE(rowButtonText(panel, key), caption);
     }
 
     void receiveFilterDialogRewritesTheFilter()
@@ -413,7 +407,7 @@ private Q_SLOTS:
 
         QCOMPARE(card->properties.value(QStringLiteral("canFilter")).toString(), QStringLiteral("100-1FF, 18FF50E5, 7DF"));
         QCOMPARE(panel.modifiedLabels(), QStringList{QStringLiteral("property:can1:canFilter:")});
-        QCOMPARE(buttonText(panel, QStringLiteral("canFilter")), QStringLiteral("编辑接收过滤 · 100-1FF, 18FF…"));
+        QCOMPARE(rowButtonText(panel, QStringLiteral("canFilter")), QStringLiteral("编辑接收过滤 · 100-1FF, 18FF…"));
     }
 
     void canFilterAnswerForAnotherCardIsDropped()
@@ -503,7 +497,7 @@ private Q_SLOTS:
         QCOMPARE(other->properties.value(QStringLiteral("slaveInit")).toString(), QStringLiteral("hr2=7"));
         QCOMPARE(panel.modifiedLabels(), modified);
         if (answer == QLatin1String("accept"))
-            QCOMPARE(buttonText(panel, QStringLiteral("slaveInit")), QStringLiteral("编辑寄存器初始值（2 项）…"));
+            QCOMPARE(rowButtonText(panel, QStringLiteral("slaveInit")), QStringLiteral("编辑寄存器初始值（2 项）…"));
     }
 
     void slaveFromPointTableStoresWhatTheMapGives_data()
@@ -535,7 +529,7 @@ private Q_SLOTS:
         QFETCH(bool, error);
 
         QTemporaryDir folder;
-        QVERIFY(writeFile(folder.filePath(QStringLiteral("slave.mbmap.json")),
+        QVERIFY(writeBytes(folder.filePath(QStringLiteral("slave.mbmap.json")),
                           R"({"schema":"tamsel.modbus-map/v1","device":{"defaultSlave":5},"points":)" + points + "}"));
         PropertyFormFixture panel;
         panel.project.filePath = folder.filePath(QStringLiteral("demo.tamsel"));

@@ -49,7 +49,7 @@ QList<QAction *> openIconMenu(const PropertyFormFixture &fixture)
     return menus.constLast()->actions();
 }
 
-bool writeImage(const QString &path, const char *format)
+bool writeSquareImage(const QString &path, const char *format)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QImage image(32, 32, QImage::Format_ARGB32);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString chosenPath = folder.filePath(chosen);
-        QVERIFY(writeImage(chosenPath, chosen.endsWith(QLatin1String(".ico")) ? "ico" : "png"));
+        QVERIFY(writeSquareImage(chosenPath, chosen.endsWith(QLatin1String(".ico")) ? "ico" : "png"));
         PropertyFormFixture fixture;
         if (saved)
             fixture.project.filePath = folder.filePath(QStringLiteral("project/demo.qdsn"));

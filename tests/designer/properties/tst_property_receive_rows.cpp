@@ -10,6 +10,7 @@
 #include "kit/edit/line_edit.h"
 #include "tests/designer/properties/property_form_fixture.h"
 #include "tests/designer/properties/route_cards_fixture.h"
+#include "tests/designer/support/combo_items.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/support/test_main.h"
 #include "widgets/ui_helpers.h"
@@ -39,14 +40,6 @@ const QByteArray hexTemplates = R"json({
 
 using Target = PropertyEditor::ReceiveTarget;
 
-QStringList itemTexts(const LumoraQt::ComboBox *box)
-{
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts.append(box->itemText(i));
-    return texts;
-}
-
 LumoraQt::ComboBox *parseModeBox(QWidget *parent)
 {
     auto *box = new LumoraQt::ComboBox(parent);
@@ -63,7 +56,7 @@ struct BoundFixture : PropertyFormFixture {
 
     BoundFixture(const QJsonObject &cardProperties, const QJsonObject &binding)
     {
-        project.frameTemplates = jsonObject(hexTemplates);
+        project.frameTemplates = objectFromJson(hexTemplates);
         card = place(QStringLiteral("TcpConfigCard"), cardProperties, QStringLiteral("tcp1"));
         shown = place(QStringLiteral("NumericDisplay"), {}, QStringLiteral("n1"));
         shown->binding = binding;
@@ -83,7 +76,7 @@ struct BoundFixture : PropertyFormFixture {
     }
 };
 
-QJsonObject keyBinding(const QString &key, const QString &mode = QStringLiteral("键值匹配"))
+QJsonObject tcpKeyBinding(const QString &key, const QString &mode = QStringLiteral("键值匹配"))
 {
     return QJsonObject{{"parseMode", mode}, {"key", key}, {"sourceCardId", "tcp1"}};
 }
@@ -122,7 +115,7 @@ private Q_SLOTS:
         QFETCH(QStringList, ids);
         QFETCH(bool, stepRecorded);
         PropertyFormFixture fixture;
-        fixture.project.frameTemplates = jsonObject(hexTemplates);
+        fixture.project.frameTemplates = objectFromJson(hexTemplates);
         CanvasItem *tcp = fixture.place(QStringLiteral("TcpConfigCard"), card, QStringLiteral("tcp1"));
         fixture.editor.showItem(tcp);
         QVERIFY(fixture.editor.setReceiveTemplates(Target::Card, ids));
@@ -135,14 +128,14 @@ private Q_SLOTS:
     void withoutAnEditableFormatNothingIsStored()
     {
         PropertyFormFixture fixture;
-        fixture.project.frameTemplates = jsonObject(hexTemplates);
+        fixture.project.frameTemplates = objectFromJson(hexTemplates);
         fixture.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp1"));
         fixture.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp2"));
         CanvasItem *display = fixture.place(QStringLiteral("NumericDisplay"), {}, QStringLiteral("n1"));
         fixture.editor.showItem(display);
         // Two candidates and no card chosen: no source to store on.
         QVERIFY(!fixture.editor.setReceiveTemplates(Target::Binding, QStringList{"h1"}));
-        display->binding = keyBinding(QStringLiteral("temp"));
+        display->binding = tcpKeyBinding(QStringLiteral("temp"));
         display->binding.insert(QStringLiteral("sourceCardId"), QStringLiteral("can1"));
         QVERIFY(!fixture.editor.setReceiveTemplates(Target::Binding, QStringList{"h1"}));
         QVERIFY(fixture.settings.isEmpty());
@@ -179,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, projectTemplate);
         QFETCH(QString, current);
         PropertyFormFixture fixture;
-        fixture.project.frameTemplates = jsonObject(hexTemplates);
+        fixture.project.frameTemplates = objectFromJson(hexTemplates);
         if (!projectTemplate.isEmpty())
             fixture.project.serial.insert(QStringLiteral("receiveFrameTemplateId"), projectTemplate);
         CanvasItem *tcp = fixture.place(QStringLiteral("TcpConfigCard"), card, QStringLiteral("tcp1"));
@@ -203,7 +196,7 @@ private Q_SLOTS:
     void theProjectRowOffersNoMultipleChoice()
     {
         PropertyFormFixture fixture;
-        fixture.project.frameTemplates = jsonObject(hexTemplates);
+        fixture.project.frameTemplates = objectFromJson(hexTemplates);
         fixture.editor.rebuild();
         fixture.editor.show();
         QVERIFY(fixture.child<LumoraQt::ComboBox>(QStringLiteral("project.receiveTemplate")));
@@ -215,7 +208,7 @@ private Q_SLOTS:
 
     void aProblemSourceAsksForAConnection()
     {
-        BoundFixture fixture(QJsonObject{}, keyBinding(QStringLiteral("temp")));
+        BoundFixture fixture(QJsonObject{}, tcpKeyBinding(QStringLiteral("temp")));
         fixture.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp2"));
         fixture.shown->binding.insert(QStringLiteral("sourceCardId"), QStringLiteral("@all"));
         const QString key = QStringLiteral("binding.receiveFormat.template");
@@ -234,7 +227,7 @@ private Q_SLOTS:
 
     void thePickerShowsAKeyTheTemplateNoLongerHas()
     {
-        BoundFixture fixture(QJsonObject{{"receiveFrameTemplateId", "h1"}}, keyBinding(QStringLiteral("gone")));
+        BoundFixture fixture(QJsonObject{{"receiveFrameTemplateId", "h1"}}, tcpKeyBinding(QStringLiteral("gone")));
         QVERIFY(fixture.refresh(QStringLiteral("键值匹配")));
         LumoraQt::ComboBox *picker = fixture.picker();
         QVERIFY(picker->isVisible());
@@ -244,13 +237,13 @@ private Q_SLOTS:
         QCOMPARE(selectedValue(picker), QStringLiteral("gone"));
         // The parse modes read as template choices while the template is in force.
         QCOMPARE(itemTexts(fixture.modes), (QStringList{"按模板字段取值", "JSON路径", "手动按字节取值", "Modbus"}));
-        QCOMPARE(fixture.shown->binding, keyBinding(QStringLiteral("gone")));
+        QCOMPARE(fixture.shown->binding, tcpKeyBinding(QStringLiteral("gone")));
         QVERIFY(fixture.modified.isEmpty());
     }
 
     void aTemplateWithoutFieldsSaysSo()
     {
-        BoundFixture fixture(QJsonObject{{"receiveFrameTemplateId", "bare"}}, keyBinding(QString()));
+        BoundFixture fixture(QJsonObject{{"receiveFrameTemplateId", "bare"}}, tcpKeyBinding(QString()));
         QVERIFY(fixture.refresh(QStringLiteral("键值匹配")));
         QCOMPARE(itemTexts(fixture.picker()), QStringList{"模板尚未定义字段"});
         QVERIFY(!fixture.picker()->isEnabled());
@@ -261,7 +254,7 @@ private Q_SLOTS:
 
     void otherModesAndSourcesHideThePicker()
     {
-        BoundFixture fixture(QJsonObject{{"receiveFrameTemplateId", "h1"}}, keyBinding(QStringLiteral("temp")));
+        BoundFixture fixture(QJsonObject{{"receiveFrameTemplateId", "h1"}}, tcpKeyBinding(QStringLiteral("temp")));
         QVERIFY(!fixture.refresh(QStringLiteral("JSON路径")));
         QVERIFY(!fixture.picker()->isVisible());
         QCOMPARE(fixture.modes->itemText(0), QStringLiteral("按模板字段取值"));
@@ -290,7 +283,7 @@ private Q_SLOTS:
     void aGroupListsEachTemplatesFieldsUnderTheirKeys()
     {
         BoundFixture fixture(QJsonObject{{"receiveFrameTemplateIds", QJsonArray{"h1", "h2"}}},
-                             keyBinding(QStringLiteral("temp")));
+                             tcpKeyBinding(QStringLiteral("temp")));
         QVERIFY(fixture.refresh(QStringLiteral("键值匹配")));
         LumoraQt::ComboBox *picker = fixture.picker();
         QCOMPARE(itemTexts(picker), (QStringList{"选择模板字段", "Boiler · temp", "Boiler · temp", "Boiler · v",
@@ -306,7 +299,7 @@ private Q_SLOTS:
     void aCurvePickWritesTheEditedCurve()
     {
         PropertyFormFixture fixture;
-        fixture.project.frameTemplates = jsonObject(hexTemplates);
+        fixture.project.frameTemplates = objectFromJson(hexTemplates);
         fixture.place(QStringLiteral("TcpConfigCard"), QJsonObject{{"receiveFrameTemplateId", "h1"}}, QStringLiteral("tcp1"));
         CanvasItem *chart = fixture.place(QStringLiteral("RealtimeChart"), QJsonObject{{"curveCount", 3}, {"currentCurve", 2}},
                                           QStringLiteral("chart1"));
@@ -412,7 +405,7 @@ private Q_SLOTS:
     void aCardWithItsOwnTemplateShowsNoFramingRows()
     {
         PropertyFormFixture fixture;
-        fixture.project.frameTemplates = jsonObject(hexTemplates);
+        fixture.project.frameTemplates = objectFromJson(hexTemplates);
         CanvasItem *tcp = fixture.place(QStringLiteral("TcpConfigCard"), QJsonObject{{"receiveFrameTemplateId", "h1"}},
                                         QStringLiteral("tcp1"));
         fixture.editor.showItem(tcp);
@@ -479,7 +472,7 @@ private Q_SLOTS:
         QFETCH(bool, accept);
         QFETCH(int, target);
         const auto receiveTarget = Target(target);
-        BoundFixture fixture(card, keyBinding(QStringLiteral("temp")));
+        BoundFixture fixture(card, tcpKeyBinding(QStringLiteral("temp")));
         if (receiveTarget == Target::Card)
             fixture.editor.showItem(fixture.card);
         else if (receiveTarget == Target::ProjectDefault)
@@ -501,12 +494,12 @@ private Q_SLOTS:
         QVERIFY(fixture.settings.isEmpty());
         QVERIFY(fixture.modified.isEmpty());
         QCOMPARE(fixture.card->properties, cardBefore);
-        QCOMPARE(fixture.shown->binding, keyBinding(QStringLiteral("temp")));
+        QCOMPARE(fixture.shown->binding, tcpKeyBinding(QStringLiteral("temp")));
     }
 
     void anInheritingCardGetsItsOwnFormat()
     {
-        BoundFixture fixture(QJsonObject{{"defaultParser", "项目设置"}}, keyBinding(QStringLiteral("temp")));
+        BoundFixture fixture(QJsonObject{{"defaultParser", "项目设置"}}, tcpKeyBinding(QStringLiteral("temp")));
         ModalDialogDriver driver([](QDialog *dialog) {
             auto *mode = dialog->findChild<LumoraQt::ComboBox *>(QStringLiteral("receiveFrameMode"));
             QVERIFY(mode);
@@ -551,7 +544,7 @@ private Q_SLOTS:
     void aTemplateSwitchThatBreaksAReferenceAsksFirst()
     {
         QFETCH(bool, confirm);
-        BoundFixture fixture(QJsonObject{{"receiveFrameTemplateId", "h1"}}, keyBinding(QStringLiteral("temp")));
+        BoundFixture fixture(QJsonObject{{"receiveFrameTemplateId", "h1"}}, tcpKeyBinding(QStringLiteral("temp")));
         const QJsonObject cardBefore = fixture.card->properties;
         QString shown;
         ModalDialogDriver driver([&shown, confirm](QDialog *dialog) {
@@ -567,12 +560,12 @@ private Q_SLOTS:
                      QStringLiteral("h2"));
             QCOMPARE(fixture.settingKeys(), QStringList{QString()});
             // The field is gone: the reference keeps naming it through its template, to be mended later.
-            QCOMPARE(fixture.shown->binding, keyBinding(QStringLiteral("h1.temp")));
+            QCOMPARE(fixture.shown->binding, tcpKeyBinding(QStringLiteral("h1.temp")));
         } else {
             QCOMPARE(fixture.card->properties, cardBefore);
             QVERIFY(fixture.settings.isEmpty());
             QVERIFY(fixture.modified.isEmpty());
-            QCOMPARE(fixture.shown->binding, keyBinding(QStringLiteral("temp")));
+            QCOMPARE(fixture.shown->binding, tcpKeyBinding(QStringLiteral("temp")));
         }
         fixture.settle();
     }
@@ -581,7 +574,7 @@ private Q_SLOTS:
     void aGroupEditorWorksOnTheBareFieldName()
     {
         BoundFixture fixture(QJsonObject{{"receiveFrameTemplateIds", QJsonArray{"h1", "h2"}}},
-                             keyBinding(QStringLiteral("h2.flow")));
+                             tcpKeyBinding(QStringLiteral("h2.flow")));
         QStringList checked;
         QTimer menuAnswer;
         menuAnswer.setInterval(20);

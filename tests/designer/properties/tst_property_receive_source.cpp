@@ -27,7 +27,7 @@ const QByteArray twoHexTemplates = R"json({
 // A text template whose sample is a JSON record.
 QJsonObject templates()
 {
-    QJsonObject all = jsonObject(twoHexTemplates);
+    QJsonObject all = objectFromJson(twoHexTemplates);
     all.insert(QStringLiteral("txt"),
                QJsonObject{{"name", "Text"}, {"parser", "line"}, {"parserConfig", QJsonObject()},
                            {"sample", QStringLiteral("{\"temp\": 1, \"data\": {\"a\": 2, \"b\": [5]}, \"x.y\": 3}")}});
@@ -225,7 +225,7 @@ private Q_SLOTS:
         Project project;
         project.frameTemplates = templates();
         const QJsonObject hex{{"defaultParser", "hex"},
-                              {"parserConfig", jsonObject("{\"header\": \"C3\", \"fields\": [[\"flow\", 0, 1, \"uint8\", \"大端(BE)\"], [\"w\", 1, 1, \"uint8\", \"大端(BE)\"]]}")}};
+                              {"parserConfig", objectFromJson("{\"header\": \"C3\", \"fields\": [[\"flow\", 0, 1, \"uint8\", \"大端(BE)\"], [\"w\", 1, 1, \"uint8\", \"大端(BE)\"]]}")}};
         const QJsonArray widgets{tcpClient("tcp1", "{\"receiveFrameTemplateIds\": [\"a.b\", \"t2\"]}"),
                                  withChildren(cardNode("box", "GroupBox"), QJsonArray{serialCard("ser1", hex)}),
                                  canCard("can1")};

@@ -5,9 +5,9 @@
 #include "core/protocol/tcp_targets.h"
 #include "core/text/value_text.h"
 #include "designer/properties/binding_key_edit.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -38,11 +39,6 @@ std::unique_ptr<QTableWidget> tableOf(const QList<QStringList> &rows, const QLis
         }
     }
     return table;
-}
-
-QJsonArray jsonArray(const char *text)
-{
-    return QJsonDocument::fromJson(text).array();
 }
 
 RowTableColumns columnsOf(const QString &key)
@@ -69,16 +65,16 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("expected");
 
         QTest::newRow("cells trimmed") << "options" << QList<QStringList>{{" A ", " 1 "}, {"B", ""}}
-                                       << jsonArray(R"([{"label": "A", "value": "1"}, {"label": "B", "value": ""}])");
+                                       << arrayFromJson(R"([{"label": "A", "value": "1"}, {"label": "B", "value": ""}])");
         QTest::newRow("colour bound stays text") << "colorRanges" << QList<QStringList>{{" 10", "#008040"}}
                                                  << QJsonArray{QJsonObject{{"min", "10"}, {"color", "#008040"}}};
         QTest::newRow("port an integer, empty map omitted")
             << "tcpTargets" << QList<QStringList>{{"a", "10.0.0.1", " 502 ", " "}, {"b", "10.0.0.2", "503", "m.mbmap.json"}}
-            << jsonArray(R"([{"name": "a", "host": "10.0.0.1", "port": 502}, {"name": "b", "host": "10.0.0.2", "port": 503, "modbusMapFile": "m.mbmap.json"}])");
+            << arrayFromJson(R"([{"name": "a", "host": "10.0.0.1", "port": 502}, {"name": "b", "host": "10.0.0.2", "port": 503, "modbusMapFile": "m.mbmap.json"}])");
         QTest::newRow("port not a number is 0") << "tcpTargets" << QList<QStringList>{{"", "h", "abc", ""}}
-                                                << jsonArray(R"([{"name": "", "host": "h", "port": 0}])");
+                                                << arrayFromJson(R"([{"name": "", "host": "h", "port": 0}])");
         QTest::newRow("port beyond 32 bits is 0") << "tcpTargets" << QList<QStringList>{{"", "h", "4294967296", ""}}
-                                                  << jsonArray(R"([{"name": "", "host": "h", "port": 0}])");
+                                                  << arrayFromJson(R"([{"name": "", "host": "h", "port": 0}])");
         QTest::newRow("no rows") << "options" << QList<QStringList>{} << QJsonArray();
     }
 
@@ -194,7 +190,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("problem");
 
         QTest::newRow("one blank of three") << QJsonArray() << QStringLiteral("10.0.0.1\n  \n plc-2 ")
-                                            << jsonArray(R"([{"host": "10.0.0.1", "port": 502}, {"host": "plc-2", "port": 502}])")
+                                            << arrayFromJson(R"([{"host": "10.0.0.1", "port": 502}, {"host": "plc-2", "port": 502}])")
                                             << QString();
         QTest::newRow("all blank") << QJsonArray() << QStringLiteral(" \n\n") << QJsonArray() << QStringLiteral("请先填写地址。");
         QTest::newRow("nothing") << QJsonArray() << QString() << QJsonArray() << QStringLiteral("请先填写地址。");
@@ -213,9 +209,9 @@ private Q_SLOTS:
 
     void batchRefusesAnEndpointTheTableHolds()
     {
-        const QJsonArray current = jsonArray(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])");
+        const QJsonArray current = arrayFromJson(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])");
         QString expected;
-        parseTcpTargets(jsonArray(R"([{"name": "a", "host": "10.0.0.1", "port": 502}, {"host": "10.0.0.1", "port": 502}])"),
+        parseTcpTargets(arrayFromJson(R"([{"name": "a", "host": "10.0.0.1", "port": 502}, {"host": "10.0.0.1", "port": 502}])"),
                         &expected);
         QVERIFY(!expected.isEmpty());
         QString found;

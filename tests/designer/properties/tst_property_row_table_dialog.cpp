@@ -14,6 +14,7 @@
 #include "runtime/app_dialog.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "widgets/file_dialogs.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
@@ -31,13 +32,9 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonArray jsonArray(const char *text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
 
 struct RowsFixture {
     Project project;
@@ -117,7 +114,7 @@ QStringList optionLabels(const CanvasItem *item)
     return labels;
 }
 
-const QJsonArray kAbc = jsonArray(R"([{"label": "A", "value": "1"}, {"label": "B", "value": "2"}, {"label": "C", "value": "3"}])");
+const QJsonArray kAbc = arrayFromJson(R"([{"label": "A", "value": "1"}, {"label": "B", "value": "2"}, {"label": "C", "value": "3"}])");
 
 } // namespace
 
@@ -186,7 +183,7 @@ private Q_SLOTS:
         fixture.setCell(row, 1, QStringLiteral(" 1 "));
         QVERIFY(fixture.accept());
         QCOMPARE(fixture.item->properties.value(QStringLiteral("options")),
-                 QJsonValue(jsonArray(R"([{"label": "One", "value": "1"}])")));
+                 QJsonValue(arrayFromJson(R"([{"label": "One", "value": "1"}])")));
     }
 
     void aBlankOptionKeepsTheDialogOpen()
@@ -221,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(!fixture.table->item(row, 1)->data(Qt::DecorationRole).isValid());
 
         QString expected;
-        parseColorRanges(jsonArray(R"([{"min": "", "color": "nothing"}])"), &expected);
+        parseColorRanges(arrayFromJson(R"([{"min": "", "color": "nothing"}])"), &expected);
         QVERIFY(!expected.isEmpty());
         QTest::mouseClick(fixture.dialog->yesButton(), Qt::LeftButton);
         QVERIFY(fixture.dialog->isVisible());
@@ -230,7 +227,7 @@ private Q_SLOTS:
         fixture.setCell(row, 1, QStringLiteral("#008040"));
         QVERIFY(fixture.accept());
         QCOMPARE(fixture.item->properties.value(QStringLiteral("colorRanges")),
-                 QJsonValue(jsonArray(R"([{"min": "", "color": "#008040"}])")));
+                 QJsonValue(arrayFromJson(R"([{"min": "", "color": "#008040"}])")));
     }
 
     // The chosen colour lands in the current row's cell as lower-case "#rrggbb", starting from it.
@@ -268,7 +265,7 @@ private Q_SLOTS:
         fixture.setCell(row, 1, QStringLiteral("10.0.0.1"));
         fixture.setCell(row, 2, QStringLiteral("abc"));
         QString expected;
-        parseTcpTargets(jsonArray(R"([{"name": "", "host": "10.0.0.1", "port": 0}])"), &expected);
+        parseTcpTargets(arrayFromJson(R"([{"name": "", "host": "10.0.0.1", "port": 0}])"), &expected);
         QVERIFY(!expected.isEmpty());
         QTest::mouseClick(fixture.dialog->yesButton(), Qt::LeftButton);
         QVERIFY(fixture.dialog->isVisible());
@@ -292,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(fixture.accept());
         QTRY_COMPARE(modified.count(), 1);
         QCOMPARE(fixture.item->properties.value(QStringLiteral("tcpTargets")),
-                 QJsonValue(jsonArray(R"([{"name": "plc", "host": "10.0.0.1", "port": 502},
+                 QJsonValue(arrayFromJson(R"([{"name": "plc", "host": "10.0.0.1", "port": 502},
                                           {"name": "", "host": "10.0.0.2", "port": 8080, "modbusMapFile": "maps/a.mbmap.json"}])")));
     }
 
@@ -303,7 +300,7 @@ private Q_SLOTS:
         fixture.open(QStringLiteral("TcpConfigCard"), QStringLiteral("tcpTargets"), {{"tcpTargets", QJsonArray()}});
         const int row = fixture.addRow();
         fixture.setCell(row, 1, QStringLiteral("10.0.0.1"));
-        const QJsonArray elsewhere = jsonArray(R"([{"name": "x", "host": "10.0.0.9", "port": 1}])");
+        const QJsonArray elsewhere = arrayFromJson(R"([{"name": "x", "host": "10.0.0.9", "port": 1}])");
         fixture.item->setPropertyValue(QStringLiteral("tcpTargets"), elsewhere);
         QVERIFY(fixture.accept());
         QTRY_VERIFY(!fixture.editor.findChildren<LumoraQt::InfoBar *>().isEmpty());
@@ -317,7 +314,7 @@ private Q_SLOTS:
         fixture.editor.project = &fixture.project;
         fixture.open(QStringLiteral("DataTable"), QStringLiteral("recordColumns"),
                      {{"recordSource", "points"},
-                      {"recordColumns", jsonArray(R"([{"field": "flow", "label": "F"}, {"field": "temp", "label": "T"}])")}});
+                      {"recordColumns", arrayFromJson(R"([{"field": "flow", "label": "F"}, {"field": "temp", "label": "T"}])")}});
         QCOMPARE(fixture.table->horizontalHeaderItem(0)->text(), QStringLiteral("工程数据点"));
         QTest::mouseClick(fixture.dialog->yesButton(), Qt::LeftButton);
         QVERIFY(fixture.dialog->isVisible());
@@ -327,7 +324,7 @@ private Q_SLOTS:
         fixture.setCell(1, 0, QStringLiteral("@time"));
         QVERIFY(fixture.accept());
         QCOMPARE(fixture.item->properties.value(QStringLiteral("recordColumns")),
-                 QJsonValue(jsonArray(R"([{"field": "flow", "label": "F"}, {"field": "@time", "label": "T"}])")));
+                 QJsonValue(arrayFromJson(R"([{"field": "flow", "label": "F"}, {"field": "@time", "label": "T"}])")));
     }
 
     // The batch entry adds one row per filled line on the common port, and refuses an all-blank
@@ -417,7 +414,7 @@ private Q_SLOTS:
         fixture.project.filePath = folder.filePath(QStringLiteral("p.qdsn"));
         fixture.editor.project = &fixture.project;
         fixture.open(QStringLiteral("TcpConfigCard"), QStringLiteral("tcpTargets"),
-                     {{"tcpTargets", jsonArray(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])")}});
+                     {{"tcpTargets", arrayFromJson(R"([{"name": "a", "host": "10.0.0.1", "port": 502}])")}});
         const FileDialogs saved = fileDialogs();
         QString shownCaption;
         fileDialogs().openFileName = [&](QWidget *, const QString &caption, const QString &, const QString &) {

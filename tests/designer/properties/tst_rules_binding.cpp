@@ -200,7 +200,7 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         BindingPanel &panel = m_shared.get();
         QSignalSpy modified(&panel.editor, &PropertyEditor::modified);
-        panel.showBound(type, jsonObject(binding));
+        panel.showBound(type, objectFromJson(binding));
         panel.expectRows(shownKeys, hiddenKeys);
         if (problem == u"?")
             QVERIFY(!panel.problem().isEmpty());
@@ -273,7 +273,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, binding);
         BindingPanel &panel = m_shared.get();
-        panel.showBound(QStringLiteral("NumericDisplay"), jsonObject(binding));
+        panel.showBound(QStringLiteral("NumericDisplay"), objectFromJson(binding));
         QVERIFY(panel.shown(QStringLiteral("binding.receiveFormat")));
         QTEST(panel.rowField<QAbstractButton>(QStringLiteral("binding.receiveFormat"))->text(), "caption");
         for (const QString &key : kHexRows)

@@ -26,7 +26,7 @@ const QStringList kSlaveRows = {"modbusDelay",  "modbusExceptions", "slaveCoStar
                                 "slaveDiStart", "slaveDiCount",     "slaveHrStart", "slaveHrCount",
                                 "slaveIrStart", "slaveIrCount",     "slaveInit"};
 
-QStringList with(QStringList keys, const QStringList &more)
+QStringList withMore(QStringList keys, const QStringList &more)
 {
     keys.append(more);
     return keys;
@@ -65,22 +65,22 @@ private Q_SLOTS:
         QTest::newRow("serial slave table")
             << "SerialConfigCard"
             << QByteArray(R"({"defaultParser": "modbus", "modbusRole": "从站", "modbusMapFile": "slave.mbmap.json"})")
-            << with(kSlaveRows, {"modbusRole", "modbusSlave", "modbusMapFile", "applyModbusMapToSlave", "defaultParser"})
+            << withMore(kSlaveRows, {"modbusRole", "modbusSlave", "modbusMapFile", "applyModbusMapToSlave", "defaultParser"})
             << QStringList{"modbusPeriod", "modbusTimeout"};
         QTest::newRow("serial master")
             << "SerialConfigCard"
             << QByteArray(R"({"defaultParser": "modbus", "modbusRole": "主站", "modbusMapFile": "slave.mbmap.json"})")
             << QStringList{"modbusRole", "modbusSlave", "modbusPeriod", "modbusTimeout", "modbusMapFile"}
-            << with(kSlaveRows, {"applyModbusMapToSlave"});
+            << withMore(kSlaveRows, {"applyModbusMapToSlave"});
         QTest::newRow("ASCII cannot serve as slave")
             << "SerialConfigCard"
             << QByteArray(R"({"defaultParser": "modbus_ascii", "modbusRole": "从站", "modbusMapFile": "slave.mbmap.json"})")
             << QStringList{"modbusSlave", "modbusPeriod", "modbusTimeout", "modbusMapFile", "applyModbusMapToSlave"}
-            << with(kSlaveRows, {"modbusRole"});
+            << withMore(kSlaveRows, {"modbusRole"});
         QTest::newRow("slave whose map file is missing")
             << "SerialConfigCard"
             << QByteArray(R"({"defaultParser": "modbus", "modbusRole": "从站", "modbusMapFile": "gone.mbmap.json"})")
-            << with(kSlaveRows, {"modbusMapFile"}) << QStringList{"applyModbusMapToSlave", "modbusPeriod"};
+            << withMore(kSlaveRows, {"modbusMapFile"}) << QStringList{"applyModbusMapToSlave", "modbusPeriod"};
         QTest::newRow("slave whose map file does not parse")
             << "SerialConfigCard"
             << QByteArray(R"({"defaultParser": "modbus", "modbusRole": "从站", "modbusMapFile": "motor.dbc"})")
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QTest::newRow("text lines")
             << "SerialConfigCard" << QByteArray(R"({"defaultParser": "line", "modbusRole": "从站"})")
             << QStringList{"defaultParser"}
-            << with(kSlaveRows, {"modbusRole", "modbusSlave", "modbusPeriod", "modbusMapFile", "applyModbusMapToSlave"});
+            << withMore(kSlaveRows, {"modbusRole", "modbusSlave", "modbusPeriod", "modbusMapFile", "applyModbusMapToSlave"});
     }
     void modbusRowsFollowFormatAndRole()
     {
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QFETCH(QStringList, shownKeys);
         QFETCH(QStringList, hiddenKeys);
         RowRulesPanel &panel = m_shared.get();
-        panel.show(type, jsonObject(properties));
+        panel.show(type, objectFromJson(properties));
         panel.expectRows(shownKeys, hiddenKeys);
     }
 
@@ -110,7 +110,7 @@ private Q_SLOTS:
         RowRulesPanel &panel = m_shared.get();
         panel.editor.edits.apply = [](const std::function<void(Project &)> &, const QString &) {};
         panel.show(QStringLiteral("SerialConfigCard"),
-                   jsonObject(R"({"defaultParser": "modbus", "modbusRole": "从站", "modbusMapFile": "slave.mbmap.json"})"));
+                   objectFromJson(R"({"defaultParser": "modbus", "modbusRole": "从站", "modbusMapFile": "slave.mbmap.json"})"));
         QVERIFY(panel.shown(QStringLiteral("applyModbusMapToSlave")));
         QVERIFY(panel.shown(QStringLiteral("importModbusMap")));
 

@@ -23,10 +23,10 @@ using namespace tmsl::test;
 
 namespace {
 
-QJsonObject lineEdit(const QString &id, const QByteArray &properties)
+QJsonObject lineEditNode(const QString &id, const QByteArray &properties)
 {
     return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("type"), QStringLiteral("LineEdit")},
-                       {QStringLiteral("properties"), jsonObject(properties)}};
+                       {QStringLiteral("properties"), objectFromJson(properties)}};
 }
 
 Project projectWithPoints(const QByteArray &points)
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, points);
         QFETCH(bool, withProject);
         const Project project = projectWithPoints(points);
-        const QJsonArray widgets{lineEdit(QStringLiteral("in1"),
+        const QJsonArray widgets{lineEditNode(QStringLiteral("in1"),
                                           R"({"parameterName": "speed", "text": "7", "title": "  速度 "})")};
         const CommandInputSamples samples = inputDefaults(widgets, withProject ? &project : nullptr);
         QVERIFY(samples.contains(QStringLiteral("in1")));
@@ -98,7 +98,7 @@ private Q_SLOTS:
     void onlyNumberOrInvalidInputTypesCarryRules()
     {
         QFETCH(QByteArray, properties);
-        const CommandInputSamples samples = inputDefaults(QJsonArray{lineEdit(QStringLiteral("e"), properties)}, nullptr);
+        const CommandInputSamples samples = inputDefaults(QJsonArray{lineEditNode(QStringLiteral("e"), properties)}, nullptr);
         const CommandInputSample sample = samples.value(QStringLiteral("e"));
         QTEST(sample.rules ? sample.rules->type : -1, "rulesType");
     }
@@ -109,14 +109,14 @@ private Q_SLOTS:
                                                 {"name": "gain", "initialValue": 5}, {"name": "flag"}])");
         const QJsonObject combo{{QStringLiteral("id"), QStringLiteral("pick")}, {QStringLiteral("type"), QStringLiteral("ComboBox")},
                                 {QStringLiteral("properties"),
-                                 jsonObject(R"({"title": "选择", "currentIndex": 1,
+                                 objectFromJson(R"({"title": "选择", "currentIndex": 1,
                                               "options": [{"label": "甲"}, {"label": "乙", "value": "B"}]})")}};
         const QJsonObject anonymous{{QStringLiteral("type"), QStringLiteral("GroupBox")},
-                                    {QStringLiteral("children"), QJsonArray{combo, lineEdit(QStringLiteral("twice"), R"({"text": "a"})")}}};
+                                    {QStringLiteral("children"), QJsonArray{combo, lineEditNode(QStringLiteral("twice"), R"({"text": "a"})")}}};
         const QJsonArray widgets{anonymous,
                                  QJsonObject{{QStringLiteral("id"), QString()}, {QStringLiteral("type"), QStringLiteral("LineEdit")}},
-                                 lineEdit(QStringLiteral("twice"), R"({"text": "b"})"),
-                                 lineEdit(QStringLiteral("@point:gain"), R"({"text": "w"})"),
+                                 lineEditNode(QStringLiteral("twice"), R"({"text": "b"})"),
+                                 lineEditNode(QStringLiteral("@point:gain"), R"({"text": "w"})"),
                                  QJsonObject{{QStringLiteral("id"), QStringLiteral("lamp")}, {QStringLiteral("type"), QStringLiteral("Label")}}};
         const CommandInputSamples samples = inputDefaults(widgets, &project);
         QCOMPARE(samples.keys(), (QStringList{QStringLiteral("@point:"), QStringLiteral("@point:flag"),
@@ -159,7 +159,7 @@ private Q_SLOTS:
         PropertyFormFixture form;
         form.editor.show();
         CanvasItem *button = form.place(QStringLiteral("PushButton"),
-                                        jsonObject(R"({"commandMode": "Modbus", "mbWritePoint": "nope"})"));
+                                        objectFromJson(R"({"commandMode": "Modbus", "mbWritePoint": "nope"})"));
         form.editor.showItem(button);
         form.editor.showSendPreview();
         AppDialog *dialog = shownPreview(form.editor);
@@ -181,10 +181,10 @@ private Q_SLOTS:
         PropertyFormFixture form;
         form.editor.show();
         form.place(QStringLiteral("TcpConfigCard"), {}, QStringLiteral("tcp1"));
-        form.place(QStringLiteral("LineEdit"), jsonObject(R"({"text": "42", "title": "目标"})"), QStringLiteral("target"));
+        form.place(QStringLiteral("LineEdit"), objectFromJson(R"({"text": "42", "title": "目标"})"), QStringLiteral("target"));
         CanvasItem *button = form.place(
             QStringLiteral("PushButton"),
-            jsonObject(R"({"commandMode": "文本", "commandTargetId": "tcp1", "commandTemplate": "T={p1}",
+            objectFromJson(R"({"commandMode": "文本", "commandTargetId": "tcp1", "commandTemplate": "T={p1}",
                            "commandInputs": [{"inputId": "target", "variable": "p1"}]})"));
         form.editor.showItem(button);
         form.editor.showSendPreview();

@@ -7,6 +7,7 @@
 #include "kit/edit/line_edit.h"
 #include "kit/theme.h"
 #include "tests/designer/properties/route_cards_fixture.h"
+#include "tests/designer/support/combo_items.h"
 #include "tests/support/test_main.h"
 #include "widgets/ui_helpers.h"
 
@@ -21,16 +22,16 @@ using namespace tmsl::test;
 
 namespace {
 
-const QString kManual = QStringLiteral("手动填写地址");
+const QString kManualAddress = QStringLiteral("手动填写地址");
 
 Project pointProject()
 {
     Project project;
     project.widgets = QJsonArray{
-        jsonObject(R"({"id": "srv", "type": "TcpConfigCard", "properties": {"defaultParser": "modbus_tcp"}})"),
-        jsonObject(R"({"id": "plc", "type": "S7ConfigCard", "properties": {}})"),
-        jsonObject(R"({"id": "mq", "type": "MqttConfigCard", "properties": {"defaultParser": "modbus", "defaultPublish": "plant/cmd"}})")};
-    project.logic = jsonObject(R"({"points": [
+        objectFromJson(R"({"id": "srv", "type": "TcpConfigCard", "properties": {"defaultParser": "modbus_tcp"}})"),
+        objectFromJson(R"({"id": "plc", "type": "S7ConfigCard", "properties": {}})"),
+        objectFromJson(R"({"id": "mq", "type": "MqttConfigCard", "properties": {"defaultParser": "modbus", "defaultPublish": "plant/cmd"}})")};
+    project.logic = objectFromJson(R"({"points": [
         {"name": "temp", "group": " Boiler ", "unit": " °C ", "binding": {"parseMode": "Modbus", "sourceCardId": "srv", "mbRegIndex": 100}},
         {"name": "flow", "binding": {"parseMode": "Modbus", "sourceCardId": "srv", "mbRegIndex": 7, "mbAccess": "R"}},
         {"name": "marker", "binding": {"parseMode": "S7", "sourceCardId": "plc", "s7": {"address": "M0.0", "dataType": "BOOL"}}},
@@ -39,14 +40,6 @@ Project pointProject()
         {"name": "setpoint", "initialValue": 1}
     ]})");
     return project;
-}
-
-QStringList entryTexts(const LumoraQt::ComboBox &box)
-{
-    QStringList texts;
-    for (int i = 0; i < box.count(); ++i)
-        texts.append(box.itemText(i));
-    return texts;
 }
 
 } // namespace
@@ -69,7 +62,7 @@ private Q_SLOTS:
     void pointLabelsJoinNameGroupAndUnit()
     {
         QFETCH(QByteArray, point);
-        QTEST(pointChoiceLabel(jsonObject(point)), "label");
+        QTEST(pointChoiceLabel(objectFromJson(point)), "label");
     }
 
     void eachModeListsThePointsItCanWrite_data()
@@ -77,28 +70,28 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("properties");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("text mode") << QByteArray(R"({"commandMode": "文本"})") << QStringList{kManual} << QString();
+        QTest::newRow("text mode") << QByteArray(R"({"commandMode": "文本"})") << QStringList{kManualAddress} << QString();
         QTest::newRow("HEX mode keeps only the manual entry")
-            << QByteArray(R"({"commandMode": "HEX", "mbWritePoint": "temp"})") << QStringList{kManual} << QString();
+            << QByteArray(R"({"commandMode": "HEX", "mbWritePoint": "temp"})") << QStringList{kManualAddress} << QString();
         QTest::newRow("Modbus")
             << QByteArray(R"({"commandMode": "Modbus", "mbWritePoint": "pressure"})")
-            << QStringList{kManual, QStringLiteral("temp  ·  Boiler (°C)"), QStringLiteral("pressure  ·  Pump (bar)")}
+            << QStringList{kManualAddress, QStringLiteral("temp  ·  Boiler (°C)"), QStringLiteral("pressure  ·  Pump (bar)")}
             << QStringLiteral("pressure");
-        QTest::newRow("S7") << QByteArray(R"({"commandMode": "S7"})") << QStringList{kManual, QStringLiteral("marker")}
+        QTest::newRow("S7") << QByteArray(R"({"commandMode": "S7"})") << QStringList{kManualAddress, QStringLiteral("marker")}
                             << QString();
         QTest::newRow("a deleted point stays selectable")
             << QByteArray(R"({"commandMode": "Modbus", "mbWritePoint": "gone"})")
-            << QStringList{kManual, QStringLiteral("temp  ·  Boiler (°C)"), QStringLiteral("pressure  ·  Pump (bar)"),
+            << QStringList{kManualAddress, QStringLiteral("temp  ·  Boiler (°C)"), QStringLiteral("pressure  ·  Pump (bar)"),
                            QStringLiteral("gone（当前模式不可用）")}
             << QStringLiteral("gone");
         QTest::newRow("a read-only point stays selectable")
             << QByteArray(R"({"commandMode": "Modbus", "mbWritePoint": "flow"})")
-            << QStringList{kManual, QStringLiteral("temp  ·  Boiler (°C)"), QStringLiteral("pressure  ·  Pump (bar)"),
+            << QStringList{kManualAddress, QStringLiteral("temp  ·  Boiler (°C)"), QStringLiteral("pressure  ·  Pump (bar)"),
                            QStringLiteral("flow（当前模式不可用）")}
             << QStringLiteral("flow");
         QTest::newRow("command inputs do not matter")
             << QByteArray(R"({"commandMode": "S7", "commandInputs": [{"inputId": "x"}], "s7WritePoint": "marker"})")
-            << QStringList{kManual, QStringLiteral("marker")} << QStringLiteral("marker");
+            << QStringList{kManualAddress, QStringLiteral("marker")} << QStringLiteral("marker");
     }
     void eachModeListsThePointsItCanWrite()
     {
@@ -106,8 +99,8 @@ private Q_SLOTS:
         const Project project = pointProject();
         LumoraQt::ComboBox box;
         QSignalSpy changes(&box, &LumoraQt::ComboBox::currentIndexChanged);
-        fillWritePointChoices(&box, project, project.widgets, jsonObject(properties), QStringLiteral("PushButton"));
-        QTEST(entryTexts(box), "texts");
+        fillWritePointChoices(&box, project, project.widgets, objectFromJson(properties), QStringLiteral("PushButton"));
+        QTEST(itemTexts(&box), "texts");
         QTEST(selectedValue(&box), "selected");
         QCOMPARE(changes.count(), 0);
         QVERIFY(!box.signalsBlocked());
@@ -122,9 +115,9 @@ private Q_SLOTS:
         project.logic = QJsonObject();
         LumoraQt::ComboBox box;
         box.addItem(QStringLiteral("stale"));
-        fillWritePointChoices(&box, project, project.widgets, jsonObject(R"({"commandMode": "Modbus"})"),
+        fillWritePointChoices(&box, project, project.widgets, objectFromJson(R"({"commandMode": "Modbus"})"),
                               QStringLiteral("PushButton"));
-        QCOMPARE(entryTexts(box), QStringList{kManual});
+        QCOMPARE(itemTexts(&box), QStringList{kManualAddress});
     }
 
     void writeTargetsNameTheConnection()
@@ -134,26 +127,26 @@ private Q_SLOTS:
         // widget's endpoint says.
         const QString viaMqtt = writePointTargetText(
             project, project.widgets,
-            jsonObject(R"({"commandTargetId": "mq", "commandEndpoint": "elsewhere", "mbSlave": 3})"), QStringLiteral("temp"));
+            objectFromJson(R"({"commandTargetId": "mq", "commandEndpoint": "elsewhere", "mbSlave": 3})"), QStringLiteral("temp"));
         QVERIFY2(viaMqtt.contains(QStringLiteral("plant/cmd")), qPrintable(viaMqtt));
         QVERIFY2(!viaMqtt.contains(QStringLiteral("elsewhere")), qPrintable(viaMqtt));
         QVERIFY2(viaMqtt.startsWith(QStringLiteral("mq · plant/cmd · Modbus · ")), qPrintable(viaMqtt));
         QVERIFY2(viaMqtt.endsWith(QStringLiteral(" · 从站 3")), qPrintable(viaMqtt));
 
         const QString viaTcp = writePointTargetText(
-            project, project.widgets, jsonObject(R"({"commandTargetId": "srv", "commandEndpoint": "10.1.1.1:502"})"),
+            project, project.widgets, objectFromJson(R"({"commandTargetId": "srv", "commandEndpoint": "10.1.1.1:502"})"),
             QStringLiteral("temp"));
         QVERIFY2(viaTcp.contains(QStringLiteral("10.1.1.1:502")), qPrintable(viaTcp));
 
         // Without a target no widget is the target, not even an MQTT card that lacks an id.
-        const QJsonArray idless{jsonObject(R"({"type": "MqttConfigCard", "properties": {"defaultPublish": "x/y"}})")};
+        const QJsonArray idless{objectFromJson(R"({"type": "MqttConfigCard", "properties": {"defaultPublish": "x/y"}})")};
         const QString untargeted = writePointTargetText(
-            project, idless, jsonObject(R"({"commandEndpoint": "10.2.2.2:502"})"), QStringLiteral("temp"));
+            project, idless, objectFromJson(R"({"commandEndpoint": "10.2.2.2:502"})"), QStringLiteral("temp"));
         QVERIFY2(untargeted.startsWith(QStringLiteral("自动匹配唯一连接 · 10.2.2.2:502 · Modbus · ")), qPrintable(untargeted));
 
         // Only Modbus points look at an MQTT target's topic.
         const QString s7 = writePointTargetText(project, project.widgets,
-                                                jsonObject(R"({"commandTargetId": "plc", "mbSlave": 4})"),
+                                                objectFromJson(R"({"commandTargetId": "plc", "mbSlave": 4})"),
                                                 QStringLiteral("marker"));
         QCOMPARE(s7, QStringLiteral("plc · S7 · M0.0 · BOOL"));
 
@@ -172,7 +165,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         fillWritePointChoices(box, project, project.widgets,
-                              jsonObject(R"({"commandMode": "Modbus", "mbWritePoint": "temp"})"),
+                              objectFromJson(R"({"commandMode": "Modbus", "mbWritePoint": "temp"})"),
                               QStringLiteral("PushButton"));
         QCOMPARE(box->currentIndex(), 1);
 
@@ -222,7 +215,7 @@ private Q_SLOTS:
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             fillWritePointChoices(box, project, project.widgets,
-                                  jsonObject(R"({"commandMode": "Modbus", "mbWritePoint": "gone"})"),
+                                  objectFromJson(R"({"commandMode": "Modbus", "mbWritePoint": "gone"})"),
                                   QStringLiteral("PushButton"));
             box->showComboMenu();
             const QPointer<LumoraQt::ComboBoxMenu> menu(box->dropMenu());

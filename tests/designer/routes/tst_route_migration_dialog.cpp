@@ -11,6 +11,7 @@
 #include "runtime/app_dialog.h"
 #include "tests/designer/support/modal_dialog_driver.h"
 #include "tests/designer/support/project_edits_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/support/language_scope.h"
 #include "widgets/ui_helpers.h"
@@ -39,35 +40,16 @@ Project routesProject()
     return project;
 }
 
-QJsonArray jsonArray(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).array();
-}
-
-QJsonObject jsonObject(const QByteArray &text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 // A small project of cards and device points made from JSON texts.
-Project projectOf(const QByteArray &widgets, const QByteArray &points)
+Project migrationProject(const QByteArray &widgets, const QByteArray &points)
 {
     Project project;
-    project.widgets = jsonArray(widgets);
-    project.logic = QJsonObject{{QStringLiteral("points"), jsonArray(points)}};
+    project.widgets = arrayFromJson(widgets);
+    project.logic = QJsonObject{{QStringLiteral("points"), arrayFromJson(points)}};
     return project;
 }
 
-// A shown window for dialogs that cover their parent, as in the program.
-std::unique_ptr<QWidget> parentWindow()
-{
-    auto window = std::make_unique<QWidget>();
-    window->resize(1200, 900);
-    window->show();
-    return window;
-}
-
-LumoraQt::ComboBox *combo(QDialog *dialog, const char *name)
+LumoraQt::ComboBox *migrationCombo(QDialog *dialog, const char *name)
 {
     return dialogControl<LumoraQt::ComboBox>(dialog, QString::fromLatin1(name));
 }
@@ -77,7 +59,7 @@ LumoraQt::TableWidget *previewTable(QDialog *dialog)
     return dialogControl<LumoraQt::TableWidget>(dialog, QStringLiteral("routeMigrationPreview"));
 }
 
-QString summaryText(QDialog *dialog)
+QString migrationSummary(QDialog *dialog)
 {
     auto *label = dialogControl<QLabel>(dialog, QStringLiteral("routeMigrationSummary"));
     return label ? label->text() : QStringLiteral("<no summary>");
@@ -122,7 +104,7 @@ void setRowChecked(QDialog *dialog, int row, bool checked)
 bool runPointDialog(ProjectEditsFixture &fixture, const QList<QString> &points, const QList<QString> &sourceNode,
                     const QList<QString> &targetNode, const std::function<void(QDialog *)> &step)
 {
-    const std::unique_ptr<QWidget> window = parentWindow();
+    const std::unique_ptr<QWidget> window = dialogParent(1200, 900);
     ModalDialogDriver driver(step);
     migratePointRoutes(fixture.edits(), points, sourceNode, targetNode, window.get());
     return driver.answered() && !driver.forcedClosed();
@@ -216,23 +198,23 @@ private Q_SLOTS:
         QFETCH(QStringList, sourceNode);
         QFETCH(QStringList, targetNode);
         QFETCH(QString, state);
-        ProjectEditsFixture fixture(widgets == "routes.qdsn" ? routesProject() : projectOf(widgets, points));
+        ProjectEditsFixture fixture(widgets == "routes.qdsn" ? routesProject() : migrationProject(widgets, points));
         QString seen;
         bool sourceEnabled = false;
         QString objectName;
         QVERIFY(runPointDialog(fixture, chosen, sourceNode, targetNode, [&](QDialog *dialog) {
             objectName = dialog->objectName();
-            LumoraQt::ComboBox *mode = combo(dialog, "routeMatchMode");
-            LumoraQt::ComboBox *sourceEndpoint = combo(dialog, "routeSourceEndpoint");
+            LumoraQt::ComboBox *mode = migrationCombo(dialog, "routeMatchMode");
+            LumoraQt::ComboBox *sourceEndpoint = migrationCombo(dialog, "routeSourceEndpoint");
             seen = QStringLiteral("%1|%2|%3|%4|%5:%6|%7|%8")
                        .arg(mode->currentIndex())
                        .arg(int(mode->items().value(0).isEnabled))
                        .arg(int(dialogControl<LumoraQt::CheckBox>(dialog, QStringLiteral("routeIncludeCanvas"))->isChecked()))
-                       .arg(selectedValue(combo(dialog, "routeSourceCard")))
+                       .arg(selectedValue(migrationCombo(dialog, "routeSourceCard")))
                        .arg(sourceEndpoint->currentIndex())
-                       .arg(selectedValue(sourceEndpoint), selectedValue(combo(dialog, "routeTargetCard")),
-                            selectedValue(combo(dialog, "routeTargetEndpoint")));
-            sourceEnabled = combo(dialog, "routeSourceCard")->isEnabled();
+                       .arg(selectedValue(sourceEndpoint), selectedValue(migrationCombo(dialog, "routeTargetCard")),
+                            selectedValue(migrationCombo(dialog, "routeTargetEndpoint")));
+            sourceEnabled = migrationCombo(dialog, "routeSourceCard")->isEnabled();
             QVERIFY(cancelDialog(dialog));
         }));
         QCOMPARE(objectName, QStringLiteral("routeMigrationDialog"));
@@ -252,21 +234,21 @@ private Q_SLOTS:
         bool allAccept = false;
         QVERIFY(runPointDialog(fixture, {}, {"连接", "can1", "CAN0"}, {"连接", "can1", "CAN1"}, [&](QDialog *dialog) {
             all = visibleRows(dialog);
-            allSummary = summaryText(dialog);
+            allSummary = migrationSummary(dialog);
             allAccept = acceptEnabled(dialog);
             followerTip = previewTable(dialog)->item(5, 4)->toolTip();
             setRowChecked(dialog, 0, false);
             withoutSpeed = visibleRows(dialog);
-            withoutSpeedSummary = summaryText(dialog);
+            withoutSpeedSummary = migrationSummary(dialog);
             setRowChecked(dialog, 1, false);
             withoutBoth = visibleRows(dialog);
-            withoutBothSummary = summaryText(dialog);
+            withoutBothSummary = migrationSummary(dialog);
             setRowChecked(dialog, 0, true);
             speedAgain = visibleRows(dialog);
             // Any new choice plans again and checks every row again.
             dialogControl<LumoraQt::CheckBox>(dialog, QStringLiteral("routeIncludeCanvas"))->setChecked(false);
             pointsOnly = visibleRows(dialog);
-            pointsOnlySummary = summaryText(dialog);
+            pointsOnlySummary = migrationSummary(dialog);
             QVERIFY(cancelDialog(dialog));
         }));
         const QString moved = QStringLiteral(" | can1 / CAN0 | can1 / CAN1 | 兼容");
@@ -294,12 +276,12 @@ private Q_SLOTS:
         ProjectEditsFixture fixture(routesProject());
         QJsonObject logic = fixture.project.logic;
         QJsonArray points = logic.value(QStringLiteral("points")).toArray();
-        points.replace(3, jsonObject(R"({"name": "total", "expression": "T['speed'] + T['power']"})"));
+        points.replace(3, objectFromJson(R"({"name": "total", "expression": "T['speed'] + T['power']"})"));
         logic.insert(QStringLiteral("points"), points);
         fixture.project.logic = logic;
         QStringList rows;
         QVERIFY(runPointDialog(fixture, {"speed", "power"}, {}, {"连接", "tcp1"}, [&](QDialog *dialog) {
-            selectValue(combo(dialog, "routeTargetEndpoint"), QStringLiteral("192.168.0.11:502"));
+            selectValue(migrationCombo(dialog, "routeTargetEndpoint"), QStringLiteral("192.168.0.11:502"));
             rows = visibleRows(dialog);
             QVERIFY(cancelDialog(dialog));
         }));
@@ -309,7 +291,7 @@ private Q_SLOTS:
 
     void incompatibleRowsBlockAcceptUntilUnchecked()
     {
-        ProjectEditsFixture fixture(projectOf(
+        ProjectEditsFixture fixture(migrationProject(
             R"([{"id": "can1", "type": "CanConfigCard", "properties": {"canChannels": [{"id": "CAN0"}]}},
                 {"id": "udp1", "type": "UdpConfigCard", "properties": {}}])",
             R"([{"name": "speed", "binding": {"parseMode": "CAN信号", "key": "s", "sourceCardId": "can1", "sourceEndpoint": "CAN0"}},
@@ -319,10 +301,10 @@ private Q_SLOTS:
         bool acceptWhileBlocked = true, acceptAfterUncheck = false;
         QVERIFY(runPointDialog(fixture, {}, {"连接", "can1", "CAN0"}, {"连接", "udp1"}, [&](QDialog *dialog) {
             rows = visibleRows(dialog);
-            blocked = summaryText(dialog);
+            blocked = migrationSummary(dialog);
             acceptWhileBlocked = acceptEnabled(dialog);
             setRowChecked(dialog, 0, false);
-            unblocked = summaryText(dialog);
+            unblocked = migrationSummary(dialog);
             acceptAfterUncheck = acceptEnabled(dialog);
             QVERIFY(cancelDialog(dialog));
         }));
@@ -345,7 +327,7 @@ private Q_SLOTS:
         bool accept = true;
         QVERIFY(runPointDialog(fixture, {}, {"连接", "can1", "CAN0"}, {"连接", "can1", "CAN0"}, [&](QDialog *dialog) {
             rows = visibleRows(dialog);
-            summary = summaryText(dialog);
+            summary = migrationSummary(dialog);
             accept = acceptEnabled(dialog);
             QVERIFY(cancelDialog(dialog));
         }));
@@ -356,13 +338,13 @@ private Q_SLOTS:
 
     void projectWithoutCardsAsksForATargetOnEveryRow()
     {
-        ProjectEditsFixture fixture(projectOf("[]", R"([{"name": "p", "binding": {"parseMode": "CAN信号", "key": "x", "sourceCardId": "gone", "sourceEndpoint": "CAN0"}},
+        ProjectEditsFixture fixture(migrationProject("[]", R"([{"name": "p", "binding": {"parseMode": "CAN信号", "key": "x", "sourceCardId": "gone", "sourceEndpoint": "CAN0"}},
             {"name": "q", "binding": {"parseMode": "键值匹配", "key": "y", "sourceCardId": "gone"}}])"));
         QStringList rows;
         int targetCards = -1;
         QVERIFY(runPointDialog(fixture, {"p", "q"}, {}, {}, [&](QDialog *dialog) {
             rows = visibleRows(dialog);
-            targetCards = combo(dialog, "routeTargetCard")->count();
+            targetCards = migrationCombo(dialog, "routeTargetCard")->count();
             QVERIFY(cancelDialog(dialog));
         }));
         QCOMPARE(targetCards, 0);
@@ -383,7 +365,7 @@ private Q_SLOTS:
     {
         QFETCH(int, sourceIndex);
         QFETCH(QStringList, moved);
-        ProjectEditsFixture fixture(projectOf(
+        ProjectEditsFixture fixture(migrationProject(
             R"([{"id": "can1", "type": "CanConfigCard", "properties": {"canChannels": [{"id": "CAN0"}, {"id": "CAN1"}]}},
                 {"id": "can2", "type": "CanConfigCard", "properties": {"canChannels": [{"id": "CAN0"}]}}])",
             R"([{"name": "a", "binding": {"parseMode": "CAN信号", "key": "a", "sourceCardId": "can1", "sourceEndpoint": "CAN0"}},
@@ -392,7 +374,7 @@ private Q_SLOTS:
         QStringList objects;
         QString endpointData = QStringLiteral("<not read>");
         QVERIFY(runPointDialog(fixture, {}, {"连接", "can1"}, {"连接", "can2"}, [&](QDialog *dialog) {
-            LumoraQt::ComboBox *source = combo(dialog, "routeSourceEndpoint");
+            LumoraQt::ComboBox *source = migrationCombo(dialog, "routeSourceEndpoint");
             QCOMPARE(source->itemText(0), QStringLiteral("全部子通道"));
             QCOMPARE(source->itemText(1), QStringLiteral("未指定子通道"));
             source->setCurrentIndex(sourceIndex);
@@ -416,7 +398,7 @@ private Q_SLOTS:
             setRowChecked(dialog, 1, false); // temp stays where it is
             QVERIFY(acceptDialog(dialog));
             closed = qobject_cast<AppDialog *>(dialog)->isFinishing();
-            summary = summaryText(dialog);
+            summary = migrationSummary(dialog);
         }));
         QVERIFY2(closed, qPrintable(summary));
         QCOMPARE(fixture.steps.size(), 1);
@@ -454,13 +436,13 @@ private Q_SLOTS:
         QVERIFY(runPointDialog(fixture, {"speed", "temp"}, {}, {"连接", "can1", "CAN1"}, [&](QDialog *dialog) {
             QJsonObject logic = fixture.project.logic;
             QJsonArray points = logic.value(QStringLiteral("points")).toArray();
-            points.replace(0, jsonObject(replacement));
+            points.replace(0, objectFromJson(replacement));
             logic.insert(QStringLiteral("points"), points);
             fixture.project.logic = logic;
             changed = documentBytes(fixture.project);
             QVERIFY(acceptDialog(dialog));
             stayedOpen = !qobject_cast<AppDialog *>(dialog)->isFinishing();
-            shown = summaryText(dialog);
+            shown = migrationSummary(dialog);
             QVERIFY(cancelDialog(dialog));
         }));
         QVERIFY(stayedOpen);
@@ -511,7 +493,7 @@ private Q_SLOTS:
             if (node.value(QStringLiteral("id")).toString() != cardId)
                 continue;
             QJsonObject properties = node.value(QStringLiteral("properties")).toObject();
-            properties.insert(key, jsonArray(before));
+            properties.insert(key, arrayFromJson(before));
             node.insert(QStringLiteral("properties"), properties);
             project.widgets.replace(i, node);
             card = node;
@@ -523,13 +505,13 @@ private Q_SLOTS:
         QStringList rows;
         bool targetCardEnabled = true, sourceShown = true, canvasShown = true, cardOnlyShown = false;
         bool acceptWithNothingChecked = false;
-        const std::unique_ptr<QWidget> window = parentWindow();
+        const std::unique_ptr<QWidget> window = dialogParent(1200, 900);
         ModalDialogDriver driver([&](QDialog *dialog) {
             objectName = dialog->objectName();
             title = qobject_cast<AppDialog *>(dialog)->titleLabel()->text();
-            preset = selectedValue(combo(dialog, "routeTargetEndpoint"));
-            targetCardEnabled = combo(dialog, "routeTargetCard")->isEnabled();
-            sourceShown = combo(dialog, "routeSourceCard")->isVisible() || combo(dialog, "routeMatchMode")->isVisible();
+            preset = selectedValue(migrationCombo(dialog, "routeTargetEndpoint"));
+            targetCardEnabled = migrationCombo(dialog, "routeTargetCard")->isEnabled();
+            sourceShown = migrationCombo(dialog, "routeSourceCard")->isVisible() || migrationCombo(dialog, "routeMatchMode")->isVisible();
             canvasShown = dialogControl<LumoraQt::CheckBox>(dialog, QStringLiteral("routeIncludeCanvas"))->isVisible();
             cardOnlyShown = dialogControl<QPushButton>(dialog, QStringLiteral("applyCardOnly"))->isVisible();
             rows = visibleRows(dialog);
@@ -541,7 +523,7 @@ private Q_SLOTS:
             }
             QVERIFY(pressDialogButton(dialog, answer));
         });
-        const bool result = editCardRoutes(fixture.edits(), card, key, jsonArray(after), window.get());
+        const bool result = editCardRoutes(fixture.edits(), card, key, arrayFromJson(after), window.get());
         QCOMPARE(result, committed);
         QCOMPARE(driver.answered(), dialogShown);
         QVERIFY(!driver.forcedClosed());
@@ -572,7 +554,7 @@ private Q_SLOTS:
             if (node.value(QStringLiteral("id")).toString() == QStringLiteral("recv"))
                 recv = node;
         }
-        QCOMPARE(liveCard.value(QStringLiteral("properties")).toObject().value(key), QJsonValue(jsonArray(after)));
+        QCOMPARE(liveCard.value(QStringLiteral("properties")).toObject().value(key), QJsonValue(arrayFromJson(after)));
         QCOMPARE(recv.value(QStringLiteral("properties")).toObject().value(QStringLiteral("sourceEndpoint")),
                  QJsonValue(recvEndpoint));
     }
@@ -589,10 +571,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, card);
         ProjectEditsFixture fixture(routesProject());
         const QByteArray start = documentBytes(fixture.project);
-        const std::unique_ptr<QWidget> window = parentWindow();
+        const std::unique_ptr<QWidget> window = dialogParent(1200, 900);
         ModalDialogDriver driver([](QDialog *dialog) { cancelDialog(dialog); });
-        QVERIFY(!editCardRoutes(fixture.edits(), jsonObject(card), QStringLiteral("canChannels"),
-                                jsonArray(R"([{"id": "CAN1"}])"), window.get()));
+        QVERIFY(!editCardRoutes(fixture.edits(), objectFromJson(card), QStringLiteral("canChannels"),
+                                arrayFromJson(R"([{"id": "CAN1"}])"), window.get()));
         QVERIFY(!driver.answered());
         QCOMPARE(fixture.applies, 0);
         QCOMPARE(documentBytes(fixture.project), start);
@@ -607,7 +589,7 @@ private Q_SLOTS:
             node.insert(QStringLiteral("properties"), QJsonObject{{QStringLiteral("canChannels"), QJsonArray()}});
             live.widgets.replace(2, node);
         };
-        QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("canChannels"), jsonArray(R"([{"id": "CAN0"}])"),
+        QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("canChannels"), arrayFromJson(R"([{"id": "CAN0"}])"),
                                 nullptr));
         QCOMPARE(fixture.applies, 1);
         QVERIFY(fixture.steps.isEmpty());
@@ -622,26 +604,26 @@ private Q_SLOTS:
         QByteArray changed;
         QString shown;
         bool stayedOpen = false;
-        const std::unique_ptr<QWidget> window = parentWindow();
+        const std::unique_ptr<QWidget> window = dialogParent(1200, 900);
         ModalDialogDriver driver([&](QDialog *dialog) {
             QJsonArray widgets = fixture.project.widgets;
             QJsonObject live = widgets.at(0).toObject();
             QJsonObject properties = live.value(QStringLiteral("properties")).toObject();
-            properties.insert(QStringLiteral("canChannels"), jsonArray(R"([{"id": "CAN3"}])"));
+            properties.insert(QStringLiteral("canChannels"), arrayFromJson(R"([{"id": "CAN3"}])"));
             live.insert(QStringLiteral("properties"), properties);
             widgets.replace(0, live);
             fixture.project.widgets = widgets;
             changed = documentBytes(fixture.project);
             QVERIFY(acceptDialog(dialog));
             stayedOpen = !qobject_cast<AppDialog *>(dialog)->isFinishing();
-            shown = summaryText(dialog);
+            shown = migrationSummary(dialog);
             QVERIFY(pressDialogButton(dialog, QStringLiteral("applyCardOnly")));
             stayedOpen = stayedOpen && !qobject_cast<AppDialog *>(dialog)->isFinishing();
             QVERIFY(cancelDialog(dialog));
         });
         // CAN0 goes away: the points, the binding, the curve and the send on it must move.
         QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("canChannels"),
-                                jsonArray(R"([{"id": "CAN1", "name": "Motor"}])"), window.get()));
+                                arrayFromJson(R"([{"id": "CAN1", "name": "Motor"}])"), window.get()));
         QVERIFY(driver.answered());
         QVERIFY(stayedOpen);
         QCOMPARE(shown, QStringLiteral("连接配置已变化，请重新预览"));
@@ -666,7 +648,7 @@ private Q_SLOTS:
             for (int column = 0; column < 5; ++column)
                 modes.append(int(table->horizontalHeader()->sectionResizeMode(column)));
             triggers = table->editTriggers();
-            childrenOfPanel = table->parentWidget() == app->widget() && combo(dialog, "routeMatchMode")->parentWidget() == app->widget();
+            childrenOfPanel = table->parentWidget() == app->widget() && migrationCombo(dialog, "routeMatchMode")->parentWidget() == app->widget();
             QVERIFY(cancelDialog(dialog));
         }));
         QCOMPARE(preferred, QSize(1090, 800));
@@ -683,13 +665,13 @@ private Q_SLOTS:
         const QJsonObject card = project.widgets.at(0).toObject();
         ProjectEditsFixture fixture(project);
         int index = -1;
-        const std::unique_ptr<QWidget> window = parentWindow();
+        const std::unique_ptr<QWidget> window = dialogParent(1200, 900);
         ModalDialogDriver driver([&](QDialog *dialog) {
             auto *app = qobject_cast<AppDialog *>(dialog);
             index = app->buttonLayout()->indexOf(dialogControl<QPushButton>(dialog, QStringLiteral("applyCardOnly")));
             QVERIFY(cancelDialog(dialog));
         });
-        QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("canChannels"), jsonArray(R"([{"id": "CAN1"}])"),
+        QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("canChannels"), arrayFromJson(R"([{"id": "CAN1"}])"),
                                 window.get()));
         QVERIFY(driver.answered());
         QCOMPARE(index, 1);
@@ -702,18 +684,18 @@ private Q_SLOTS:
         Project project = routesProject();
         QJsonObject card = project.widgets.at(1).toObject();
         QJsonObject properties = card.value(QStringLiteral("properties")).toObject();
-        properties.insert(QStringLiteral("tcpTargets"), jsonArray(R"([{"name": "A", "host": "192.168.0.10", "port": 502}])"));
+        properties.insert(QStringLiteral("tcpTargets"), arrayFromJson(R"([{"name": "A", "host": "192.168.0.10", "port": 502}])"));
         card.insert(QStringLiteral("properties"), properties);
         project.widgets.replace(1, card);
         ProjectEditsFixture fixture(project);
         QString title, cardOnly, accept, summary, category;
         QStringList headers;
-        const std::unique_ptr<QWidget> window = parentWindow();
+        const std::unique_ptr<QWidget> window = dialogParent(1200, 900);
         ModalDialogDriver driver([&](QDialog *dialog) {
             title = qobject_cast<AppDialog *>(dialog)->titleLabel()->text();
             cardOnly = dialogControl<QPushButton>(dialog, QStringLiteral("applyCardOnly"))->text();
             accept = dialogControl<QPushButton>(dialog, QStringLiteral("appDialogAccept"))->text();
-            summary = summaryText(dialog);
+            summary = migrationSummary(dialog);
             LumoraQt::TableWidget *table = previewTable(dialog);
             for (int column = 0; column < table->columnCount(); ++column)
                 headers.append(table->horizontalHeaderItem(column)->text());
@@ -721,7 +703,7 @@ private Q_SLOTS:
             QVERIFY(cancelDialog(dialog));
         });
         QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("tcpTargets"),
-                                jsonArray(R"([{"host": "192.168.0.20", "port": 502}])"), window.get()));
+                                arrayFromJson(R"([{"host": "192.168.0.20", "port": 502}])"), window.get()));
         QVERIFY(driver.answered());
         QCOMPARE(title, QStringLiteral("Migrate connections and sub-channels"));
         QCOMPARE(cardOnly, QStringLiteral("Change the card only, fix later"));
@@ -758,13 +740,13 @@ private Q_SLOTS:
         }));
 
         const QJsonObject card = fixture.project.widgets.at(0).toObject();
-        const std::unique_ptr<QWidget> window = parentWindow();
+        const std::unique_ptr<QWidget> window = dialogParent(1200, 900);
         ModalDialogDriver driver([&](QDialog *dialog) {
             picture(dialog, QStringLiteral("route_migration_card"));
             QVERIFY(cancelDialog(dialog));
         });
         QVERIFY(!editCardRoutes(fixture.edits(), card, QStringLiteral("canChannels"),
-                                jsonArray(R"([{"id": "CAN1", "name": "Motor"}, {"id": "CAN2"}])"), window.get()));
+                                arrayFromJson(R"([{"id": "CAN1", "name": "Motor"}, {"id": "CAN2"}])"), window.get()));
         QVERIFY(driver.answered());
         QCOMPARE(written, (QStringList{"route_migration_dialog-light.png", "route_migration_dialog-dark.png",
                                        "route_migration_card-light.png", "route_migration_card-dark.png"}));

@@ -9,11 +9,22 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace tmsl::test {
+
+// A shown window of the size for the dialogs that cover their parent, as in the program.
+inline std::unique_ptr<QWidget> dialogParent(int width, int height)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(width, height);
+    window->show();
+    return window;
+}
 
 // The dialog a user would answer now: the innermost visible modal dialog, looked for inside the
 // application's modal window or else inside every shown top-level window (a kit dialog with a

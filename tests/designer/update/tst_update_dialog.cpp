@@ -52,7 +52,7 @@ public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
 };
 
-QString buttonText(const QPushButton *button)
+QString textOfButton(const QPushButton *button)
 {
     return button ? button->text() : QStringLiteral("<none>");
 }
@@ -222,9 +222,9 @@ private Q_SLOTS:
         dialog.progressBar()->setError(true);
         dialog.setState(UpdateDialog::State(state), QStringLiteral("状态"));
         QCOMPARE(int(dialog.state()), state);
-        QCOMPARE(buttonText(dialog.yesButton()), primary);
+        QCOMPARE(textOfButton(dialog.yesButton()), primary);
         QCOMPARE(dialog.yesButton()->isEnabled(), primaryEnabled);
-        QCOMPARE(buttonText(dialog.cancelButton()), cancel);
+        QCOMPARE(textOfButton(dialog.cancelButton()), cancel);
         QCOMPARE(!dialog.progressBar()->isHidden(), barShown);
         QVERIFY(!dialog.progressBar()->isError());
         QVERIFY(dialog.skipButton());

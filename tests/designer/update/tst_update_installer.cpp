@@ -12,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_main.h"
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -27,12 +29,6 @@ void writeText(const QString &path, const QByteArray &text, bool executable = fa
     file.close();
     if (executable)
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-}
-
-QByteArray readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString hostArchitecture()
@@ -64,7 +60,7 @@ QString buildPackage(const QString &folder, const QString &name, const QString &
 
 QString sha256Of(const QString &path)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(readText(path), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha256).toHex());
 }
 
 // The script text with exactly one assignment line replaced; a missing or repeated line fails.
@@ -207,7 +203,7 @@ private Q_SLOTS:
         const ScriptRun run = runScript(m_installVariant, {studio.pid, m_good, sha256Of(m_good)});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
-        const QStringList record = QString::fromUtf8(readText(m_recordFile)).split(QLatin1Char('\n'));
+        const QStringList record = QString::fromUtf8(fileBytes(m_recordFile)).split(QLatin1Char('\n'));
         QVERIFY2(record.size() >= 4, qPrintable(record.join(QLatin1Char('|'))));
         QVERIFY2(QRegularExpression(QStringLiteral("^--yes --no-remove install /tmp/tamsel-update\\.[A-Za-z0-9]{6}/package\\.deb$"))
                      .match(record[0])
@@ -253,7 +249,7 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(staging));
             return;
         }
-        const QString report = QString::fromUtf8(readText(staging + QStringLiteral("/update-failed.txt")));
+        const QString report = QString::fromUtf8(fileBytes(staging + QStringLiteral("/update-failed.txt")));
         QVERIFY2(report.startsWith(QStringLiteral("pkexec exit status 1\n")), qPrintable(report));
         QVERIFY(report.contains(QStringLiteral("the package does not match the release")));
         QVERIFY(QDir(staging).removeRecursively());
@@ -292,7 +288,7 @@ private Q_SLOTS:
         QVERIFY2(launched, qPrintable(error));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cmdline) && QFileInfo::exists(cwd), 10000);
 
-        QList<QByteArray> arguments = readText(cmdline).split('\0');
+        QList<QByteArray> arguments = fileBytes(cmdline).split('\0');
         if (!arguments.isEmpty() && arguments.last().isEmpty())
             arguments.removeLast();
         const QList<QByteArray> expected{"/bin/sh",
@@ -309,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(arguments.size(), 11);
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(arguments[i], expected[i]);
-        QCOMPARE(readText(cwd).trimmed(), QFileInfo(QFileInfo(root).absolutePath()).canonicalFilePath().toUtf8());
+        QCOMPARE(fileBytes(cwd).trimmed(), QFileInfo(QFileInfo(root).absolutePath()).canonicalFilePath().toUtf8());
         QVERIFY(UpdateInstaller::stagingDir().startsWith(path(QStringLiteral("cache"))));
     }
 

@@ -26,11 +26,6 @@ public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-QColor pixelAt(QWidget *widget, const QPoint &point)
-{
-    return LumoraQt::test::renderPainted(widget).pixelColor(point);
-}
-
 QIcon statusTestSquare()
 {
     QPixmap pixmap(16, 16);
@@ -76,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(button.status(), ButtonStatus::Warning);
         QCOMPARE(button.severity(), InfoBarSeverity::Warning);
         QCOMPARE(button.property("severity").toString(), QStringLiteral("warning"));
-        const QColor fill = pixelAt(&button, QPoint(4, 16));
+        const QColor fill = test::paintedPixelAt(&button, QPoint(4, 16));
         QVERIFY2(sameColor(fill, QColor(QStringLiteral("#9d5d00"))), qPrintable(colorText(fill)));
         button.setStatus(ButtonStatus::Attention);
         QCOMPARE(button.severity(), InfoBarSeverity::Information);
@@ -111,7 +106,7 @@ private Q_SLOTS:
             button.setDown(true);
         if (state == QLatin1String("disabled"))
             button.setEnabled(false);
-        const QColor fill = pixelAt(&button, QPoint(4, 16));
+        const QColor fill = test::paintedPixelAt(&button, QPoint(4, 16));
         QVERIFY2(sameColor(fill, expected), qPrintable(colorText(fill) + QLatin1String(" want ") + colorText(expected)));
     }
 
@@ -122,7 +117,7 @@ private Q_SLOTS:
         button.setEnabled(false);
         button.resize(80, 32);
         // White at alpha 0.43 over rgb(205, 205, 205).
-        const QColor pixel = pixelAt(&button, QPoint(40, 16));
+        const QColor pixel = test::paintedPixelAt(&button, QPoint(40, 16));
         QVERIFY2(sameColor(pixel, QColor(227, 227, 227), 3), qPrintable(colorText(pixel)));
     }
 
@@ -131,27 +126,27 @@ private Q_SLOTS:
         OutlinedPushButton button;
         button.setStatus(ButtonStatus::Information);
         button.resize(80, 32);
-        QCOMPARE(pixelAt(&button, QPoint(40, 16)).alpha(), 0);
+        QCOMPARE(test::paintedPixelAt(&button, QPoint(40, 16)).alpha(), 0);
         button.setChecked(true);
         QColor expected(QStringLiteral("#00a2b7"));
         expected.setAlpha(22);
-        const QColor checked = pixelAt(&button, QPoint(40, 16));
+        const QColor checked = test::paintedPixelAt(&button, QPoint(40, 16));
         QVERIFY2(sameColor(checked, expected, 3), qPrintable(colorText(checked)));
         ThemeManager::instance()->setTheme(Theme::Dark);
         expected = QColor(QStringLiteral("#00d7ff"));
         expected.setAlpha(34);
-        QVERIFY(sameColor(pixelAt(&button, QPoint(40, 16)), expected, 3));
+        QVERIFY(sameColor(test::paintedPixelAt(&button, QPoint(40, 16)), expected, 3));
     }
 
     void textButtonShowsBackgroundOnlyUnderTheMouse()
     {
         TextPushButton button;
         button.resize(80, 32);
-        QCOMPARE(pixelAt(&button, QPoint(40, 16)).alpha(), 0);
+        QCOMPARE(test::paintedPixelAt(&button, QPoint(40, 16)).alpha(), 0);
         button.setAttribute(Qt::WA_UnderMouse);
-        QVERIFY(sameColor(pixelAt(&button, QPoint(40, 16)), QColor(0, 0, 0, 10)));
+        QVERIFY(sameColor(test::paintedPixelAt(&button, QPoint(40, 16)), QColor(0, 0, 0, 10)));
         button.setDown(true);
-        QVERIFY(sameColor(pixelAt(&button, QPoint(40, 16)), QColor(0, 0, 0, 10)));
+        QVERIFY(sameColor(test::paintedPixelAt(&button, QPoint(40, 16)), QColor(0, 0, 0, 10)));
     }
 
     void longTextIsElidedAndTheIconStaysAt12_data()
@@ -304,9 +299,9 @@ private Q_SLOTS:
         Chip chip(QStringLiteral("E"));
         chip.setStatus(ButtonStatus::Error);
         chip.resize(80, 32);
-        QVERIFY(sameColor(pixelAt(&chip, QPoint(4, 16)), QColor(QStringLiteral("#c42b1c"))));
+        QVERIFY(sameColor(test::paintedPixelAt(&chip, QPoint(4, 16)), QColor(QStringLiteral("#c42b1c"))));
         chip.setEnabled(false);
-        QVERIFY(sameColor(pixelAt(&chip, QPoint(4, 16)), QColor(205, 205, 205)));
+        QVERIFY(sameColor(test::paintedPixelAt(&chip, QPoint(4, 16)), QColor(205, 205, 205)));
     }
 
     void tagIsNeverCheckedAndTintsItsStatus()
@@ -317,13 +312,13 @@ private Q_SLOTS:
         tag.resize(80, 32);
         QColor expected(QStringLiteral("#9d5d00"));
         expected.setAlpha(24);
-        QVERIFY2(sameColor(pixelAt(&tag, QPoint(4, 16)), expected, 3), qPrintable(colorText(pixelAt(&tag, QPoint(4, 16)))));
+        QVERIFY2(sameColor(test::paintedPixelAt(&tag, QPoint(4, 16)), expected, 3), qPrintable(colorText(test::paintedPixelAt(&tag, QPoint(4, 16)))));
         tag.setAttribute(Qt::WA_UnderMouse);
         expected.setAlpha(32);
-        QVERIFY(sameColor(pixelAt(&tag, QPoint(4, 16)), expected, 3));
+        QVERIFY(sameColor(test::paintedPixelAt(&tag, QPoint(4, 16)), expected, 3));
         tag.setDown(true);
         expected.setAlpha(18); // premultiplied at so low an alpha, the hue is only roughly kept
-        QVERIFY2(sameColor(pixelAt(&tag, QPoint(4, 16)), expected, 8), qPrintable(colorText(pixelAt(&tag, QPoint(4, 16)))));
+        QVERIFY2(sameColor(test::paintedPixelAt(&tag, QPoint(4, 16)), expected, 8), qPrintable(colorText(test::paintedPixelAt(&tag, QPoint(4, 16)))));
         tag.setDown(false);
         tag.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tag));

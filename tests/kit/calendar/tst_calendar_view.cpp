@@ -30,7 +30,7 @@ int cellIndexOf(const CalendarView &view, const QDate &date)
     return int(Private::calendarFirstCellDate(view.currentPageDate()).daysTo(date));
 }
 
-void sendWheel(QWidget *widget, int deltaY)
+void wheelAtCentre(QWidget *widget, int deltaY)
 {
     const QPointF pos(widget->width() / 2.0, widget->height() / 2.0);
     QWheelEvent event(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, deltaY), Qt::NoButton, Qt::NoModifier,
@@ -189,11 +189,11 @@ private Q_SLOTS:
         QVERIFY(view.isAnimating());
         view.scrollDown();
         QCOMPARE(view.currentPageDate(), QDate(2024, 6, 1));
-        sendWheel(&view, -120);
+        wheelAtCentre(&view, -120);
         QCOMPARE(view.currentPageDate(), QDate(2024, 6, 1));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isAnimating(), 1000);
         // A zero delta goes back.
-        sendWheel(&view, 0);
+        wheelAtCentre(&view, 0);
         QCOMPARE(view.currentPageDate(), QDate(2024, 5, 1));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isAnimating(), 1000);
         view.scrollUp();

@@ -3,13 +3,14 @@
 #include "kit/chart/chart_p.h"
 #include "kit/color.h"
 #include "kit/theme.h"
+#include "tests/kit/chart/chart_paint_fixture.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPainter>
 #include <QTest>
 
@@ -18,27 +19,15 @@
 
 using namespace LumoraQt;
 using namespace LumoraQt::ChartPrivate;
+using LumoraQt::test::paintedChart;
+using LumoraQt::test::plotRect;
+using tmsl::test::objectFromJson;
 
 namespace {
 
-const QRectF plotRect(10, 10, 500, 300);
 // plotRect without title minus left 58, top 24, right 28 and bottom 44 (one series) or 62.
 const QRectF oneSeriesChart(68, 34, 414, 232);
 const QRectF twoSeriesChart(68, 34, 414, 214);
-
-QJsonObject jsonObject(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
-QImage paintedChart(const QJsonObject &option, double progress, bool hovering = false, const QPointF &hoverPos = {})
-{
-    QImage image(520, 320, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paintChart(&painter, image.size(), option, progress, hovering, hoverPos);
-    return image;
-}
 
 bool near(const QPointF &a, const QPointF &b)
 {
@@ -99,14 +88,14 @@ void TstChartAxis::categoryRangeStartsAtZero_data()
     QTest::addColumn<QJsonObject>("option");
     QTest::addColumn<double>("minimum");
     QTest::addColumn<double>("maximum");
-    QTest::newRow("one value") << jsonObject(R"({"series": [{"data": [5]}]})") << 0.0 << 5.0;
-    QTest::newRow("three and minus seven") << jsonObject(R"({"series": [{"type": "bar", "data": [3, -7]}]})") << -10.0 << 5.0;
-    QTest::newRow("only zeros") << jsonObject(R"({"series": [{"data": [0, 0]}]})") << 0.0 << 1.0;
-    QTest::newRow("no values") << jsonObject(R"({"series": [{"data": []}]})") << 0.0 << 1.0;
-    QTest::newRow("only negative") << jsonObject(R"({"series": [{"data": [-3]}]})") << -5.0 << 0.0;
-    QTest::newRow("scatter points count") << jsonObject(R"({"series": [{"data": [1]}, {"type": "scatter", "data": [[0, 12]]}]})")
+    QTest::newRow("one value") << objectFromJson(R"({"series": [{"data": [5]}]})") << 0.0 << 5.0;
+    QTest::newRow("three and minus seven") << objectFromJson(R"({"series": [{"type": "bar", "data": [3, -7]}]})") << -10.0 << 5.0;
+    QTest::newRow("only zeros") << objectFromJson(R"({"series": [{"data": [0, 0]}]})") << 0.0 << 1.0;
+    QTest::newRow("no values") << objectFromJson(R"({"series": [{"data": []}]})") << 0.0 << 1.0;
+    QTest::newRow("only negative") << objectFromJson(R"({"series": [{"data": [-3]}]})") << -5.0 << 0.0;
+    QTest::newRow("scatter points count") << objectFromJson(R"({"series": [{"data": [1]}, {"type": "scatter", "data": [[0, 12]]}]})")
                                           << 0.0 << 20.0;
-    QTest::newRow("every series") << jsonObject(R"({"series": [{"data": [0.03]}, {"data": [{"value": 150}]}]})") << 0.0 << 200.0;
+    QTest::newRow("every series") << objectFromJson(R"({"series": [{"data": [0.03]}, {"data": [{"value": 150}]}]})") << 0.0 << 200.0;
 }
 
 void TstChartAxis::categoryRangeStartsAtZero()
@@ -125,7 +114,7 @@ void TstChartAxis::categoryRangeStartsAtZero()
 
 void TstChartAxis::oneValueSitsInTheMiddle()
 {
-    const AxisLayout layout = axisLayout(plotRect, jsonObject(R"({"series": [{"data": [5]}]})"), 1.0, false, {});
+    const AxisLayout layout = axisLayout(plotRect, objectFromJson(R"({"series": [{"data": [5]}]})"), 1.0, false, {});
     QCOMPARE(layout.chart, oneSeriesChart);
     QCOMPARE(layout.yTicks, (QStringList{"0", "1.25", "2.5", "3.75", "5"}));
     QCOMPARE(layout.labels, QStringList{"1"});
@@ -166,11 +155,11 @@ void TstChartAxis::missingLabelsCountFromOne()
 {
     // The labels of the first "xAxis" element; numbers keep their shortest form.
     const AxisLayout named = axisLayout(
-        plotRect, jsonObject(R"({"xAxis": [{"data": ["Mon", 2.5, true]}], "series": [{"data": [1]}]})"), 1.0, false, {});
+        plotRect, objectFromJson(R"({"xAxis": [{"data": ["Mon", 2.5, true]}], "series": [{"data": [1]}]})"), 1.0, false, {});
     QCOMPARE(named.labels, (QStringList{"Mon", "2.5", "true"}));
     QCOMPARE(named.count, 3);
     const AxisLayout counted = axisLayout(
-        plotRect, jsonObject(R"({"xAxis": {"name": "t"}, "series": [{"data": [1, 2]}, {"data": [1, 2, 3, 4]}]})"), 1.0,
+        plotRect, objectFromJson(R"({"xAxis": {"name": "t"}, "series": [{"data": [1, 2]}, {"data": [1, 2, 3, 4]}]})"), 1.0,
         false, {});
     QCOMPARE(counted.labels, (QStringList{"1", "2", "3", "4"}));
 }
@@ -226,7 +215,7 @@ void TstChartAxis::barsGrowFromTheZeroRow()
     QFETCH(int, bar);
     QFETCH(QRectF, expected);
     const QJsonObject option =
-        jsonObject(R"({"series": [{"type": "bar", "data": [4, 2, 1]}, {"type": "bar", "data": [1, 3, 5]}]})");
+        objectFromJson(R"({"series": [{"type": "bar", "data": [4, 2, 1]}, {"type": "bar", "data": [1, 3, 5]}]})");
     const AxisLayout layout = axisLayout(plotRect, option, progress, false, {});
     QCOMPARE(layout.chart, twoSeriesChart);
     QCOMPARE(layout.zeroY, 248.0);
@@ -244,7 +233,7 @@ void TstChartAxis::barWidthShrinksWithManySlots()
 
 void TstChartAxis::negativeBarsHangBelowTheZeroRow()
 {
-    const AxisLayout layout = axisLayout(plotRect, jsonObject(R"({"series": [{"type": "bar", "data": [3, -7]}]})"), 1.0,
+    const AxisLayout layout = axisLayout(plotRect, objectFromJson(R"({"series": [{"type": "bar", "data": [3, -7]}]})"), 1.0,
                                          false, {});
     QCOMPARE(layout.yTicks, (QStringList{"-10", "-6.25", "-2.5", "1.25", "5"}));
     // Range -10..5 over 232 px: the zero row lies 232 × 10 / 15 above the bottom.
@@ -261,7 +250,7 @@ void TstChartAxis::negativeBarsHangBelowTheZeroRow()
 
 void TstChartAxis::linesSpanTheWidthAndAreRevealed()
 {
-    const QJsonObject option = jsonObject(R"({"xAxis": {"data": ["a", "b"]}, "series": [{"data": [0, 5, 10], "areaStyle": {}}]})");
+    const QJsonObject option = objectFromJson(R"({"xAxis": {"data": ["a", "b"]}, "series": [{"data": [0, 5, 10], "areaStyle": {}}]})");
     const AxisLayout layout = axisLayout(plotRect, option, 1.0, false, {});
     QCOMPARE(layout.count, 3);
     QCOMPARE(layout.lines.size(), 1);
@@ -273,12 +262,12 @@ void TstChartAxis::linesSpanTheWidthAndAreRevealed()
     QCOMPARE(start.lines.at(0).clip, QRectF(66, 26, 2, 248));
     const AxisLayout half = axisLayout(plotRect, option, 0.5, false, {});
     QCOMPARE(half.lines.at(0).clip.width(), 0.875 * 414 + 2);
-    QVERIFY(!axisLayout(plotRect, jsonObject(R"({"series": [{"data": [1]}]})"), 1.0, false, {}).lines.at(0).area);
+    QVERIFY(!axisLayout(plotRect, objectFromJson(R"({"series": [{"data": [1]}]})"), 1.0, false, {}).lines.at(0).area);
 }
 
 void TstChartAxis::otherTypesCountButAreNotDrawn()
 {
-    const QJsonObject option = jsonObject(
+    const QJsonObject option = objectFromJson(
         R"({"xAxis": {"data": ["a"]}, "series": [{"type": "area", "name": "A", "data": [8]}, {"type": "line", "name": "L", "data": [1, 2]}]})");
     const AxisLayout layout = axisLayout(plotRect, option, 1.0, true, QPointF(100, 200));
     QCOMPARE(layout.kind, AxisChartKind::Category);
@@ -294,7 +283,7 @@ void TstChartAxis::otherTypesCountButAreNotDrawn()
 
 void TstChartAxis::capitalPieIsAnAxisChart()
 {
-    const QJsonObject option = jsonObject(R"({"series": [{"type": "PIE", "data": [{"value": 3}]}]})");
+    const QJsonObject option = objectFromJson(R"({"series": [{"type": "PIE", "data": [{"value": 3}]}]})");
     const AxisLayout layout = axisLayout(plotRect, option, 1.0, false, {});
     QCOMPARE(layout.kind, AxisChartKind::Category);
     QCOMPARE(layout.y.maximum, 5.0);
@@ -331,7 +320,7 @@ void TstChartAxis::categoryHoverShowsTheSlot()
     QFETCH(double, slotX);
     QFETCH(QStringList, tooltip);
     QFETCH(double, anchorY);
-    const QJsonObject option = jsonObject(
+    const QJsonObject option = objectFromJson(
         R"({"xAxis": {"data": ["a"]}, "series": [{"name": "A", "data": [1, 2, 3]}, {"name": "B", "type": "bar", "data": [4, 5]}]})");
     // The one-series margins make the slots easy to count; the legend's are checked elsewhere.
     const QRectF rect = plotRect.adjusted(0, 0, 0, 18);
@@ -352,7 +341,7 @@ void TstChartAxis::categoryHoverShowsTheSlot()
 
 void TstChartAxis::mixedScatterHasItsOwnScale()
 {
-    const QJsonObject option = jsonObject(
+    const QJsonObject option = objectFromJson(
         R"({"series": [{"data": [100]}, {"type": "scatter", "name": "S", "data": [[3, 1], [3, 5], [3, 3]]}]})");
     const AxisLayout layout = axisLayout(plotRect, option, 1.0, false, {});
     QCOMPARE(layout.kind, AxisChartKind::Category);
@@ -384,7 +373,7 @@ void TstChartAxis::mixedScatterHasItsOwnScale()
 
 void TstChartAxis::scatterChartIncludesZeroAndRoundsUp()
 {
-    const QJsonObject option = jsonObject(
+    const QJsonObject option = objectFromJson(
         R"({"xAxis": {"name": "t"}, "yAxis": [{"name": "level"}], "series": [{"type": "scatter", "data": [[2, 3], [4, 8], 7]}, {"type": "scatter", "name": "Q", "data": [[-3, 1]]}]})");
     const AxisLayout layout = axisLayout(plotRect, option, 1.0, false, {});
     QCOMPARE(layout.kind, AxisChartKind::Scatter);
@@ -404,7 +393,7 @@ void TstChartAxis::scatterChartIncludesZeroAndRoundsUp()
     QCOMPARE(layout.dots.at(1).at(0).centre, QPointF(68, 248 - 21.4));
 
     // No point at all: 0..1 both ways.
-    const AxisLayout empty = axisLayout(plotRect, jsonObject(R"({"series": [{"type": "scatter", "data": [1, 2]}]})"), 1.0,
+    const AxisLayout empty = axisLayout(plotRect, objectFromJson(R"({"series": [{"type": "scatter", "data": [1, 2]}]})"), 1.0,
                                         false, {});
     QCOMPARE(empty.kind, AxisChartKind::Scatter);
     QCOMPARE(empty.x.maximum, 1.0);
@@ -428,7 +417,7 @@ void TstChartAxis::scatterHoverReach()
     QFETCH(QString, xName);
     QFETCH(double, distance);
     QFETCH(QStringList, tooltip);
-    QJsonObject option = jsonObject(
+    QJsonObject option = objectFromJson(
         R"({"series": [{"type": "scatter", "data": [[1, 1]]}, {"type": "scatter", "data": [[4, 8], [4.2, 8]]}]})");
     option.insert("xAxis", QJsonObject{{"name", xName}});
     // (4, 8) on 0..5 × 0..10 in the two-series area; the mouse below it, away from (4.2, 8).
@@ -450,8 +439,8 @@ void TstChartAxis::scatterHoverReach()
 void TstChartAxis::unmappableChartsDrawNothing_data()
 {
     QTest::addColumn<QJsonObject>("option");
-    QTest::newRow("no series") << jsonObject(R"({"title": {"text": "T"}})");
-    QTest::newRow("empty series") << jsonObject(R"({"title": {"text": "T"}, "series": []})");
+    QTest::newRow("no series") << objectFromJson(R"({"title": {"text": "T"}})");
+    QTest::newRow("empty series") << objectFromJson(R"({"title": {"text": "T"}, "series": []})");
     QTest::newRow("infinite scatter coordinate")
         << QJsonObject{{"title", QJsonObject{{"text", "T"}}},
                        {"series", QJsonArray{QJsonObject{{"type", "scatter"}, {"data", QJsonArray{QJsonArray{1, 2}}}},
@@ -461,13 +450,13 @@ void TstChartAxis::unmappableChartsDrawNothing_data()
         << QJsonObject{{"title", QJsonObject{{"text", "T"}}},
                        {"series", QJsonArray{QJsonObject{{"data", QJsonArray{1, -infinity}}}, QJsonObject{}}}};
     // niceMaximum(1.7e308) is 2e308, beyond the largest double.
-    QTest::newRow("range end overflows") << jsonObject(R"({"title": {"text": "T"}, "series": [{"type": "bar", "data": [1.7e308]}, {}]})");
-    QTest::newRow("range span overflows") << jsonObject(R"({"title": {"text": "T"}, "series": [{"data": [1e308, -1e308]}, {}]})");
+    QTest::newRow("range end overflows") << objectFromJson(R"({"title": {"text": "T"}, "series": [{"type": "bar", "data": [1.7e308]}, {}]})");
+    QTest::newRow("range span overflows") << objectFromJson(R"({"title": {"text": "T"}, "series": [{"data": [1e308, -1e308]}, {}]})");
     QTest::newRow("scatter range end overflows")
-        << jsonObject(R"({"title": {"text": "T"}, "series": [{"type": "scatter", "data": [[1.7e308, 1]]}, {"type": "scatter"}]})");
+        << objectFromJson(R"({"title": {"text": "T"}, "series": [{"type": "scatter", "data": [[1.7e308, 1]]}, {"type": "scatter"}]})");
     // Equal huge x: the span widened by 1 is still 0.
     QTest::newRow("mixed scatter span vanishes")
-        << jsonObject(R"({"title": {"text": "T"}, "series": [{"data": [1]}, {"type": "scatter", "data": [[1e300, 1], [1e300, 2]]}]})");
+        << objectFromJson(R"({"title": {"text": "T"}, "series": [{"data": [1]}, {"type": "scatter", "data": [[1e300, 1], [1e300, 2]]}]})");
 }
 
 void TstChartAxis::unmappableChartsDrawNothing()
@@ -484,10 +473,10 @@ void TstChartAxis::legendOnlyWithSeveralSeries_data()
 {
     QTest::addColumn<QJsonObject>("option");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("one series") << jsonObject(R"({"series": [{"name": "A", "data": [1]}]})") << QStringList{};
-    QTest::newRow("two series") << jsonObject(R"({"series": [{"name": "A", "data": [1]}, {"type": "bar", "data": [2]}]})")
+    QTest::newRow("one series") << objectFromJson(R"({"series": [{"name": "A", "data": [1]}]})") << QStringList{};
+    QTest::newRow("two series") << objectFromJson(R"({"series": [{"name": "A", "data": [1]}, {"type": "bar", "data": [2]}]})")
                                 << QStringList{"A", "Series 2"};
-    QTest::newRow("scatter chart") << jsonObject(R"({"series": [{"type": "scatter", "data": [[1, 2]]}, {"type": "scatter", "name": "B"}]})")
+    QTest::newRow("scatter chart") << objectFromJson(R"({"series": [{"type": "scatter", "data": [[1, 2]]}, {"type": "scatter", "name": "B"}]})")
                                    << QStringList{"Series 1", "B"};
 }
 
@@ -537,7 +526,7 @@ void TstChartAxis::areaFillFollowsTheTheme()
     QFETCH(int, alpha);
     ThemeManager::instance()->setTheme(theme);
     // A flat line at the top of 0..10 (value 10): the area covers the whole chart area.
-    const QJsonObject option = jsonObject(R"({"series": [{"data": [10, 10], "areaStyle": null}]})");
+    const QJsonObject option = objectFromJson(R"({"series": [{"data": [10, 10], "areaStyle": null}]})");
     const QImage image = paintedChart(option, 1.0);
     const QColor accent = themeColor();
     const auto blend = [&](int over, int under) { return (over * alpha + under * (255 - alpha) + 127) / 255; };

@@ -3,7 +3,9 @@
 #include "kit/chart/chart_p.h"
 #include "kit/color.h"
 #include "kit/theme.h"
+#include "tests/kit/chart/chart_paint_fixture.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QFontMetricsF>
@@ -18,25 +20,11 @@
 
 using namespace LumoraQt;
 using namespace LumoraQt::ChartPrivate;
+using LumoraQt::test::paintedChart;
+using LumoraQt::test::plotRect;
+using tmsl::test::objectFromJson;
 
 namespace {
-
-QJsonObject jsonObject(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
-// The option document painted whole into an image of the widget's usual size.
-QImage paintedChart(const QJsonObject &option, double progress, bool hovering = false, const QPointF &hoverPos = {})
-{
-    QImage image(520, 320, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paintChart(&painter, image.size(), option, progress, hovering, hoverPos);
-    return image;
-}
-
-const QRectF plotRect(10, 10, 500, 300);
 
 // Cells as a list of arrays: a braced single array would otherwise be copied, not wrapped.
 QJsonObject heatmapOption(std::initializer_list<QJsonArray> cells, const QJsonArray &xLabels = {"a", "b", "c"},
@@ -227,7 +215,7 @@ void TstChartHelpers::seriesListReadsEveryDataForm()
 void TstChartHelpers::seriesListKeepsNonObjectSeries()
 {
     const QList<ChartSeries> list = seriesList(
-        jsonObject(R"({"series": [7, {"type": "bar", "areaStyle": null}, {"type": 3}]})"));
+        objectFromJson(R"({"series": [7, {"type": "bar", "areaStyle": null}, {"type": 3}]})"));
     QCOMPARE(list.size(), 3);
     QCOMPARE(list.at(0).type, QStringLiteral("line"));
     QVERIFY(list.at(0).name.isEmpty() && list.at(0).values.isEmpty() && !list.at(0).area);
@@ -238,18 +226,18 @@ void TstChartHelpers::seriesListKeepsNonObjectSeries()
 
 void TstChartHelpers::optionReadersTakeDefaultsForWrongTypes()
 {
-    QCOMPARE(optionTitle(jsonObject(R"({"title": {"text": "T"}})")), QStringLiteral("T"));
-    QVERIFY(optionTitle(jsonObject(R"({"title": "T"})")).isEmpty());
-    QVERIFY(optionTitle(jsonObject(R"({"title": {"text": 5}})")).isEmpty());
-    QCOMPARE(categoryLabels(jsonObject(R"({"xAxis": {"data": ["a", 1, 2.5, true, null, [1]]}})"),
+    QCOMPARE(optionTitle(objectFromJson(R"({"title": {"text": "T"}})")), QStringLiteral("T"));
+    QVERIFY(optionTitle(objectFromJson(R"({"title": "T"})")).isEmpty());
+    QVERIFY(optionTitle(objectFromJson(R"({"title": {"text": 5}})")).isEmpty());
+    QCOMPARE(categoryLabels(objectFromJson(R"({"xAxis": {"data": ["a", 1, 2.5, true, null, [1]]}})"),
                             QStringLiteral("xAxis")),
              (QStringList{"a", "1", "2.5", "true", "", ""}));
-    QCOMPARE(categoryLabels(jsonObject(R"({"xAxis": [{"data": ["first"]}, {"data": ["second"]}]})"),
+    QCOMPARE(categoryLabels(objectFromJson(R"({"xAxis": [{"data": ["first"]}, {"data": ["second"]}]})"),
                             QStringLiteral("xAxis")),
              QStringList{"first"});
-    QVERIFY(axisObject(jsonObject(R"({"xAxis": []})"), QStringLiteral("xAxis")).isEmpty());
-    QVERIFY(axisObject(jsonObject(R"({"xAxis": 4})"), QStringLiteral("xAxis")).isEmpty());
-    QVERIFY(firstSeries(jsonObject(R"({"series": {"type": "gauge"}})")).isEmpty());
+    QVERIFY(axisObject(objectFromJson(R"({"xAxis": []})"), QStringLiteral("xAxis")).isEmpty());
+    QVERIFY(axisObject(objectFromJson(R"({"xAxis": 4})"), QStringLiteral("xAxis")).isEmpty());
+    QVERIFY(firstSeries(objectFromJson(R"({"series": {"type": "gauge"}})")).isEmpty());
 }
 
 void TstChartHelpers::tooltipBoxFlipsThenClamps_data()

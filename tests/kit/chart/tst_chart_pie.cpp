@@ -3,12 +3,13 @@
 #include "kit/chart/chart_p.h"
 #include "kit/color.h"
 #include "kit/theme.h"
+#include "tests/kit/chart/chart_paint_fixture.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPainter>
 #include <QTest>
 
@@ -16,31 +17,19 @@
 
 using namespace LumoraQt;
 using namespace LumoraQt::ChartPrivate;
+using LumoraQt::test::paintedChart;
+using LumoraQt::test::plotRect;
+using tmsl::test::objectFromJson;
 
 namespace {
 
-const QRectF plotRect(10, 10, 500, 300);
 // Without a title the pie box is (50, 38, 420 x 214): R = 107 around (260, 145).
 const QPointF pieCentre(260, 145);
 constexpr double pieRadius = 107;
 
-QJsonObject jsonObject(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
 QJsonObject pieOption(const QJsonArray &data)
 {
     return QJsonObject{{"series", QJsonArray{QJsonObject{{"type", "pie"}, {"data", data}}}}};
-}
-
-QImage paintedChart(const QJsonObject &option, double progress, bool hovering = false, const QPointF &hoverPos = {})
-{
-    QImage image(520, 320, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paintChart(&painter, image.size(), option, progress, hovering, hoverPos);
-    return image;
 }
 
 } // namespace
@@ -153,7 +142,7 @@ void TstChartPie::hoverPicksTheSliceByAngle()
     QFETCH(double, progress);
     QFETCH(QPointF, offset);
     QFETCH(int, item);
-    const QJsonObject option = jsonObject(
+    const QJsonObject option = objectFromJson(
         R"({"series": [{"type": "pie", "data": [{"value": 1}, {"value": 1}, {"value": 1}, {"value": 1}]}]})");
     const PieLayout layout = pieLayout(plotRect, option, progress, true, pieCentre + offset);
     QCOMPARE(layout.hovered, item);
@@ -175,7 +164,7 @@ void TstChartPie::pixelsOfRingAndHole()
     QFETCH(Theme, theme);
     QFETCH(QColor, background);
     ThemeManager::instance()->setTheme(theme);
-    const QJsonObject option = jsonObject(
+    const QJsonObject option = objectFromJson(
         R"({"series": [{"type": "pie", "data": [{"name": "A", "value": 2}, {"name": "B", "value": 1}, {"name": "C", "value": 1}]}]})");
     const QImage image = paintedChart(option, 1.0);
     const QColor hole = image.pixelColor(pieCentre.toPoint());
@@ -204,14 +193,14 @@ void TstChartPie::pixelsOfRingAndHole()
 void TstChartPie::piesWithoutPositiveTotalShowOnlyTheTitle_data()
 {
     QTest::addColumn<QJsonObject>("option");
-    QTest::newRow("bare numbers") << jsonObject(R"({"title": {"text": "T"}, "series": [{"type": "pie", "data": [1, 2, 3]}]})");
-    QTest::newRow("empty data") << jsonObject(R"({"title": {"text": "T"}, "series": [{"type": "pie", "data": []}]})");
-    QTest::newRow("no data") << jsonObject(R"({"title": {"text": "T"}, "series": [{"type": "pie"}]})");
+    QTest::newRow("bare numbers") << objectFromJson(R"({"title": {"text": "T"}, "series": [{"type": "pie", "data": [1, 2, 3]}]})");
+    QTest::newRow("empty data") << objectFromJson(R"({"title": {"text": "T"}, "series": [{"type": "pie", "data": []}]})");
+    QTest::newRow("no data") << objectFromJson(R"({"title": {"text": "T"}, "series": [{"type": "pie"}]})");
     QTest::newRow("zero and negative")
-        << jsonObject(R"({"title": {"text": "T"}, "series": [{"type": "pie", "data": [{"value": 0}, {"value": -4}]}]})");
+        << objectFromJson(R"({"title": {"text": "T"}, "series": [{"type": "pie", "data": [{"value": 0}, {"value": -4}]}]})");
     // The sum of two values near the largest double overflows.
     QTest::newRow("total overflows")
-        << jsonObject(R"({"title": {"text": "T"}, "series": [{"type": "pie", "data": [{"value": 1.7e308}, {"value": 1.7e308}]}]})");
+        << objectFromJson(R"({"title": {"text": "T"}, "series": [{"type": "pie", "data": [{"value": 1.7e308}, {"value": 1.7e308}]}]})");
 }
 
 void TstChartPie::piesWithoutPositiveTotalShowOnlyTheTitle()

@@ -1,6 +1,7 @@
 #include "kit/dialog/color_dialog.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
 
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <memory>
 
 using namespace LumoraQt;
+using tmsl::test::pressLeft;
 
 namespace {
 
@@ -30,14 +32,6 @@ void retype(QLineEdit *edit, const QString &keys)
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, keys);
-}
-
-// A left press at an exact point; QTest::mousePress takes the point (0, 0) for "the centre".
-void pressAt(QWidget *widget, const QPoint &point)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), widget->mapToGlobal(QPointF(point)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
 }
 
 // Where the hue panel puts its picker for a hue and a saturation.
@@ -180,7 +174,7 @@ private Q_SLOTS:
         ColorHost host;
         ColorDialog dialog(QColor::fromHsv(200, 100, 180), QStringLiteral("T"), &host.window, false);
         dialog.open();
-        pressAt(dialog.huePanel(), click);
+        pressLeft(dialog.huePanel(), click);
         QCOMPARE(dialog.huePanel()->saturation(), saturation);
         QCOMPARE(dialog.huePanel()->hue(), hue);
         QCOMPARE(dialog.huePanel()->color().value(), 255);
@@ -204,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.huePanel()->pickerPosition(), picker);
         QCOMPARE(dialog.redLineEdit()->text(), QStringLiteral("0"));
         QCOMPARE(dialog.hexLineEdit()->text(), QStringLiteral("000000"));
-        pressAt(dialog.huePanel(), QPoint(200, 20));
+        pressLeft(dialog.huePanel(), QPoint(200, 20));
         QCOMPARE(dialog.color().value(), 0);
         QCOMPARE(dialog.color().rgb(), QColor(Qt::black).rgb());
         QCOMPARE(dialog.brightnessSlider()->value(), 0);
@@ -290,7 +284,7 @@ private Q_SLOTS:
         ColorDialog dialog(QColor(255, 0, 0), QStringLiteral("T"), &host.window, false);
         QSignalSpy changed(&dialog, &ColorDialog::colorChanged);
         dialog.open();
-        pressAt(dialog.huePanel(), QPoint(0, 0));
+        pressLeft(dialog.huePanel(), QPoint(0, 0));
         QCOMPARE(dialog.color().spec(), QColor::Hsv);
         QTest::mouseClick(dialog.yesButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog.isVisible());

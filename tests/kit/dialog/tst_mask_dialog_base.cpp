@@ -106,7 +106,7 @@ QPropertyAnimation *pausedFade(MaskDialogBase *dialog, bool fadeOut, int time)
     return fade;
 }
 
-void sendMouse(QWidget *target, QEvent::Type type, const QPoint &position, Qt::MouseButton button)
+void sendLeftMouse(QWidget *target, QEvent::Type type, const QPoint &position, Qt::MouseButton button)
 {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QMouseEvent event(type, QPointF(position), target->mapToGlobal(QPointF(position)), button, buttons, Qt::NoModifier);
@@ -236,20 +236,20 @@ private Q_SLOTS:
         // On the child the press reaches the child and starts no drag.
         QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(button->isDown());
-        sendMouse(panel, QEvent::MouseMove, QPoint(100, 60), Qt::NoButton);
+        sendLeftMouse(panel, QEvent::MouseMove, QPoint(100, 60), Qt::NoButton);
         QCOMPARE(panel->pos(), QPoint(150, 100));
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
 
-        sendMouse(panel, QEvent::MouseButtonPress, QPoint(100, 50), Qt::LeftButton);
-        sendMouse(panel, QEvent::MouseMove, QPoint(130, 40), Qt::NoButton);
+        sendLeftMouse(panel, QEvent::MouseButtonPress, QPoint(100, 50), Qt::LeftButton);
+        sendLeftMouse(panel, QEvent::MouseMove, QPoint(130, 40), Qt::NoButton);
         QCOMPARE(panel->pos(), QPoint(180, 90));
         // Far beyond the edges the panel stops at them.
-        sendMouse(panel, QEvent::MouseMove, QPoint(2000, 2000), Qt::NoButton);
+        sendLeftMouse(panel, QEvent::MouseMove, QPoint(2000, 2000), Qt::NoButton);
         QCOMPARE(panel->pos(), QPoint(300, 200));
-        sendMouse(panel, QEvent::MouseMove, QPoint(-2000, -2000), Qt::NoButton);
+        sendLeftMouse(panel, QEvent::MouseMove, QPoint(-2000, -2000), Qt::NoButton);
         QCOMPARE(panel->pos(), QPoint(0, 0));
-        sendMouse(panel, QEvent::MouseButtonRelease, QPoint(0, 0), Qt::LeftButton);
-        sendMouse(panel, QEvent::MouseMove, QPoint(150, 80), Qt::NoButton);
+        sendLeftMouse(panel, QEvent::MouseButtonRelease, QPoint(0, 0), Qt::LeftButton);
+        sendLeftMouse(panel, QEvent::MouseMove, QPoint(150, 80), Qt::NoButton);
         QCOMPARE(panel->pos(), QPoint(0, 0));
     }
 
@@ -263,8 +263,8 @@ private Q_SLOTS:
         panel->setFixedSize(800, 100);
         dialog.open();
         panel->move(0, 50);
-        sendMouse(panel, QEvent::MouseButtonPress, QPoint(400, 50), Qt::LeftButton);
-        sendMouse(panel, QEvent::MouseMove, QPoint(450, 60), Qt::NoButton);
+        sendLeftMouse(panel, QEvent::MouseButtonPress, QPoint(400, 50), Qt::LeftButton);
+        sendLeftMouse(panel, QEvent::MouseMove, QPoint(450, 60), Qt::NoButton);
         QCOMPARE(panel->pos(), QPoint(0, 60));
     }
 
@@ -276,8 +276,8 @@ private Q_SLOTS:
         panel->setFixedSize(200, 100);
         dialog.open();
         QTRY_COMPARE(panel->pos(), QPoint(150, 100));
-        sendMouse(panel, QEvent::MouseButtonPress, QPoint(100, 50), Qt::LeftButton);
-        sendMouse(panel, QEvent::MouseMove, QPoint(130, 40), Qt::NoButton);
+        sendLeftMouse(panel, QEvent::MouseButtonPress, QPoint(100, 50), Qt::LeftButton);
+        sendLeftMouse(panel, QEvent::MouseMove, QPoint(130, 40), Qt::NoButton);
         QCOMPARE(panel->pos(), QPoint(150, 100));
     }
 

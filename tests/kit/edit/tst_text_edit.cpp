@@ -16,7 +16,7 @@ using namespace LumoraQt;
 namespace {
 
 // Wheel and mouse context-menu events of a scroll area arrive through its viewport.
-void sendWheel(QAbstractScrollArea *edit, int delta, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+void wheelOnViewport(QAbstractScrollArea *edit, int delta, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
 {
     QWheelEvent event(QPointF(10, 10), edit->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
                       modifiers, Qt::NoScrollPhase, false);
@@ -94,20 +94,20 @@ private Q_SLOTS:
     {
         TextBrowser edit;
         QCOMPARE(edit.font().pixelSize(), 14);
-        sendWheel(&edit, 120);
+        wheelOnViewport(&edit, 120);
         QCOMPARE(edit.zoom(), 1);
         QCOMPARE(documentPixelSize(&edit), 15);
 
         // Two half notches make one step.
-        sendWheel(&edit, 60);
+        wheelOnViewport(&edit, 60);
         QCOMPARE(edit.zoom(), 1);
-        sendWheel(&edit, 60);
+        wheelOnViewport(&edit, 60);
         QCOMPARE(edit.zoom(), 2);
         QCOMPARE(documentPixelSize(&edit), 16);
 
         // Far down: never below 1 px.
         for (int i = 0; i < 30; ++i)
-            sendWheel(&edit, -120);
+            wheelOnViewport(&edit, -120);
         QCOMPARE(edit.zoom(), -13);
         QCOMPARE(documentPixelSize(&edit), 1);
     }
@@ -116,14 +116,14 @@ private Q_SLOTS:
     {
         PlainTextEdit edit;
         const int before = documentPixelSize(&edit);
-        sendWheel(&edit, 240);
+        wheelOnViewport(&edit, 240);
         QCOMPARE(edit.zoom(), 0);
         QCOMPARE(documentPixelSize(&edit), before);
 
         edit.setReadOnly(true);
-        sendWheel(&edit, 120, Qt::NoModifier);
+        wheelOnViewport(&edit, 120, Qt::NoModifier);
         QCOMPARE(edit.zoom(), 0);
-        sendWheel(&edit, 120);
+        wheelOnViewport(&edit, 120);
         QCOMPARE(edit.zoom(), 1);
     }
 
@@ -131,7 +131,7 @@ private Q_SLOTS:
     {
         TextEdit edit;
         edit.setReadOnly(true);
-        sendWheel(&edit, 240);
+        wheelOnViewport(&edit, 240);
         QCOMPARE(documentPixelSize(&edit), 16);
         QFont font = edit.font();
         font.setPixelSize(20);

@@ -46,7 +46,7 @@ int nativeScroll(CycleListWidget *list)
     return list->verticalScrollBar()->value();
 }
 
-void sendWheel(QAbstractScrollArea *widget, int delta, bool *accepted)
+void wheelOnList(QAbstractScrollArea *widget, int delta, bool *accepted)
 {
     QWheelEvent wheel(QPointF(10, 10), widget->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -295,13 +295,13 @@ private Q_SLOTS:
     {
         auto list = shownColumn(24);
         bool accepted = false;
-        sendWheel(list.get(), -360, &accepted);
+        wheelOnList(list.get(), -360, &accepted);
         QVERIFY(accepted);
         QCOMPARE(list->currentCycleIndex(), 25);
-        sendWheel(list.get(), 120, &accepted);
+        wheelOnList(list.get(), 120, &accepted);
         QCOMPARE(list->currentCycleIndex(), 24);
         QSignalSpy changed(list.get(), &CycleListWidget::currentItemChanged);
-        sendWheel(list.get(), 0, &accepted);
+        wheelOnList(list.get(), 0, &accepted);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(list->currentCycleIndex(), 24);
 

@@ -6,6 +6,7 @@
 #include "kit/translator.h"
 #include "tests/kit/plot/file_dialog_driver.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_main.h"
 
@@ -24,6 +25,8 @@
 #include <optional>
 
 using namespace LumoraQt;
+using tmsl::test::fileBytes;
+using tmsl::test::writeBytes;
 
 namespace {
 
@@ -44,18 +47,6 @@ void fillPlot(RealtimePlotWidget *plot, const QStringList &names, const SeriesPo
         for (const QPointF &point : points.value(index))
             plot->appendPoint(series, point.x(), point.y());
     }
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 QStringList folderEntries(const QString &folder)

@@ -260,7 +260,6 @@ PaintThemeColors paintUseTheme(Theme theme)
 
 Q_DECLARE_METATYPE(PaintShape)
 Q_DECLARE_METATYPE(PaintStorage)
-Q_DECLARE_METATYPE(LumoraQt::Theme)
 
 class TstRealtimePlotPaint : public QObject {
     Q_OBJECT

@@ -140,7 +140,6 @@ qsizetype differingPixels(const QImage &first, const QImage &second)
 } // namespace
 
 Q_DECLARE_METATYPE(PolygonShape)
-Q_DECLARE_METATYPE(LumoraQt::Theme)
 
 class TstRealtimePlotPolygonFill : public QObject {
     Q_OBJECT

@@ -4,7 +4,9 @@
 #include "kit/menu/checkable_menu.h"
 #include "kit/realtime_plot_widget.h"
 #include "tests/kit/plot/file_dialog_driver.h"
+#include "tests/kit/plot/probe_plot.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
 
 #include <QActionGroup>
@@ -22,26 +24,14 @@
 #include <random>
 
 using namespace LumoraQt;
+using LumoraQt::test::largest;
+using LumoraQt::test::noValue;
+using LumoraQt::test::PaintCounter;
+using LumoraQt::test::ProbePlot;
+using LumoraQt::test::recordPlot;
+using tmsl::test::sendMouse;
 
 namespace {
-
-class ProbePlot : public RealtimePlotWidget {
-public:
-    using RealtimePlotWidget::m_legendHitAreas;
-    using RealtimePlotWidget::shouldThrottleDataUpdates;
-};
-
-constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
-constexpr double largest = std::numeric_limits<double>::max();
-
-void recordPlot(test::SignalRecorder *recorder, const RealtimePlotWidget *plot)
-{
-    const QMetaObject *meta = &RealtimePlotWidget::staticMetaObject;
-    for (int index = meta->methodOffset(); index < meta->methodCount(); ++index) {
-        if (meta->method(index).methodType() == QMetaMethod::Signal)
-            recorder->record(plot, meta->method(index));
-    }
-}
 
 QList<qreal> ramp(int count, double first = 0.0, double step = 1.0)
 {
@@ -59,28 +49,9 @@ std::pair<double, double> shownY(const RealtimePlotWidget &plot)
     return {minimum, maximum};
 }
 
-bool near(double actual, double expected)
+bool nearlyEqual(double actual, double expected)
 {
     return std::abs(actual - expected) <= 1e-9 * std::max(1.0, std::abs(expected));
-}
-
-// Counts the paints a widget receives; the throttle is judged by them, never by the clock.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-void sendMouse(QWidget *widget, QEvent::Type type, const QPointF &position, Qt::MouseButton button,
-               Qt::MouseButtons held)
-{
-    QMouseEvent event(type, position, widget->mapToGlobal(position), button, held, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
 }
 
 void sendContextMenu(QWidget *widget, const QPoint &position)
@@ -219,8 +190,8 @@ private Q_SLOTS:
         plot.setSamples(1, QList<qreal>(values.size(), -5000.0));
         plot.setSeriesVisible(1, false);
         const auto [low, high] = shownY(plot);
-        QVERIFY2(near(low, minimum), qPrintable(QString::number(low, 'g', 17)));
-        QVERIFY2(near(high, maximum), qPrintable(QString::number(high, 'g', 17)));
+        QVERIFY2(nearlyEqual(low, minimum), qPrintable(QString::number(low, 'g', 17)));
+        QVERIFY2(nearlyEqual(high, maximum), qPrintable(QString::number(high, 'g', 17)));
     }
 
     void manualYRangeWhenNothingIsInView()
@@ -231,12 +202,12 @@ private Q_SLOTS:
         QCOMPARE(shownY(plot), std::make_pair(-2.0, 3.0));
         plot.setAutoYRange(true);
         const auto [automaticLow, automaticHigh] = shownY(plot);
-        QVERIFY(near(automaticLow, 98.92) && near(automaticHigh, 110.08));
+        QVERIFY(nearlyEqual(automaticLow, 98.92) && nearlyEqual(automaticHigh, 110.08));
         // Only the points inside the x range count.
         double low = 0.0;
         double high = 0.0;
         plot.visibleYRange(2, 4, &low, &high);
-        QVERIFY(near(low, 101.76) && near(high, 104.24));
+        QVERIFY(nearlyEqual(low, 101.76) && nearlyEqual(high, 104.24));
         plot.visibleYRange(20, 30, &low, &high);
         QCOMPARE(std::make_pair(low, high), std::make_pair(-2.0, 3.0));
         plot.clearSeries();
@@ -443,9 +414,9 @@ private Q_SLOTS:
         else if (call == QLatin1String("setMaximumVisiblePoints"))
             plot.setMaximumVisiblePoints(int(argument1));
         QCOMPARE(recorder.names(), signalNames);
-        QVERIFY(near(plot.xMinimum(), stored.at(0)));
-        QVERIFY(near(plot.xMaximum(), stored.at(1)));
-        QVERIFY(near(plot.visibleSpan(), stored.at(2)));
+        QVERIFY(nearlyEqual(plot.xMinimum(), stored.at(0)));
+        QVERIFY(nearlyEqual(plot.xMaximum(), stored.at(1)));
+        QVERIFY(nearlyEqual(plot.visibleSpan(), stored.at(2)));
         QCOMPARE(plot.maximumVisiblePoints(), int(stored.at(3)));
         QCOMPARE(plot.autoScroll(), autoScroll);
     }
@@ -663,15 +634,15 @@ private Q_SLOTS:
         sendMouse(&plot, QEvent::MouseMove, press + QPointF(1, 0), Qt::NoButton, Qt::RightButton);
         QCOMPARE(plot.xMaximum(), 100.0);
         sendMouse(&plot, QEvent::MouseMove, press + QPointF(distance, 0), Qt::NoButton, Qt::RightButton);
-        QVERIFY(near(plot.xMinimum(), 50 - 50 * factor));
-        QVERIFY(near(plot.xMaximum(), 50 + 50 * factor));
+        QVERIFY(nearlyEqual(plot.xMinimum(), 50 - 50 * factor));
+        QVERIFY(nearlyEqual(plot.xMaximum(), 50 + 50 * factor));
         QCOMPARE(std::make_pair(plot.yMinimum(), plot.yMaximum()), std::make_pair(0.0, 10.0));
         // Dragging down widens y; back at the press point both ranges are restored.
         sendMouse(&plot, QEvent::MouseMove, press + QPointF(distance, 100), Qt::NoButton, Qt::RightButton);
-        QVERIFY(near(plot.yMaximum() - plot.yMinimum(), 10 * std::pow(1.01, 100.0)));
+        QVERIFY(nearlyEqual(plot.yMaximum() - plot.yMinimum(), 10 * std::pow(1.01, 100.0)));
         sendMouse(&plot, QEvent::MouseMove, press, Qt::NoButton, Qt::RightButton);
-        QVERIFY(near(plot.xMinimum(), 0) && near(plot.xMaximum(), 100));
-        QVERIFY(near(plot.yMinimum(), 0) && near(plot.yMaximum(), 10));
+        QVERIFY(nearlyEqual(plot.xMinimum(), 0) && nearlyEqual(plot.xMaximum(), 100));
+        QVERIFY(nearlyEqual(plot.yMinimum(), 0) && nearlyEqual(plot.yMaximum(), 10));
 
         sendMouse(&plot, QEvent::MouseButtonRelease, press, Qt::RightButton, Qt::NoButton);
         sendContextMenu(&plot, press.toPoint());
@@ -749,11 +720,11 @@ private Q_SLOTS:
         sendMouse(&plot, QEvent::MouseButtonPress, QPointF(400, 188), Qt::LeftButton, Qt::LeftButton);
         sendMouse(&plot, QEvent::MouseMove, QPointF(400 + 171, 188 - 34), Qt::NoButton, Qt::LeftButton);
         // The data follow the mouse: a quarter of the width right shows 25 units further left.
-        QVERIFY(near(plot.xMinimum(), -25) && near(plot.xMaximum(), 75));
-        QVERIFY(near(plot.yMinimum(), -1) && near(plot.yMaximum(), 9));
+        QVERIFY(nearlyEqual(plot.xMinimum(), -25) && nearlyEqual(plot.xMaximum(), 75));
+        QVERIFY(nearlyEqual(plot.yMinimum(), -1) && nearlyEqual(plot.yMaximum(), 9));
         sendMouse(&plot, QEvent::MouseButtonRelease, QPointF(571, 154), Qt::LeftButton, Qt::NoButton);
         sendMouse(&plot, QEvent::MouseMove, QPointF(400, 188), Qt::NoButton, Qt::NoButton);
-        QVERIFY(near(plot.xMinimum(), -25));
+        QVERIFY(nearlyEqual(plot.xMinimum(), -25));
     }
 
     void legendClickTogglesTheSeriesWithoutPanning()
@@ -794,7 +765,7 @@ private Q_SLOTS:
         QWheelEvent event(middle, plot.mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(&plot, &event);
-        QVERIFY(near(plot.xMinimum(), minimum) && near(plot.xMaximum(), maximum));
+        QVERIFY(nearlyEqual(plot.xMinimum(), minimum) && nearlyEqual(plot.xMaximum(), maximum));
         QVERIFY(plot.autoYRange());
     }
 

@@ -15,11 +15,6 @@ using LumoraQt::test::sameColor;
 
 namespace {
 
-QColor pixelAt(QWidget *widget, const QPoint &point)
-{
-    return LumoraQt::test::renderPainted(widget).pixelColor(point);
-}
-
 // A bar or ring of the kind ("bar", "ring", "indeterminate bar", "indeterminate ring") in a window
 // of its own, its animations stopped so that a picture shows a fixed moment.
 QProgressBar *progressOfKind(const QString &kind, QWidget *window)
@@ -108,9 +103,9 @@ private Q_SLOTS:
         bar.setValue(30);
         QCOMPARE(bar.val(), 30.0);
         bar.setVal(120);
-        QVERIFY(sameColor(pixelAt(&bar, QPoint(198, 2)), themeColor()));
+        QVERIFY(sameColor(test::paintedPixelAt(&bar, QPoint(198, 2)), themeColor()));
         bar.setVal(-5);
-        QVERIFY(!sameColor(pixelAt(&bar, QPoint(1, 0)), themeColor(), 40));
+        QVERIFY(!sameColor(test::paintedPixelAt(&bar, QPoint(1, 0)), themeColor(), 40));
     }
 
     void valTextFillsThePlaceholders_data()
@@ -253,13 +248,13 @@ private Q_SLOTS:
         ProgressRing ring(nullptr, false);
         ring.setValue(25);
         // 45° into the arc (between 12 and 3 o'clock) is accent; 6 o'clock is the track.
-        const QColor arc = pixelAt(&ring, QPoint(83, 17));
+        const QColor arc = test::paintedPixelAt(&ring, QPoint(83, 17));
         QVERIFY2(sameColor(arc, themeColor(), 10), qPrintable(colorText(arc)));
-        const QColor track = pixelAt(&ring, QPoint(50, 96));
+        const QColor track = test::paintedPixelAt(&ring, QPoint(50, 96));
         QVERIFY2(sameColor(track, QColor(0, 0, 0, 34), 4), qPrintable(colorText(track)));
-        QVERIFY(sameColor(pixelAt(&ring, QPoint(17, 17)), QColor(0, 0, 0, 34), 4));
+        QVERIFY(sameColor(test::paintedPixelAt(&ring, QPoint(17, 17)), QColor(0, 0, 0, 34), 4));
         ring.pause();
-        QVERIFY(sameColor(pixelAt(&ring, QPoint(83, 17)), QColor(QStringLiteral("#9d5d00")), 10));
+        QVERIFY(sameColor(test::paintedPixelAt(&ring, QPoint(83, 17)), QColor(QStringLiteral("#9d5d00")), 10));
     }
 
     void ringTextOnlyWithARange()

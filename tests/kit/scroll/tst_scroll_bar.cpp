@@ -2,6 +2,7 @@
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
 
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace LumoraQt;
+using tmsl::test::pressLeft;
 
 namespace {
 
@@ -25,13 +27,6 @@ public:
     using ScrollBar::handleLength;
     using ScrollBar::handleRect;
 };
-
-void pressAt(QWidget *widget, const QPoint &point)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), widget->mapToGlobal(QPointF(point)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-}
 
 void moveTo(QWidget *widget, const QPoint &point)
 {
@@ -120,24 +115,24 @@ private Q_SLOTS:
         bar.setRange(0, 1000);
         bar.setPageStep(50);
         bar.setValue(30);
-        pressAt(&bar, QPoint(6, 5));
+        pressLeft(&bar, QPoint(6, 5));
         QCOMPARE(bar.value(), 0);
         QVERIFY(bar.isSliderDown());
         bar.setSliderDown(false);
 
-        pressAt(&bar, QPoint(6, 300 - 5));
+        pressLeft(&bar, QPoint(6, 300 - 5));
         QCOMPARE(bar.value(), 50);
         bar.setSliderDown(false);
 
         // Below the handle: the handle's bottom edge lands under the pointer.
         bar.setValue(0);
-        pressAt(&bar, QPoint(6, 200));
+        pressLeft(&bar, QPoint(6, 200));
         const QRect handle = bar.handleRect();
         QVERIFY2(qAbs(handle.y() + handle.height() - 200) <= 1, qPrintable(QString::number(handle.bottom())));
         bar.setSliderDown(false);
 
         // Above it: the top edge does.
-        pressAt(&bar, QPoint(6, 60));
+        pressLeft(&bar, QPoint(6, 60));
         QVERIFY(qAbs(bar.handleRect().y() - 60) <= 1);
     }
 
@@ -148,7 +143,7 @@ private Q_SLOTS:
         bar.resize(12, 300);
         bar.setRange(0, 1000);
         QSignalSpy moved(&bar, &ScrollBar::sliderMoved);
-        pressAt(&bar, QPoint(8, 20));
+        pressLeft(&bar, QPoint(8, 20));
         const int start = bar.value();
         moveTo(&bar, QPoint(2, 20));
         QCOMPARE(moved.count(), 0);

@@ -1,4 +1,5 @@
 #include "kit/stack/animated_stacked_widget.h"
+#include "tests/kit/stack/stack_fixture.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -7,23 +8,10 @@
 #include <QTest>
 
 using namespace LumoraQt;
+using LumoraQt::test::fillStack;
+using LumoraQt::test::recordChanges;
 
 namespace {
-
-// A shown stack of 400 x 300 with the given number of plain pages.
-template <typename Stack>
-QList<QWidget *> fillStack(Stack &stack, int pages)
-{
-    QList<QWidget *> widgets;
-    for (int index = 0; index < pages; ++index) {
-        widgets.append(new QWidget);
-        stack.addWidget(widgets.last());
-    }
-    stack.setAttribute(Qt::WA_DontShowOnScreen);
-    stack.resize(400, 300);
-    stack.show();
-    return widgets;
-}
 
 QPropertyAnimation *slideOf(const PopUpAniStackedWidget &stack, int page)
 {
@@ -33,14 +21,6 @@ QPropertyAnimation *slideOf(const PopUpAniStackedWidget &stack, int page)
 void finish(QAbstractAnimation *animation)
 {
     animation->setCurrentTime(animation->totalDuration());
-}
-
-// Only the stack's own signals, not QStackedWidget's currentChanged.
-template <typename Stack>
-void recordChanges(test::SignalRecorder &recorder, const Stack &stack)
-{
-    recorder.record(&stack, &Stack::aniStart);
-    recorder.record(&stack, &Stack::aniFinished);
 }
 
 } // namespace

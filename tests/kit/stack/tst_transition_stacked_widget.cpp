@@ -1,6 +1,7 @@
 #include "kit/stack/transition_stacked_widget.h"
 #include "kit/style_sheet.h"
 #include "kit/theme.h"
+#include "tests/kit/stack/stack_fixture.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
 
@@ -12,22 +13,10 @@
 #include <QTest>
 
 using namespace LumoraQt;
+using LumoraQt::test::fillStack;
+using LumoraQt::test::recordChanges;
 
 namespace {
-
-template <typename Stack>
-QList<QWidget *> fillStack(Stack &stack, int pages, const QSize &size = QSize(400, 300))
-{
-    QList<QWidget *> widgets;
-    for (int index = 0; index < pages; ++index) {
-        widgets.append(new QWidget);
-        stack.addWidget(widgets.last());
-    }
-    stack.setAttribute(Qt::WA_DontShowOnScreen);
-    stack.resize(size);
-    stack.show();
-    return widgets;
-}
 
 QPropertyAnimation *propertyAnimation(QAbstractAnimation *animation)
 {
@@ -44,14 +33,6 @@ void checkAnimation(QAbstractAnimation *animation, QObject *target, const QByteA
     QCOMPARE(property_->duration(), duration);
     QCOMPARE(property_->startValue(), start);
     QCOMPARE(property_->endValue(), end);
-}
-
-// Only the stack's own signals, not QStackedWidget's currentChanged.
-template <typename Stack>
-void recordChanges(test::SignalRecorder &recorder, const Stack &stack)
-{
-    recorder.record(&stack, &Stack::aniStart);
-    recorder.record(&stack, &Stack::aniFinished);
 }
 
 } // namespace

@@ -136,6 +136,11 @@ QColor pixelAt(QWidget *widget, const QPoint &point)
     return image.pixelColor(point);
 }
 
+QColor paintedPixelAt(QWidget *widget, const QPoint &point)
+{
+    return renderPainted(widget).pixelColor(point);
+}
+
 bool sameColor(const QColor &actual, const QColor &expected, int tolerance)
 {
     if (!actual.isValid() || !expected.isValid())

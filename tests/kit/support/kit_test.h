@@ -1,10 +1,11 @@
-// Shared ground of the kit's tests: one known starting state, an ordered signal recorder and
-// pixel reading. Lives beside the kit tests, not in tests/support, which every layer links and
-// which must stay free of the kit.
+// Shared ground of the kit's tests: one known starting state, an ordered signal recorder, a paint
+// counter and pixel reading. Lives beside the kit tests, not in tests/support, which every layer
+// links and which must stay free of the kit.
 #pragma once
 
 #include <QByteArray>
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -28,6 +29,19 @@ namespace LumoraQt::test {
 // test for every "Could not parse stylesheet" warning until it ends. Call it in each test
 // program's init(), so no test depends on the theme another one left behind.
 void resetKit();
+
+// Counts the paint events of the widgets it filters as an event filter, so a throttle is judged by
+// the paints, never by the clock.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Records emissions of any number of signals of any number of objects in the order they happen,
 // which one QSignalSpy per signal cannot tell.
@@ -79,6 +93,8 @@ QImage renderFullyRepolished(QWidget *widget);
 QList<QWidget *> focusOrderOf(const QList<QWidget *> &widgets);
 // The colour of the widget at a point of its own coordinates.
 QColor pixelAt(QWidget *widget, const QPoint &point);
+// The same of what the widget paints itself (renderPainted).
+QColor paintedPixelAt(QWidget *widget, const QPoint &point);
 // True when each of red, green, blue and alpha differs by at most the tolerance.
 bool sameColor(const QColor &actual, const QColor &expected, int tolerance = 2);
 // "#rrggbbaa" for failure messages.

@@ -21,21 +21,10 @@
 
 using namespace LumoraQt;
 using LumoraQt::test::colorText;
+using LumoraQt::test::PaintCounter;
 using LumoraQt::test::sameColor;
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // One cell painted by the view's delegate alone onto a transparent viewport-sized image.
 QImage viewsPaintCell(QAbstractItemView *view, const QModelIndex &index, bool selected = false)

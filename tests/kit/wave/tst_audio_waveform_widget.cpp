@@ -60,7 +60,7 @@ QColor composed(const QColor &background, const QColor &top)
     return image.pixelColor(0, 0);
 }
 
-void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, double x)
+void sendMouseAtX(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, double x)
 {
     const QPointF position(x, widget->height() / 2.0);
     QMouseEvent event(type, position, widget->mapToGlobal(position), button, buttons, Qt::NoModifier);
@@ -404,7 +404,7 @@ void TstAudioWaveformWidget::positionMapsToProgress()
     QCOMPARE(view.progressForPosition(x), progress);
 
     QSignalSpy clicked(&view, &AudioWaveformWidget::waveformClicked);
-    sendMouse(&view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, x);
+    sendMouseAtX(&view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, x);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked.at(0).at(0).toDouble(), progress);
     QCOMPARE(view.progress(), progress);
@@ -417,14 +417,14 @@ void TstAudioWaveformWidget::clickAnnouncesPressThenRelease()
     test::SignalRecorder recorder;
     recordWaveform(&recorder, &view);
 
-    sendMouse(&view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 336);
+    sendMouseAtX(&view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 336);
     QVERIFY(view.m_dragging);
     QCOMPARE(recorder.names(), (QStringList{"progressChanged", "waveformClicked"}));
     QCOMPARE(recorder.emissions().at(0).arguments.at(0).toDouble(), 0.625);
     QCOMPARE(recorder.emissions().at(1).arguments.at(0).toDouble(), 0.625);
 
     recorder.clear();
-    sendMouse(&view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 336);
+    sendMouseAtX(&view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 336);
     QVERIFY(!view.m_dragging);
     // The progress did not move, but the release is announced all the same.
     QCOMPARE(recorder.names(), QStringList{"waveformMoved"});
@@ -439,16 +439,16 @@ void TstAudioWaveformWidget::dragFollowsTheMouseUntilRelease()
     recordWaveform(&recorder, &view);
 
     // Mouse tracking delivers moves without a drag; they pick nothing.
-    sendMouse(&view, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 144);
+    sendMouseAtX(&view, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 144);
     QVERIFY(recorder.names().isEmpty());
 
-    sendMouse(&view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 16);
+    sendMouseAtX(&view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 16);
     QCOMPARE(recorder.names(), QStringList{"waveformClicked"});
     recorder.clear();
-    sendMouse(&view, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 144);
+    sendMouseAtX(&view, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 144);
     // Whatever buttons are held, a move while dragging follows.
-    sendMouse(&view, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, 600);
-    sendMouse(&view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 272);
+    sendMouseAtX(&view, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, 600);
+    sendMouseAtX(&view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 272);
     QCOMPARE(recorder.names(), (QStringList{"progressChanged", "waveformMoved", "progressChanged", "waveformMoved",
                                             "progressChanged", "waveformMoved"}));
     QList<double> values;
@@ -458,8 +458,8 @@ void TstAudioWaveformWidget::dragFollowsTheMouseUntilRelease()
     QCOMPARE(view.progress(), 0.5);
 
     recorder.clear();
-    sendMouse(&view, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 400);
-    sendMouse(&view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 400);
+    sendMouseAtX(&view, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 400);
+    sendMouseAtX(&view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 400);
     QVERIFY(recorder.names().isEmpty());
     QCOMPARE(view.progress(), 0.5);
 }
@@ -472,17 +472,17 @@ void TstAudioWaveformWidget::otherButtonsChangeNothing()
     recordWaveform(&recorder, &view);
 
     for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
-        sendMouse(&view, QEvent::MouseButtonPress, button, button, 300);
+        sendMouseAtX(&view, QEvent::MouseButtonPress, button, button, 300);
         QVERIFY(!view.m_dragging);
-        sendMouse(&view, QEvent::MouseButtonRelease, button, Qt::NoButton, 300);
+        sendMouseAtX(&view, QEvent::MouseButtonRelease, button, Qt::NoButton, 300);
     }
     QVERIFY(recorder.names().isEmpty());
     QCOMPARE(view.progress(), 0.0);
 
     // A right release in the middle of a left drag does not end it.
-    sendMouse(&view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 144);
+    sendMouseAtX(&view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 144);
     recorder.clear();
-    sendMouse(&view, QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, 400);
+    sendMouseAtX(&view, QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, 400);
     QVERIFY(view.m_dragging);
     QVERIFY(recorder.names().isEmpty());
     QCOMPARE(view.progress(), 0.25);

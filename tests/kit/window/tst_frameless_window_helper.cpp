@@ -3,6 +3,7 @@
 #include "kit/window/title_bar.h"
 #include "kit/label/label.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/kit/window/shown_window.h"
 #include "tests/support/test_main.h"
 
 #include <QCursor>
@@ -12,18 +13,11 @@
 #include <QTest>
 
 using namespace LumoraQt;
+using LumoraQt::test::showWindowAt;
 
 Q_DECLARE_METATYPE(LumoraQt::FramelessArea)
 
 namespace {
-
-// A shown 800 × 600 LumoraWidget at a known place, never drawn on a screen.
-void showWindow(LumoraWidget &window, const QRect &geometry = QRect(100, 100, 800, 600))
-{
-    window.setGeometry(geometry);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-}
 
 // Restores the real window-system calls whatever the test did.
 struct HookGuard {
@@ -64,7 +58,7 @@ private Q_SLOTS:
         QFETCH(FramelessArea, area);
         LumoraWidget window;
         window.setWindowTitle(QStringLiteral("Line 2"));
-        showWindow(window);
+        showWindowAt(window);
         if (pos == QPoint(-1, -1))
             pos = window.titleBar()->titleLabel()->geometry().center();
         QCOMPARE(window.framelessHelper()->hitTestFramelessArea(pos), area);
@@ -84,7 +78,7 @@ private Q_SLOTS:
     void captionNeedsAVisibleLivingTitleBar()
     {
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         FramelessWindowHelper *helper = window.framelessHelper();
         QCOMPARE(helper->hitTestFramelessArea(QPoint(400, 30)), FramelessArea::Caption);
         window.titleBar()->hide();
@@ -101,7 +95,7 @@ private Q_SLOTS:
     void maximisedWindowsHaveNoFramelessArea()
     {
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         window.showMaximized();
         QTRY_VERIFY(window.isMaximized());
         FramelessWindowHelper *helper = window.framelessHelper();
@@ -131,7 +125,7 @@ private Q_SLOTS:
         QFETCH(QPoint, pos);
         QFETCH(int, shape);
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         window.setCursor(Qt::WaitCursor);
         window.framelessHelper()->updateFramelessCursor(pos);
         QCOMPARE(int(window.cursor().shape()), shape);
@@ -142,7 +136,7 @@ private Q_SLOTS:
     {
         LumoraWidget window;
         window.setMinimumSize(300, 200);
-        showWindow(window, QRect(100, 100, 400, 300));
+        showWindowAt(window, QRect(100, 100, 400, 300));
         FramelessWindowHelper *helper = window.framelessHelper();
         const QPoint press = window.mapToGlobal(QPoint(2, 150));
         helper->handleMousePress(press, Qt::LeftButton);
@@ -162,7 +156,7 @@ private Q_SLOTS:
     void topLeftCornerMovesBothEdges()
     {
         LumoraWidget window;
-        showWindow(window, QRect(100, 100, 400, 300));
+        showWindowAt(window, QRect(100, 100, 400, 300));
         FramelessWindowHelper *helper = window.framelessHelper();
         const QPoint press = window.mapToGlobal(QPoint(1, 1));
         helper->handleMousePress(press, Qt::LeftButton);
@@ -178,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(screen);
         const QRect available = screen->availableGeometry();
         LumoraWidget window;
-        showWindow(window, QRect(available.topLeft() + QPoint(50, 50), QSize(300, 200)));
+        showWindowAt(window, QRect(available.topLeft() + QPoint(50, 50), QSize(300, 200)));
         FramelessWindowHelper *helper = window.framelessHelper();
         const QRect start = window.geometry();
         // Pressed 4 pixels inside the corner and dragged to the screen's corner: the window's
@@ -200,7 +194,7 @@ private Q_SLOTS:
     {
         QFETCH(int, button);
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         FramelessWindowHelper *helper = window.framelessHelper();
         helper->handleMousePress(window.mapToGlobal(QPoint(2, 300)), Qt::LeftButton);
         QVERIFY(helper->isProcessingFramelessAction());
@@ -220,7 +214,7 @@ private Q_SLOTS:
                                        [&moves](QWindow *) { ++moves; return true; },
                                        [&resizes](QWindow *, Qt::Edges edges) { resizes.append(edges); return true; }});
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         FramelessWindowHelper *helper = window.framelessHelper();
         helper->handleMousePress(window.mapToGlobal(QPoint(2, 300)), Qt::LeftButton);
         QCOMPARE(resizes, QList<Qt::Edges>{Qt::LeftEdge});
@@ -244,7 +238,7 @@ private Q_SLOTS:
         HookGuard guard;
         Private::setWindowSystemHooks({{}, [](QWindow *) { return true; }, [](QWindow *, Qt::Edges) { return true; }});
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         FramelessWindowHelper *helper = window.framelessHelper();
         const QRect start = window.geometry();
         const QPoint press = window.mapToGlobal(QPoint(2, 300));
@@ -272,7 +266,7 @@ private Q_SLOTS:
     void manualMoveFollowsTheCursor()
     {
         LumoraWidget window;
-        showWindow(window, QRect(100, 100, 400, 300));
+        showWindowAt(window, QRect(100, 100, 400, 300));
         FramelessWindowHelper *helper = window.framelessHelper();
         const QPoint press = window.mapToGlobal(QPoint(200, 30));
         helper->handleMousePress(press, Qt::LeftButton);
@@ -285,7 +279,7 @@ private Q_SLOTS:
     void releaseUnsetsThenReevaluatesTheCursor()
     {
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         FramelessWindowHelper *helper = window.framelessHelper();
         helper->handleMousePress(window.mapToGlobal(QPoint(2, 300)), Qt::LeftButton);
         window.setCursor(Qt::WaitCursor);
@@ -301,7 +295,7 @@ private Q_SLOTS:
     void windowStateChangeClearsTheStateWord()
     {
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         FramelessWindowHelper *helper = window.framelessHelper();
         helper->handleMousePress(window.mapToGlobal(QPoint(2, 300)), Qt::LeftButton);
         QVERIFY(helper->isPressed());

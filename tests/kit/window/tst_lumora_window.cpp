@@ -20,10 +20,11 @@
 #include <QTest>
 
 using namespace LumoraQt;
+using LumoraQt::test::PaintCounter;
 
 namespace {
 
-void showWindow(QWidget &window, const QSize &size)
+void showResized(QWidget &window, const QSize &size)
 {
     window.resize(size);
     window.show();
@@ -51,18 +52,6 @@ bool returnEnabled(LumoraWindow &window)
 {
     return window.navigationInterface()->panel()->returnButton()->isEnabled();
 }
-
-// Counts the paint events one widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -99,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(!window.autoFillBackground());
         QCOMPARE(window.property("lqw").toString(), QStringLiteral("LumoraWidget"));
         QCOMPARE(window.framelessHelper()->titleBar(), window.titleBar());
-        showWindow(window, QSize(640, 480));
+        showResized(window, QSize(640, 480));
         QCOMPARE(window.titleBar()->geometry(), QRect(0, 0, 640, 48));
         QCOMPARE(window.systemTitleBarRect(QSize(640, 480)), QRect(565, 8, 75, 480));
         window.setSystemTitleBarButtonVisible(true);
@@ -109,7 +98,7 @@ private Q_SLOTS:
     void setTitleBarReplacesOnlyWithANewBar()
     {
         LumoraWidget window;
-        showWindow(window, QSize(500, 300));
+        showResized(window, QSize(500, 300));
         QPointer<LumoraTitleBar> old = window.titleBar();
         window.setTitleBar(nullptr);
         window.setTitleBar(old);
@@ -127,7 +116,7 @@ private Q_SLOTS:
     void maskAndBackgroundFollowTheWindowState()
     {
         LumoraWidget window;
-        showWindow(window, QSize(400, 300));
+        showResized(window, QSize(400, 300));
         QVERIFY(!window.mask().isEmpty());
         QVERIFY(!window.mask().contains(QPoint(0, 0)));
         QVERIFY(window.mask().contains(QPoint(200, 150)));
@@ -163,7 +152,7 @@ private Q_SLOTS:
     void themeSignalsOfOneTurnRepaintOnce()
     {
         LumoraWidget window;
-        showWindow(window, QSize(400, 300));
+        showResized(window, QSize(400, 300));
         QTest::qWait(50);
         PaintCounter counter;
         window.installEventFilter(&counter);
@@ -179,7 +168,7 @@ private Q_SLOTS:
         LumoraWindow window;
         QCOMPARE(window.minimumSize(), QSize(900, 620));
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
-        showWindow(window, QSize(1000, 700));
+        showResized(window, QSize(1000, 700));
         QCOMPARE(window.centralWidget()->objectName(), QStringLiteral("LumoraWindowContent"));
         QCOMPARE(window.stackedWidget()->objectName(), QStringLiteral("NavigationStack"));
         QCOMPARE(window.stackedWidget()->property("lqw").toString(), QStringLiteral("NavigationStack"));
@@ -272,7 +261,7 @@ private Q_SLOTS:
     void switchToTheCurrentPageDoesNotMove()
     {
         LumoraWindow window;
-        showWindow(window, QSize(1000, 700));
+        showResized(window, QSize(1000, 700));
         QWidget *a = namedPage(QStringLiteral("A"));
         auto *scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("S"));
@@ -340,7 +329,7 @@ private Q_SLOTS:
     void transparentPagesClearTheStack()
     {
         LumoraWindow window;
-        showWindow(window, QSize(1000, 700));
+        showResized(window, QSize(1000, 700));
         window.addSubInterface(namedPage(QStringLiteral("A")), QIcon(), QStringLiteral("A"));
         window.addSubInterface(namedPage(QStringLiteral("T")), QIcon(), QStringLiteral("T"), QString(), true);
         PopUpAniStackedWidget *stack = window.stackedWidget();
@@ -369,7 +358,7 @@ private Q_SLOTS:
     void splashCoversTheWindow()
     {
         LumoraWindow window;
-        showWindow(window, QSize(1000, 700));
+        showResized(window, QSize(1000, 700));
         auto *splash = new SplashScreen(QIcon(), nullptr, false);
         window.setSplashScreen(splash);
         QCOMPARE(window.splashScreen(), splash);
@@ -387,7 +376,7 @@ private Q_SLOTS:
     void splitWindowPutsTheBarOverThePages()
     {
         SplitLumoraWindow window;
-        showWindow(window, QSize(1000, 700));
+        showResized(window, QSize(1000, 700));
         window.addSubInterface(namedPage(QStringLiteral("A")), QIcon(), QStringLiteral("A"));
         QCOMPARE(window.titleBar()->geometry(), QRect(0, 0, 1000, 48));
         QCOMPARE(window.titleBar()->iconLabel()->x(), 58);
@@ -445,7 +434,7 @@ private Q_SLOTS:
     void msWindowIsFramedLikeTheWidget()
     {
         MSLumoraWindow window;
-        showWindow(window, QSize(1000, 700));
+        showResized(window, QSize(1000, 700));
         QCOMPARE(window.titleBar()->geometry(), QRect(0, 0, 1000, 48));
         QVERIFY(!window.mask().contains(QPoint(0, 0)));
         QVERIFY(window.mask().contains(QPoint(500, 350)));
@@ -458,7 +447,7 @@ private Q_SLOTS:
     void splashFollowsItsParent()
     {
         QWidget parent;
-        showWindow(parent, QSize(800, 600));
+        showResized(parent, QSize(800, 600));
         SplashScreen splash(QIcon(), &parent, false);
         splash.show();
         QCOMPARE(splash.size(), QSize(800, 600));

@@ -7,6 +7,7 @@
 #include "kit/window/frameless_window_helper.h"
 #include "kit/window/lumora_window.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/kit/window/shown_window.h"
 #include "tests/support/test_main.h"
 
 #include <QApplication>
@@ -16,15 +17,9 @@
 #include <QTest>
 
 using namespace LumoraQt;
+using LumoraQt::test::showWindowAt;
 
 namespace {
-
-void showWindow(QWidget &window)
-{
-    window.setGeometry(100, 100, 800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-}
 
 // The button as it paints with the mouse over it (and held down when asked).
 QImage paintedButton(QAbstractButton *button, bool pressed)
@@ -84,7 +79,7 @@ private Q_SLOTS:
         QWidget window;
         window.setWindowTitle(QStringLiteral("Pump station"));
         window.setWindowIcon(LumoraQt::icon(LumoraIcon::Home));
-        showWindow(window);
+        showWindowAt(window);
         LumoraTitleBar bar(&window);
         bar.setGeometry(0, 0, 800, 48);
         bar.show();
@@ -103,7 +98,7 @@ private Q_SLOTS:
     void followsTheWindowStateFromOutside()
     {
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         LumoraTitleBar *bar = window.titleBar();
         window.showMaximized();
         QTRY_COMPARE(Private::titleBarButtonKind(bar->maximizeButton()), 2);
@@ -120,7 +115,7 @@ private Q_SLOTS:
     void doubleClickOnTheCaptionToggles()
     {
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         LumoraTitleBar *bar = window.titleBar();
         QTest::mouseDClick(bar->titleLabel(), Qt::LeftButton);
         QTRY_VERIFY(window.isMaximized());
@@ -137,7 +132,7 @@ private Q_SLOTS:
     void dragOnTheCaptionMovesTheWindowByHand()
     {
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         LumoraTitleBar *bar = window.titleBar();
         const QPoint start = window.pos();
         QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(300, 30));
@@ -152,7 +147,7 @@ private Q_SLOTS:
     {
         Private::setWindowSystemHooks({{}, [](QWindow *) { return true; }, {}});
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         LumoraTitleBar *bar = window.titleBar();
         const QPoint start = window.pos();
         QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(300, 30));
@@ -166,7 +161,7 @@ private Q_SLOTS:
     void pressOnTheTitleOfAMaximisedWindowDoesNotMoveIt()
     {
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         window.showMaximized();
         QTRY_VERIFY(window.isMaximized());
         QTRY_COMPARE(window.pos(), QPoint(0, 0));
@@ -244,7 +239,7 @@ private Q_SLOTS:
         QFETCH(QString, restore);
         QFETCH(QString, close);
         LumoraWidget window;
-        showWindow(window);
+        showWindowAt(window);
         LumoraTitleBar *bar = window.titleBar();
         LumoraTranslator *translator = installLumoraTranslator(qApp, QLocale(locale));
         QVERIFY(translator);

@@ -210,7 +210,7 @@ double outlineShare(const QImage &image, const QRect &rect, QRgb colour)
     return all ? double(matching) / double(all) : 0.0;
 }
 
-QString describe(const QList<Region> &regions)
+QString regionsText(const QList<Region> &regions)
 {
     QStringList parts;
     for (const Region &region : regions.mid(0, 3))
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QVERIFY2(!image.isNull(), qPrintable(shot));
         const std::optional<Region> canvasFound = canvasRegion(image, canvas.rgb());
         QVERIFY2(painted && canvasFound, qPrintable(QStringLiteral("regions of %1: %2").arg(canvas.name(),
-                                                                                  describe(regionsOf(image, canvas.rgb())))));
+                                                                                  regionsText(regionsOf(image, canvas.rgb())))));
         const QRect bounds = canvasFound->bounds;
 
         // The canvas colour fills the canvas but for the picture (and the grid's dots).

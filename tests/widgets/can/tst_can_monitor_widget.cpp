@@ -12,6 +12,7 @@
 #include "kit/toggle/check_box.h"
 #include "kit/view/item_views.h"
 #include "tests/comm/support/slcan_peer.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/cards/card_fixture.h"
 #include "tests/widgets/support/can_capture_support.h"
@@ -63,7 +64,7 @@ CanFrame frameOf(quint32 id, const QByteArray &data, bool extended = false, qint
     return frame;
 }
 
-DataSource sourceOf(const QString &linkId, quint64 stream, const QString &endpoint = {})
+DataSource canSourceOf(const QString &linkId, quint64 stream, const QString &endpoint = {})
 {
     DataSource source;
     source.linkId = linkId;
@@ -91,7 +92,7 @@ QJsonArray channelEntries(const QString &bus, const QStringList &ids)
     return entries;
 }
 
-QString uniqueBus()
+QString uniqueMonitorBus()
 {
     return QStringLiteral("monitor-") + QUuid::createUuid().toString(QUuid::Id128);
 }
@@ -144,12 +145,6 @@ public:
 private:
     decltype(FileDialogs::saveFileName) m_previous;
 };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -380,15 +375,15 @@ void TstCanMonitorWidget::summaryRowsFollowIdentityOrder()
     // plain frame for the row key and for the order.
     CanFrame wire = frameOf(0x100, data);
     wire.transportSequence = 7;
-    run.deliver({frameOf(0x100, data)}, sourceOf("b", 2));
-    run.deliver({frameOf(0x100, data, true)}, sourceOf("a", 3));
-    run.deliver({frameOf(0x100, data)}, sourceOf("a", 3), true);
-    run.deliver({reassembled}, sourceOf("a", 3));
+    run.deliver({frameOf(0x100, data)}, canSourceOf("b", 2));
+    run.deliver({frameOf(0x100, data, true)}, canSourceOf("a", 3));
+    run.deliver({frameOf(0x100, data)}, canSourceOf("a", 3), true);
+    run.deliver({reassembled}, canSourceOf("a", 3));
     QTRY_COMPARE(monitor->proxyModel()->rowCount(), 4);
     // Rows arriving into a shown summary are inserted in their place.
-    run.deliver({frameOf(0x100, data)}, sourceOf("a", 5));
-    run.deliver({frameOf(0x100, data), wire}, sourceOf("a", 3));
-    run.deliver({frameOf(0x0FF, data)}, sourceOf("z", 9));
+    run.deliver({frameOf(0x100, data)}, canSourceOf("a", 5));
+    run.deliver({frameOf(0x100, data), wire}, canSourceOf("a", 3));
+    run.deliver({frameOf(0x0FF, data)}, canSourceOf("z", 9));
     QTRY_COMPARE(monitor->proxyModel()->rowCount(), 7);
 
     const auto described = [monitor] {
@@ -434,7 +429,7 @@ void TstCanMonitorWidget::summaryKeepsMostRecentlyUpdatedRows()
     MonitorRun run({{"maxMessages", 3}});
     CanMonitorWidget *monitor = run.monitor;
     QVERIFY(monitor);
-    const DataSource source = sourceOf("can", 1);
+    const DataSource source = canSourceOf("can", 1);
     run.deliver({frameOf(0x1, "a"), frameOf(0x2, "b"), frameOf(0x3, "c")}, source);
     QTRY_COMPARE(monitor->proxyModel()->rowCount(), 3);
     run.deliver({frameOf(0x1, "d"), frameOf(0x4, "e")}, source);
@@ -444,7 +439,7 @@ void TstCanMonitorWidget::summaryKeepsMostRecentlyUpdatedRows()
 
 void TstCanMonitorWidget::trafficFromSecondCardShowsOneRowPerKey()
 {
-    const QString bus = uniqueBus();
+    const QString bus = uniqueMonitorBus();
     const QJsonObject channels{{"defaultAdapter", "虚拟 CAN"}, {"canChannels", channelEntries(bus, {"CAN0"})}};
     QJsonObject decoding = channels;
     decoding.insert("canSignals", "0x100 Speed : 0|8@1+ (2,0) [0|510] \"km/h\"\n");
@@ -528,7 +523,7 @@ void TstCanMonitorWidget::pausedFramesReachOnlyTheCapture()
     QVERIFY(monitor);
     QCOMPARE(monitor->recordingDirectory(), folder.path());
     QVERIFY(monitor->captureRecorder()->active());
-    const DataSource source = sourceOf("can", 1);
+    const DataSource source = canSourceOf("can", 1);
     run.deliver(numberedCaptureFrames(1, 5), source);
     QTRY_COMPARE(monitor->proxyModel()->rowCount(), 5);
 
@@ -560,7 +555,7 @@ void TstCanMonitorWidget::firstLinkClearsRowsAndLastLinkEndsCapture()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString bus = uniqueBus();
+    const QString bus = uniqueMonitorBus();
     MonitorRun run({{"sourceCardId", "rx"}, {"autoSave", true}, {"autoSaveDirectory", folder.path()}},
                    QJsonArray{cardNode("rx", "CanConfigCard",
                                        {{"defaultAdapter", "虚拟 CAN"}, {"canChannels", channelEntries(bus, {"CAN0", "CAN1"})}})});
@@ -568,11 +563,11 @@ void TstCanMonitorWidget::firstLinkClearsRowsAndLastLinkEndsCapture()
     QVERIFY(monitor);
     auto *card = run.run.card<CanConfigCardWidget>("rx");
     CanRecorder *recorder = monitor->captureRecorder();
-    const DataSource source = sourceOf("rx", 77);
+    const DataSource source = canSourceOf("rx", 77);
     run.deliver({frameOf(0x10, "a")}, source);
     QTRY_COMPARE(monitor->proxyModel()->rowCount(), 1);
     // Frames of other routes stay out.
-    run.deliver({frameOf(0x11, "b")}, sourceOf("other", 78));
+    run.deliver({frameOf(0x11, "b")}, canSourceOf("other", 78));
 
     card->connectChannel(0);
     QTRY_COMPARE_WITH_TIMEOUT(card->channelState(0), 2, 5000);
@@ -705,7 +700,7 @@ void TstCanMonitorWidget::frozenLogKeepsRowsInViewWhileExportHoldsNewest()
     QScrollBar *scrollBar = table->verticalScrollBar();
     // Frames of two identifiers alternate; the filter shows one of them.
     control<LumoraQt::LineEdit>(monitor, "canIdFilter")->setText(QStringLiteral("100"));
-    const DataSource source = sourceOf("can", 1);
+    const DataSource source = canSourceOf("can", 1);
     quint64 sent = 0;
     const auto stream = [&](int count) {
         QList<CanFrame> frames;
@@ -820,7 +815,7 @@ void TstCanMonitorWidget::exportWritesQuotedRowsAtomically()
     QCOMPARE(fileBytes(path), QByteArray("\xEF\xBB\xBF") + header);
 
     // A link id that reads as a formula is written as it is; queued frames are included.
-    const DataSource source = sourceOf(QStringLiteral("=cmd|' /C calc'!A0"), 4);
+    const DataSource source = canSourceOf(QStringLiteral("=cmd|' /C calc'!A0"), 4);
     run.deliver({frameOf(0x123, "\x01\x02\x03"), frameOf(0x123, "\x01\x02\x03", false, 1700000000020)}, source);
     QVERIFY2(monitor->saveCsv(path, &error), qPrintable(error));
     QCOMPARE(fileBytes(path), QByteArray("\xEF\xBB\xBF") + header + row);
@@ -860,7 +855,7 @@ void TstCanMonitorWidget::exportNamesAndFailures()
     QVERIFY(QFileInfo(folder.filePath(QStringLiteral("taken.csv"))).isDir());
 
     // The table's menu clears and exports too.
-    run.deliver({frameOf(0x5, "x")}, sourceOf("can", 1));
+    run.deliver({frameOf(0x5, "x")}, canSourceOf("can", 1));
     QTRY_COMPARE(monitor->proxyModel()->rowCount(), 1);
     auto *table = control<LumoraQt::TableView>(monitor, "canMessages");
     Q_EMIT table->customContextMenuRequested(QPoint(5, 5));
@@ -899,7 +894,7 @@ void TstCanMonitorWidget::recorderFailureSwitchesAutoSaveOff()
     CanMonitorWidget *monitor = run.monitor;
     QVERIFY(monitor);
     QVERIFY(monitor->captureRecorder()->active());
-    run.deliver(numberedCaptureFrames(1, 4), sourceOf("can", 1));
+    run.deliver(numberedCaptureFrames(1, 4), canSourceOf("can", 1));
     QTRY_VERIFY_WITH_TIMEOUT(!control<LumoraQt::CheckBox>(monitor, "canAutoSave")->isChecked(), 5000);
     QVERIFY(!monitor->captureRecorder()->active());
     QCOMPARE(run.run.notices.size(), 1);
@@ -935,7 +930,7 @@ void TstCanMonitorWidget::inspectingARowOpensThePacketPreview()
     QVERIFY(monitor);
     auto *table = control<LumoraQt::TableView>(monitor, "canMessages");
     auto *inspect = control<QAbstractButton>(monitor, "inspectCanPacket");
-    run.deliver({frameOf(0x123, "\x10\x20"), frameOf(0x321, "\x01")}, sourceOf("can", 1));
+    run.deliver({frameOf(0x123, "\x10\x20"), frameOf(0x321, "\x01")}, canSourceOf("can", 1));
     QTRY_COMPARE(monitor->proxyModel()->rowCount(), 2);
     QVERIFY(!inspect->isEnabled());
     const auto previews = [monitor] {

@@ -10,10 +10,13 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QList>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTableWidget>
 
 #include <memory>
 
@@ -43,6 +46,37 @@ inline QStringList gridCaptions(QGridLayout *grid)
             captions.append(label->text());
     }
     return captions;
+}
+
+// A target row of a TCP client card on 127.0.0.1; the Modbus map file only when given.
+inline QJsonObject targetRow(const QString &name, quint16 port, const QString &mapFile = {})
+{
+    QJsonObject row{{"name", name}, {"host", "127.0.0.1"}, {"port", int(port)}};
+    if (!mapFile.isEmpty())
+        row.insert("modbusMapFile", mapFile);
+    return row;
+}
+
+// Exactly the rows selected, as whole rows.
+inline void selectRows(QTableWidget *table, const QList<int> &rows)
+{
+    table->clearSelection();
+    for (int row : rows)
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// The text of a cell of a card's table; "<none>" for a cell without an item.
+inline QString tableCellText(const QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+// The push button of the given object name in a card's dialog; null when there is none.
+inline QPushButton *buttonOf(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<QPushButton *>(QLatin1String(name));
 }
 
 class CardRun {

@@ -311,7 +311,6 @@ private Q_SLOTS:
     void channelTextsPerAdapter();
 };
 
-
 namespace {
 
 QJsonArray virtualChannels(const QString &bus, int count)
@@ -322,17 +321,9 @@ QJsonArray virtualChannels(const QString &bus, int count)
     return entries;
 }
 
-QString uniqueBus()
+QString uniqueChannelBus()
 {
     return QStringLiteral("chan-") + QUuid::createUuid().toString(QUuid::Id128);
-}
-
-void selectRows(LumoraQt::TableWidget *table, const QList<int> &rows)
-{
-    table->clearSelection();
-    for (int row : rows)
-        table->selectionModel()->select(table->model()->index(row, 0),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 template <class T>
@@ -346,7 +337,7 @@ T *named(QWidget *root, const char *name)
 namespace {
 
 // A running multi-channel card on a shown surface, its dialog opened through the card's button.
-struct Plant {
+struct CanPlant {
     CardRun run;
     CanConfigCardWidget *card = nullptr;
 
@@ -365,7 +356,7 @@ struct Plant {
     }
 };
 
-QString cellText(CanChannelsDialog *dialog, int row, int column)
+QString channelCellText(CanChannelsDialog *dialog, int row, int column)
 {
     return dialog->channelTable()->item(row, column)->text();
 }
@@ -374,10 +365,10 @@ QString cellText(CanChannelsDialog *dialog, int row, int column)
 
 void TstCanChannelsView::dialogListsTheChannels()
 {
-    const QString bus = uniqueBus();
+    const QString bus = uniqueChannelBus();
     QJsonArray entries = virtualChannels(bus, 3);
     entries[1] = QJsonObject{{"id", "CAN1"}, {"name", "Motor"}};
-    Plant plant;
+    CanPlant plant;
     QVERIFY(plant.start({{"defaultAdapter", "虚拟 CAN"}, {"canChannels", entries}}));
     QPointer<CanChannelsDialog> dialog = plant.open();
     QVERIFY(dialog);
@@ -392,8 +383,8 @@ void TstCanChannelsView::dialogListsTheChannels()
     QCOMPARE(table->rowCount(), 3);
     QCOMPARE(table->horizontalHeaderItem(3)->text(), QStringLiteral("失败原因 / 说明"));
     QCOMPARE(table->columnWidth(1), 250);
-    QCOMPARE(cellText(dialog, 1, 0), QStringLiteral("CAN1 · Motor"));
-    QCOMPARE(cellText(dialog, 0, 1), bus + QStringLiteral(" / 500k"));
+    QCOMPARE(channelCellText(dialog, 1, 0), QStringLiteral("CAN1 · Motor"));
+    QCOMPARE(channelCellText(dialog, 0, 1), bus + QStringLiteral(" / 500k"));
     // A name with markup shows as typed, in the cell and in its tool tip.
     QJsonObject marked = entries[2].toObject();
     marked.insert("name", "<b>x</b>");
@@ -402,13 +393,13 @@ void TstCanChannelsView::dialogListsTheChannels()
     QTRY_VERIFY(!dialog);
     dialog = plant.open();
     QVERIFY(dialog);
-    QCOMPARE(cellText(dialog, 2, 0), QStringLiteral("CAN2 · <b>x</b>"));
+    QCOMPARE(channelCellText(dialog, 2, 0), QStringLiteral("CAN2 · <b>x</b>"));
     QVERIFY(dialog->channelTable()->item(2, 0)->toolTip().contains(QStringLiteral("&lt;b&gt;x")));
     table = dialog->channelTable();
-    QCOMPARE(cellText(dialog, 1, 1), QStringLiteral("回环 / 500k"));
-    QCOMPARE(table->item(1, 1)->toolTip(), cellText(dialog, 1, 1));
-    QCOMPARE(cellText(dialog, 2, 2), QStringLiteral("未连接"));
-    QCOMPARE(cellText(dialog, 2, 3), QString());
+    QCOMPARE(channelCellText(dialog, 1, 1), QStringLiteral("回环 / 500k"));
+    QCOMPARE(table->item(1, 1)->toolTip(), channelCellText(dialog, 1, 1));
+    QCOMPARE(channelCellText(dialog, 2, 2), QStringLiteral("未连接"));
+    QCOMPARE(channelCellText(dialog, 2, 3), QString());
 
     auto *connectAll = named<QPushButton>(dialog, "canConnectAll");
     auto *connectSelected = named<QPushButton>(dialog, "canConnectSelected");
@@ -427,7 +418,7 @@ void TstCanChannelsView::dialogListsTheChannels()
     connectSelected->click();
     QTRY_COMPARE_WITH_TIMEOUT(plant.card->channelState(2), 2, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(plant.card->channelState(0), 2, 5000);
-    QTRY_VERIFY(cellText(dialog, 0, 2) != QStringLiteral("未连接"));
+    QTRY_VERIFY(channelCellText(dialog, 0, 2) != QStringLiteral("未连接"));
     QVERIFY(disconnectSelected->isEnabled());
     QVERIFY(!connectSelected->isEnabled());
     selectRows(table, {0});
@@ -458,8 +449,8 @@ void TstCanChannelsView::dialogListsTheChannels()
 
 void TstCanChannelsView::dialogColoursTheStates()
 {
-    Plant plant;
-    QVERIFY(plant.start({{"defaultAdapter", "虚拟 CAN"}, {"canChannels", virtualChannels(uniqueBus(), 2)}}));
+    CanPlant plant;
+    QVERIFY(plant.start({{"defaultAdapter", "虚拟 CAN"}, {"canChannels", virtualChannels(uniqueChannelBus(), 2)}}));
     QPointer<CanChannelsDialog> dialog = plant.open();
     QVERIFY(dialog);
     QCOMPARE(dialog->channelTable()->item(1, 2)->data(Qt::ForegroundRole), QVariant());
@@ -474,8 +465,8 @@ void TstCanChannelsView::dialogColoursTheStates()
 
 void TstCanChannelsView::parameterDialogAppliesAndRefuses()
 {
-    Plant plant;
-    QVERIFY(plant.start({{"defaultAdapter", "虚拟 CAN"}, {"canChannels", virtualChannels(uniqueBus(), 2)}}));
+    CanPlant plant;
+    QVERIFY(plant.start({{"defaultAdapter", "虚拟 CAN"}, {"canChannels", virtualChannels(uniqueChannelBus(), 2)}}));
     QPointer<CanChannelsDialog> dialog = plant.open();
     QVERIFY(dialog);
     selectRows(dialog->channelTable(), {1});
@@ -508,14 +499,14 @@ void TstCanChannelsView::parameterDialogAppliesAndRefuses()
     QTRY_VERIFY(!editor);
     QCOMPARE(plant.card->channelSettings(1).bitrate, 250000u);
     QVERIFY(dialog->channelTable()->isEnabled());
-    QTRY_COMPARE(cellText(dialog, 1, 1).section(QStringLiteral(" / "), 1), QStringLiteral("250k"));
+    QTRY_COMPARE(channelCellText(dialog, 1, 1).section(QStringLiteral(" / "), 1), QStringLiteral("250k"));
     dialog->reject();
 }
 
 void TstCanChannelsView::closingAndLosingTheCard()
 {
-    Plant plant;
-    QVERIFY(plant.start({{"defaultAdapter", "虚拟 CAN"}, {"canChannels", virtualChannels(uniqueBus(), 2)}}));
+    CanPlant plant;
+    QVERIFY(plant.start({{"defaultAdapter", "虚拟 CAN"}, {"canChannels", virtualChannels(uniqueChannelBus(), 2)}}));
     QPointer<CanChannelsDialog> dialog = plant.open();
     QVERIFY(dialog);
     dialog->editChannel();
@@ -565,16 +556,16 @@ void TstCanChannelsView::channelTextsPerAdapter()
     // Nothing discovered on this machine fills in the card's own channel.
     const CanDiscoveryLister previous = setCanDiscoveryLister([](const QString &, CanDiscoveryResult &) {});
     const auto restore = qScopeGuard([previous] { setCanDiscoveryLister(previous); });
-    Plant plant;
+    CanPlant plant;
     QVERIFY(plant.start(properties));
     QPointer<CanChannelsDialog> dialog = plant.open();
     QVERIFY(dialog);
     QCOMPARE(dialog->channelTable()->rowCount(), 2);
-    QCOMPARE(cellText(dialog, 0, 1), rate);
+    QCOMPARE(channelCellText(dialog, 0, 1), rate);
     const CanSettings settings = plant.card->channelSettings(0);
-    QCOMPARE(cellText(dialog, 0, 3), command ? CanAdapter::socketCanCommand(settings.channel, settings) : QString());
+    QCOMPARE(channelCellText(dialog, 0, 3), command ? CanAdapter::socketCanCommand(settings.channel, settings) : QString());
     if (command)
-        QVERIFY(cellText(dialog, 0, 3).contains(QStringLiteral("ip link")));
+        QVERIFY(channelCellText(dialog, 0, 3).contains(QStringLiteral("ip link")));
     dialog->reject();
 }
 

@@ -49,7 +49,7 @@ namespace {
 
 using Record = DataRecvCardWidget::PacketRecord;
 
-DataSource sourceOf(const QString &linkId, const QString &endpoint = {}, const QString &encoding = "utf-8")
+DataSource recvSourceOf(const QString &linkId, const QString &endpoint = {}, const QString &encoding = "utf-8")
 {
     DataSource source;
     source.linkId = linkId;
@@ -61,7 +61,7 @@ DataSource sourceOf(const QString &linkId, const QString &endpoint = {}, const Q
 }
 
 // The terminal's lines without their time stamps ("HH:mm:ss.zzz  ").
-QStringList linesOf(const DataRecvCardWidget *card)
+QStringList terminalLines(const DataRecvCardWidget *card)
 {
     QStringList lines;
     const QTextDocument *document = card->terminalView()->document();
@@ -214,7 +214,7 @@ void TstDataRecvCard::packetTextFollowsTheFormatRules()
     record.bytes = bytes;
     record.received = received;
     record.binary = DataRecvCardWidget::binaryParser(parser);
-    record.source = sourceOf("tcp1", {}, encoding);
+    record.source = recvSourceOf("tcp1", {}, encoding);
     QCOMPARE(DataRecvCardWidget::packetText(record, format), text);
 }
 
@@ -223,7 +223,7 @@ void TstDataRecvCard::aBurstKeepsTheNewestLineLimitRecordsAndWritesThemInTicks()
     RecvRun recv(QJsonObject{{"maxLines", 1000}});
     DataRecvCardWidget *card = recv.card;
     QVERIFY(card);
-    const DataSource source = sourceOf("tcp1");
+    const DataSource source = recvSourceOf("tcp1");
     for (int i = 0; i < 2000; ++i)
         Q_EMIT recv.run.hub()->rawReceived(QByteArray::number(i), source);
     QCOMPARE(card->pendingCount(), 1000);
@@ -233,11 +233,11 @@ void TstDataRecvCard::aBurstKeepsTheNewestLineLimitRecordsAndWritesThemInTicks()
     card->flushLog();
     QCOMPARE(card->terminalView()->document()->blockCount(), 512);
     QCOMPARE(card->pendingCount(), 488);
-    QCOMPARE(linesOf(card).first(), QStringLiteral("收  1000  [tcp1]"));
+    QCOMPARE(terminalLines(card).first(), QStringLiteral("收  1000  [tcp1]"));
     card->flushLog();
     QCOMPARE(card->terminalView()->document()->blockCount(), 1000);
     QCOMPARE(card->pendingCount(), 0);
-    QCOMPARE(linesOf(card).last(), QStringLiteral("收  1999  [tcp1]"));
+    QCOMPARE(terminalLines(card).last(), QStringLiteral("收  1999  [tcp1]"));
     QCOMPARE(card->counterText()->text(), QStringLiteral("收 2000 条"));
     // An empty tick stops the timer.
     card->flushLog();
@@ -247,8 +247,8 @@ void TstDataRecvCard::aBurstKeepsTheNewestLineLimitRecordsAndWritesThemInTicks()
         Q_EMIT recv.run.hub()->rawReceived(QByteArray::number(i), source);
     drain(card);
     QCOMPARE(card->terminalView()->document()->blockCount(), 1000);
-    QCOMPARE(linesOf(card).first(), QStringLiteral("收  1300  [tcp1]"));
-    QCOMPARE(linesOf(card).last(), QStringLiteral("收  2299  [tcp1]"));
+    QCOMPARE(terminalLines(card).first(), QStringLiteral("收  1300  [tcp1]"));
+    QCOMPARE(terminalLines(card).last(), QStringLiteral("收  2299  [tcp1]"));
 }
 
 void TstDataRecvCard::aLineLimitUnderFiftyCountsAsFifty()
@@ -258,7 +258,7 @@ void TstDataRecvCard::aLineLimitUnderFiftyCountsAsFifty()
     QCOMPARE(card->lineLimitValue(), 50);
     QCOMPARE(card->terminalView()->document()->maximumBlockCount(), 50);
     for (int i = 0; i < 80; ++i)
-        Q_EMIT recv.run.hub()->rawReceived(QByteArray::number(i), sourceOf("tcp1"));
+        Q_EMIT recv.run.hub()->rawReceived(QByteArray::number(i), recvSourceOf("tcp1"));
     QCOMPARE(card->pendingCount(), 50);
     drain(card);
     QCOMPARE(card->terminalView()->document()->blockCount(), 50);
@@ -268,7 +268,7 @@ void TstDataRecvCard::aLineLimitUnderFiftyCountsAsFifty()
     properties.insert("maxLines", 1000);
     card->setProperties(properties);
     for (int i = 0; i < 200; ++i)
-        Q_EMIT recv.run.hub()->rawReceived(QByteArray::number(i), sourceOf("tcp1"));
+        Q_EMIT recv.run.hub()->rawReceived(QByteArray::number(i), recvSourceOf("tcp1"));
     QCOMPARE(card->pendingCount(), 200);
     properties.insert("maxLines", 60);
     card->setProperties(properties);
@@ -318,11 +318,11 @@ void TstDataRecvCard::wireAndRejectedLinesShowCountsAndAtMost512Bytes()
     DataRecvCardWidget *card = recv.card;
     card->wireBytesChoice()->setChecked(true);
     if (kind < 0)
-        Q_EMIT recv.run.hub()->wireReceived(bytes, sourceOf("tcp1"));
+        Q_EMIT recv.run.hub()->wireReceived(bytes, recvSourceOf("tcp1"));
     else
-        Q_EMIT recv.run.hub()->frameRejected(FrameNotice{kind, bytes, received, declared}, sourceOf("tcp1"));
+        Q_EMIT recv.run.hub()->frameRejected(FrameNotice{kind, bytes, received, declared}, recvSourceOf("tcp1"));
     drain(card);
-    QCOMPARE(linesOf(card), QStringList{line});
+    QCOMPARE(terminalLines(card), QStringList{line});
     const QTextBlock block = card->terminalView()->document()->firstBlock();
     const QColor expected = kind < 0 ? QColor("#74C7EC") : QColor("#FFAE91");
     QCOMPARE(block.begin().fragment().charFormat().foreground().color().name(), QStringLiteral("#9399b2"));
@@ -337,7 +337,7 @@ void TstDataRecvCard::aFormatSwitchRewritesOnlyPacketLines()
     DataRecvCardWidget *card = recv.card;
     CommHub *hub = recv.run.hub();
     card->wireBytesChoice()->setChecked(true);
-    const DataSource source = sourceOf("tcp1");
+    const DataSource source = recvSourceOf("tcp1");
     Q_EMIT hub->rawReceived("AB", source);
     Q_EMIT hub->wireReceived("AB", source);
     Q_EMIT hub->frameRejected(FrameNotice{FrameNotice::GivenUp, "AB", 2, -1}, source);
@@ -348,16 +348,16 @@ void TstDataRecvCard::aFormatSwitchRewritesOnlyPacketLines()
     drain(card);
     const QStringList before{"收  AB  [tcp1]", "线路  2 B · 41 42  [tcp1]", "丢帧  组帧超时 · 已收 2 B · 41 42  [tcp1]",
                              "解析  k=1  [tcp1]", "事件  AB  [tcp1]"};
-    QCOMPARE(linesOf(card), before);
+    QCOMPARE(terminalLines(card), before);
 
     card->formatChoice()->setCurrentIndex(1);
     QStringList hex = before;
     hex[0] = "收  41 42  [tcp1]";
-    QCOMPARE(linesOf(card), hex);
+    QCOMPARE(terminalLines(card), hex);
     const QTextBlock first = card->terminalView()->document()->firstBlock();
     QCOMPARE((++first.begin()).fragment().charFormat().foreground().color(), QColor("#A6E3A1"));
     card->formatChoice()->setCurrentIndex(2);
-    QCOMPARE(linesOf(card), before);
+    QCOMPARE(terminalLines(card), before);
     // Every character keeps its colour: the time and the label grey, the kind and text coloured.
     const QTextBlock rewritten = card->terminalView()->document()->firstBlock();
     QList<std::pair<QString, QColor>> runs;
@@ -380,14 +380,14 @@ void TstDataRecvCard::theWireTotalCountsWithTheViewOff()
     RecvRun recv;
     DataRecvCardWidget *card = recv.card;
     CommHub *hub = recv.run.hub();
-    Q_EMIT hub->wireReceived(QByteArray(10, 'x'), sourceOf("tcp1"));
-    Q_EMIT hub->frameRejected(FrameNotice{FrameNotice::GivenUp, "AB", 2, -1}, sourceOf("tcp1"));
+    Q_EMIT hub->wireReceived(QByteArray(10, 'x'), recvSourceOf("tcp1"));
+    Q_EMIT hub->frameRejected(FrameNotice{FrameNotice::GivenUp, "AB", 2, -1}, recvSourceOf("tcp1"));
     Message message;
     message.insert("k", 1);
-    Q_EMIT hub->messageReceived(message, sourceOf("tcp1"));
-    Q_EMIT hub->rawReceived("x", sourceOf("tcp1"));
+    Q_EMIT hub->messageReceived(message, recvSourceOf("tcp1"));
+    Q_EMIT hub->rawReceived("x", recvSourceOf("tcp1"));
     drain(card);
-    QCOMPARE(linesOf(card), QStringList{"收  x  [tcp1]"});
+    QCOMPARE(terminalLines(card), QStringList{"收  x  [tcp1]"});
     QCOMPARE(card->wireBytesTotal(), quint64(10));
     QCOMPARE(card->counterText()->text(), QStringLiteral("收 1 条"));
     card->wireBytesChoice()->setChecked(true);
@@ -400,22 +400,22 @@ void TstDataRecvCard::eventsAndDecodedRecordsFollowTheEventRule()
     DataRecvCardWidget *card = recv.card;
     CommHub *hub = recv.run.hub();
     card->wireBytesChoice()->setChecked(true);
-    Q_EMIT hub->linkConnected("127.0.0.1:502", sourceOf("tcp1"));
-    Q_EMIT hub->linkDisconnected("127.0.0.1:502", sourceOf("tcp2"));
-    Q_EMIT hub->linkDisconnected("127.0.0.1:502", sourceOf("tcp1"));
-    Q_EMIT hub->linkError("坏了", sourceOf("tcp1", "10.0.0.3:502"));
-    Q_EMIT hub->linkError("坏了", sourceOf("tcp1", "10.0.0.2:502"));
-    Q_EMIT hub->linkWarning("警告", sourceOf("tcp1"));
+    Q_EMIT hub->linkConnected("127.0.0.1:502", recvSourceOf("tcp1"));
+    Q_EMIT hub->linkDisconnected("127.0.0.1:502", recvSourceOf("tcp2"));
+    Q_EMIT hub->linkDisconnected("127.0.0.1:502", recvSourceOf("tcp1"));
+    Q_EMIT hub->linkError("坏了", recvSourceOf("tcp1", "10.0.0.3:502"));
+    Q_EMIT hub->linkError("坏了", recvSourceOf("tcp1", "10.0.0.2:502"));
+    Q_EMIT hub->linkWarning("警告", recvSourceOf("tcp1"));
     Message message;
     message.insert("temp", 25.0);
-    Q_EMIT hub->messageReceived(message, sourceOf("tcp1"));
-    Q_EMIT hub->messageReceived(Message(), sourceOf("tcp1"));
+    Q_EMIT hub->messageReceived(message, recvSourceOf("tcp1"));
+    Q_EMIT hub->messageReceived(Message(), recvSourceOf("tcp1"));
     // Packets need the strict route: a source without the endpoint is not taken.
-    Q_EMIT hub->rawReceived("x", sourceOf("tcp1"));
-    Q_EMIT hub->rawReceived("y", sourceOf("tcp1", "10.0.0.3:502"));
-    Q_EMIT hub->rawReceived("z", sourceOf("tcp1", "10.0.0.2:502"));
+    Q_EMIT hub->rawReceived("x", recvSourceOf("tcp1"));
+    Q_EMIT hub->rawReceived("y", recvSourceOf("tcp1", "10.0.0.3:502"));
+    Q_EMIT hub->rawReceived("z", recvSourceOf("tcp1", "10.0.0.2:502"));
     drain(card);
-    QCOMPARE(linesOf(card), (QStringList{"事件  已连接: 127.0.0.1:502  [tcp1]", "事件  已断开: 127.0.0.1:502  [tcp1]",
+    QCOMPARE(terminalLines(card), (QStringList{"事件  已连接: 127.0.0.1:502  [tcp1]", "事件  已断开: 127.0.0.1:502  [tcp1]",
                                          "事件  坏了  [tcp1/10.0.0.2:502]", "解析  temp=25.0  [tcp1]",
                                          "收  z  [tcp1/10.0.0.2:502]"}));
     QCOMPARE(card->receivedTotal(), 1);
@@ -427,13 +427,13 @@ void TstDataRecvCard::sentPacketsAreYellowUncountedAndUtf8()
 {
     RecvRun recv;
     DataRecvCardWidget *card = recv.card;
-    Q_EMIT recv.run.hub()->bytesSent("温度", sourceOf("tcp1", {}, "gbk"));
-    DataSource can = sourceOf("can1");
+    Q_EMIT recv.run.hub()->bytesSent("温度", recvSourceOf("tcp1", {}, "gbk"));
+    DataSource can = recvSourceOf("can1");
     can.isCan = true;
     Q_EMIT recv.run.hub()->bytesSent("nope", can);
     Q_EMIT recv.run.hub()->rawReceived("nope", can);
     drain(card);
-    QCOMPARE(linesOf(card), QStringList{"发  温度  [tcp1]"});
+    QCOMPARE(terminalLines(card), QStringList{"发  温度  [tcp1]"});
     QCOMPARE(card->receivedTotal(), 0);
     const QTextBlock block = card->terminalView()->document()->firstBlock();
     QCOMPARE((++block.begin()).fragment().charFormat().foreground().color(), QColor("#F9E2AF"));
@@ -444,10 +444,10 @@ void TstDataRecvCard::clearingDropsQueuedRecordsAndCounters()
     RecvRun recv;
     DataRecvCardWidget *card = recv.card;
     card->wireBytesChoice()->setChecked(true);
-    Q_EMIT recv.run.hub()->rawReceived("a", sourceOf("tcp1"));
+    Q_EMIT recv.run.hub()->rawReceived("a", recvSourceOf("tcp1"));
     drain(card);
-    Q_EMIT recv.run.hub()->wireReceived("bc", sourceOf("tcp1"));
-    Q_EMIT recv.run.hub()->rawReceived("bc", sourceOf("tcp1"));
+    Q_EMIT recv.run.hub()->wireReceived("bc", recvSourceOf("tcp1"));
+    Q_EMIT recv.run.hub()->rawReceived("bc", recvSourceOf("tcp1"));
     QCOMPARE(card->pendingCount(), 2);
     card->clearButtonWidget()->click();
     QCOMPARE(card->pendingCount(), 0);
@@ -488,7 +488,7 @@ void TstDataRecvCard::theSaveWrapperBuildsTheBindingObject()
             saved = binding;
             savedName = name;
         },
-        sourceOf(linkId, endpoint));
+        recvSourceOf(linkId, endpoint));
     QVERIFY(wrapped);
     wrapped(QStringLiteral("a.b"), jsonPath);
     QCOMPARE(QJsonDocument(saved).toJson(QJsonDocument::Compact), json);
@@ -498,9 +498,9 @@ void TstDataRecvCard::theSaveWrapperBuildsTheBindingObject()
 void TstDataRecvCard::withoutAListenerTheSaveActionIsEmpty()
 {
     RecvRun recv;
-    QVERIFY(!DataRecvCardWidget::wrapSaveAction(recv.run.context()->receivePointAction(), sourceOf("tcp1")));
+    QVERIFY(!DataRecvCardWidget::wrapSaveAction(recv.run.context()->receivePointAction(), recvSourceOf("tcp1")));
     QSignalSpy requests(recv.run.context(), &RuntimeContext::receivePointRequested);
-    const auto wrapped = DataRecvCardWidget::wrapSaveAction(recv.run.context()->receivePointAction(), sourceOf("tcp1"));
+    const auto wrapped = DataRecvCardWidget::wrapSaveAction(recv.run.context()->receivePointAction(), recvSourceOf("tcp1"));
     QVERIFY(wrapped);
     wrapped(QStringLiteral("temp"), false);
     QCOMPARE(requests.size(), 1);
@@ -583,7 +583,7 @@ bool closePreview(AppDialog *dialog)
 
 bool hasLineStartingWith(const DataRecvCardWidget *card, const QString &start)
 {
-    const QStringList lines = linesOf(card);
+    const QStringList lines = terminalLines(card);
     return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(start); });
 }
 
@@ -655,7 +655,7 @@ void TstDataRecvCard::tcpLinesShowAsReceivedTextWithSamples()
     QTRY_VERIFY_WITH_TIMEOUT(card->receivedTotal() == 2, 5000);
     QCOMPARE(card->latestReceiveSample()->bytes.size(), DataRecvCardWidget::kSampleLimit);
     drain(card);
-    QVERIFY(linesOf(card).last().startsWith("收  " + QString(70000, 'a')));
+    QVERIFY(terminalLines(card).last().startsWith("收  " + QString(70000, 'a')));
 
     // A sent line is logged as sent, decoded as UTF-8, and not counted.
     auto *link = recv.run.card<TcpConfigCardWidget>("tcp1")->currentLink();
@@ -692,7 +692,7 @@ void TstDataRecvCard::aWrongChecksumShowsADroppedLineAndWaitingFramesAPrefix()
     QVERIFY(peer.waitForClient());
     QVERIFY(peer.write(QByteArray::fromHex("aa55fd55aa")));
     QTRY_VERIFY2_WITH_TIMEOUT(hasLineStartingWith(recv.card, "丢帧  校验值不匹配 · 已收 4 B · 声明 5 B · AA 55 FD 55  [tcp1]"),
-                              qPrintable(linesOf(recv.card).join('|')), 5000);
+                              qPrintable(terminalLines(recv.card).join('|')), 5000);
     QVERIFY(hasLineStartingWith(recv.card, "线路  5 B · AA 55 FD 55 AA  [tcp1]"));
     // A rejected HEX frame can be inspected against the receive format.
     QCOMPARE(recv.card->latestReceiveSample()->bytes, QByteArray::fromHex("aa55fd55"));
@@ -717,7 +717,7 @@ void TstDataRecvCard::modbusResponsesShowOnceAndRequestsCarryRequestSamples()
     QTest::qWait(100);
     drain(card);
     QCOMPARE(card->receivedTotal(), 1);
-    const QStringList lines = linesOf(card);
+    const QStringList lines = terminalLines(card);
     const auto received = std::count_if(lines.begin(), lines.end(), [](const QString &line) { return line.startsWith("收  "); });
     QCOMPARE(received, 1);
     // Binary Modbus shows as HEX: the response ends with the two registers 1000 and 1001.
@@ -794,7 +794,7 @@ void TstDataRecvCard::selectingALineChoosesItsSampleForInspection()
     QVERIFY(clickLine("线路"));
     QVERIFY(card->selectedSample());
     for (int i = 0; i < 60; ++i)
-        Q_EMIT recv.run.hub()->rawReceived(QByteArray::number(i), sourceOf("tcp1"));
+        Q_EMIT recv.run.hub()->rawReceived(QByteArray::number(i), recvSourceOf("tcp1"));
     card->flushLog();
     QVERIFY(!card->selectedSample());
     QCOMPARE(card->inspectButtonWidget()->text(), QStringLiteral("试解析"));
@@ -869,7 +869,7 @@ void TstDataRecvCard::theViewFollowsTheBottomOrKeepsItsTopLine()
     QScrollBar *vertical = terminal->verticalScrollBar();
     const auto receive = [&](int from, int count) {
         for (int i = from; i < from + count; ++i)
-            Q_EMIT recv.run.hub()->rawReceived("line " + QByteArray::number(i), sourceOf("tcp1"));
+            Q_EMIT recv.run.hub()->rawReceived("line " + QByteArray::number(i), recvSourceOf("tcp1"));
         drain(card);
     };
     receive(0, 60);
@@ -877,7 +877,7 @@ void TstDataRecvCard::theViewFollowsTheBottomOrKeepsItsTopLine()
     QCOMPARE(vertical->value(), vertical->maximum());
     receive(60, 5);
     QCOMPARE(vertical->value(), vertical->maximum());
-    QCOMPARE(linesOf(card).last(), QStringLiteral("收  line 64  [tcp1]"));
+    QCOMPARE(terminalLines(card).last(), QStringLiteral("收  line 64  [tcp1]"));
 
     // Scrolled up without auto-scroll, the line at the top stays there while lines above it drop.
     card->autoScrollChoice()->setChecked(false);

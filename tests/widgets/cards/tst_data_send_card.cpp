@@ -45,7 +45,7 @@ bool connectTcp(CardRun &run)
     return QTest::qWaitFor([tcp] { return tcp->connectionState(0) == 2; }, 5000);
 }
 
-void typeAndEnter(DataSendCardWidget *card, const QString &text)
+void enterLine(DataSendCardWidget *card, const QString &text)
 {
     card->inputLine()->setText(text);
     QTest::keyClick(card->inputLine(), Qt::Key_Return);
@@ -165,7 +165,7 @@ private Q_SLOTS:
         auto *card = run.card<DataSendCardWidget>("send");
         QVERIFY(card);
         QVERIFY(card->descriptionText()->text().contains("tcp1"));
-        typeAndEnter(card, "  hello ");
+        enterLine(card, "  hello ");
         QTRY_COMPARE_WITH_TIMEOUT(peer.received(), sent, 5000);
         // A single send leaves the text selected for the next typing.
         QTRY_COMPARE(card->inputLine()->selectedText(), QStringLiteral("  hello "));
@@ -179,8 +179,8 @@ private Q_SLOTS:
         QVERIFY(connectTcp(run));
         QVERIFY(peer.waitForClient());
         auto *card = run.card<DataSendCardWidget>("send");
-        typeAndEnter(card, "   ");
-        typeAndEnter(card, "0G");
+        enterLine(card, "   ");
+        enterLine(card, "0G");
         QTest::qWait(100);
         QVERIFY(peer.received().isEmpty());
         QCOMPARE(run.notices.size(), 2);
@@ -280,7 +280,7 @@ private Q_SLOTS:
 
         auto *card = run.card<DataSendCardWidget>("send");
         QVERIFY(card->optionsRowWidget()->isHidden());
-        typeAndEnter(card, "123#0102");
+        enterLine(card, "123#0102");
         QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 5000);
         QCOMPARE(heard.first().id, 0x123u);
         QCOMPARE(heard.first().data, QByteArray::fromHex("0102"));

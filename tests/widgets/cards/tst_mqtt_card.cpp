@@ -30,7 +30,7 @@ using namespace tmsl::test;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kBrokerWaitMs = 10000;
 
 QJsonObject brokerCard(quint16 port, QJsonObject properties = {})
 {
@@ -60,7 +60,7 @@ QString publish(quint16 port, const QString &topic, const QString &payload)
 bool subscribed(MqttConfigCardWidget *card, MosquittoBroker &broker, const QString &topic)
 {
     return QTest::qWaitFor(
-        [&] { return card->isConnectedUi() && broker.log().contains(topic + QStringLiteral(" (QoS ")); }, kWaitMs);
+        [&] { return card->isConnectedUi() && broker.log().contains(topic + QStringLiteral(" (QoS ")); }, kBrokerWaitMs);
 }
 
 // Every text the card shows or tells, for the check that the password is in none of them.
@@ -268,7 +268,7 @@ void TstMqttCard::messagesAndCommandsPassThroughTheBroker()
 
     QSignalSpy messages(run.hub(), &CommHub::messageReceived);
     QCOMPARE(publish(broker.openPort, dataTopic, QStringLiteral("temp=21")), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), kBrokerWaitMs);
     QCOMPARE(messages.first().at(0).value<Message>().value("temp").toString(), QStringLiteral("21"));
     QCOMPARE(messages.first().at(1).value<DataSource>().linkId, QStringLiteral("card"));
 
@@ -277,10 +277,10 @@ void TstMqttCard::messagesAndCommandsPassThroughTheBroker()
                                                    QString::number(broker.openPort), QStringLiteral("-t"), commandTopic,
                                                    QStringLiteral("-C"), QStringLiteral("1")});
     QVERIFY(device.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains(commandTopic + QStringLiteral(" (QoS 0)")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains(commandTopic + QStringLiteral(" (QoS 0)")), kBrokerWaitMs);
     QCOMPARE(run.hub()->send(QByteArray("set=1"), nullptr, DataRoute{"card", {}}), 1);
     // The card writes from the event loop, so the wait must keep it turning.
-    QTRY_COMPARE_WITH_TIMEOUT(device.state(), QProcess::NotRunning, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device.state(), QProcess::NotRunning, kBrokerWaitMs);
     QCOMPARE(device.readAllStandardOutput().trimmed(), QByteArray("set=1"));
 
     card->connectButtonWidget()->click();
@@ -304,7 +304,7 @@ void TstMqttCard::aLostBrokerIsReconnectedAndTheButtonCancels()
     QVERIFY(subscribed(card, own, QStringLiteral("life/t")));
 
     own.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("重连中..."), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("重连中..."), kBrokerWaitMs);
     QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("取消"));
     QVERIFY(!card->brokerHostEditor()->isEnabled());
 
@@ -313,7 +313,7 @@ void TstMqttCard::aLostBrokerIsReconnectedAndTheButtonCancels()
     QCOMPARE(card->shownStatusText(), card->mqttLink()->description());
 
     own.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("重连中..."), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("重连中..."), kBrokerWaitMs);
     card->connectButtonWidget()->click();
     QCOMPARE(card->shownStatusText(), QStringLiteral("未连接"));
     QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("连接"));
@@ -338,7 +338,7 @@ void TstMqttCard::aMissingBrokerEndsInOneNotice()
         QCOMPARE(card->shownStatusText(), QStringLiteral("连接中..."));
         QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("取消"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("未连接"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("未连接"), kBrokerWaitMs);
     QTest::qWait(1500);
     QCOMPARE(run.notices.size(), 1);
     QCOMPARE(run.notices.first().title, QStringLiteral("MQTT"));
@@ -374,10 +374,10 @@ void TstMqttCard::aWrongPasswordIsTheBrokersRefusal()
     auto *card = run.card<MqttConfigCardWidget>("card");
     QVERIFY(card);
     card->connectButtonWidget()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!run.notices.isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!run.notices.isEmpty(), kBrokerWaitMs);
     QCOMPARE(run.notices.first().title, QStringLiteral("MQTT"));
     QCOMPARE(run.notices.first().text, QStringLiteral("MQTT 连接失败: 未授权，请检查用户名和密码"));
-    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("未连接"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("未连接"), kBrokerWaitMs);
     QVERIFY(!card->isConnectedUi());
 }
 
@@ -403,8 +403,8 @@ void TstMqttCard::thePasswordIsNeverShown()
 
     // Refused by the password listener.
     card->connectButtonWidget()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!run.notices.isEmpty(), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("未连接"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!run.notices.isEmpty(), kBrokerWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("未连接"), kBrokerWaitMs);
     texts << shownTexts(run, card);
 
     // Taken by the anonymous listener, which ignores the credentials; then lost and found again.
@@ -413,7 +413,7 @@ void TstMqttCard::thePasswordIsNeverShown()
     QVERIFY(subscribed(card, own, QStringLiteral("secret/t")));
     texts << shownTexts(run, card);
     own.stop(MosquittoBroker::Stop::Kill);
-    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("重连中..."), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("重连中..."), kBrokerWaitMs);
     texts << shownTexts(run, card);
     QVERIFY2(own.start(&error), qPrintable(error));
     QTRY_VERIFY_WITH_TIMEOUT(card->isConnectedUi(), 30000);
@@ -440,9 +440,9 @@ void TstMqttCard::tlsConnectsOnlyToATrustedBroker()
         auto *card = run.card<MqttConfigCardWidget>("card");
         QVERIFY(card);
         card->connectButtonWidget()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!run.notices.isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.notices.isEmpty(), kBrokerWaitMs);
         QCOMPARE(run.notices.first().title, QStringLiteral("MQTT"));
-        QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("未连接"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(card->shownStatusText(), QStringLiteral("未连接"), kBrokerWaitMs);
         QVERIFY(connections.isEmpty());
     }
 
@@ -482,8 +482,8 @@ void TstMqttCard::invalidSettingsAreRefusedBeforeConnecting()
     odd->qosChoice()->addItem(QStringLiteral("x"), QIcon(), QStringLiteral("x"));
     odd->qosChoice()->setCurrentIndex(odd->qosChoice()->count() - 1);
     odd->connectButtonWidget()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains(QStringLiteral("qos/odd (QoS 0)")), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(odd->isConnectedUi(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains(QStringLiteral("qos/odd (QoS 0)")), kBrokerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(odd->isConnectedUi(), kBrokerWaitMs);
 }
 
 TMSL_TEST_MAIN(TstMqttCard)

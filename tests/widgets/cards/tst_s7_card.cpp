@@ -20,7 +20,7 @@ using namespace tmsl::test;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kPlcWaitMs = 10000;
 
 const QString kInvalid = QStringLiteral("S7 连接参数无效，请检查 IPv4 地址、机架、插槽、端口与周期");
 
@@ -203,7 +203,7 @@ void TstS7Card::autoConnectConnectsAndTheButtonToggles()
     QVERIFY(card->isConnectionWanted());
     QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("断开"));
     QVERIFY(card->connectButtonWidget()->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(card->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kPlcWaitMs);
     QVERIFY(run.context()->s7Client()->connected("plc"));
     for (QWidget *control : std::initializer_list<QWidget *>{card->hostEditor(), card->portEditor(), card->rackEditor(),
                                                              card->slotEditor(), card->connectionTypeChoice()})
@@ -218,7 +218,7 @@ void TstS7Card::autoConnectConnectsAndTheButtonToggles()
 
     card->connectButtonWidget()->click();
     QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("断开"));
-    QTRY_COMPARE_WITH_TIMEOUT(card->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kPlcWaitMs);
     QVERIFY(card->statusLabelWidget()->toolTip().isEmpty());
     QVERIFY(run.notices.isEmpty());
 
@@ -252,19 +252,19 @@ void TstS7Card::aLostServerIsRetriedOnlyWithAutomaticReconnection()
     run.run.surface->show();
     auto *card = run.card<S7ConfigCardWidget>("plc");
     QVERIFY(card);
-    QTRY_COMPARE_WITH_TIMEOUT(card->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kPlcWaitMs);
 
     plc.server.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(card->statusLabelWidget()->text() != QStringLiteral("S7 已连接"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(card->statusLabelWidget()->text() != QStringLiteral("S7 已连接"), kPlcWaitMs);
     if (autoReconnect) {
         QVERIFY(card->isConnectionWanted());
         QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("断开"));
         QVERIFY(!card->hostEditor()->isEnabled());
         QVERIFY(plc.server.start());
-        QTRY_COMPARE_WITH_TIMEOUT(card->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(card->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kPlcWaitMs);
         QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("断开"));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!card->isConnectionWanted(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!card->isConnectionWanted(), kPlcWaitMs);
         QCOMPARE(card->connectButtonWidget()->text(), QStringLiteral("连接"));
         QVERIFY(card->hostEditor()->isEnabled());
         QVERIFY(plc.server.start());
@@ -330,10 +330,10 @@ void TstS7Card::twoCardsKeepTheirOwnStatus()
     auto *a = run.card<S7ConfigCardWidget>("a");
     auto *b = run.card<S7ConfigCardWidget>("b");
     QVERIFY(a && b);
-    QTRY_COMPARE_WITH_TIMEOUT(a->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(a->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kPlcWaitMs);
     a->connectButtonWidget()->click();
     a->connectButtonWidget()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(a->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(a->statusLabelWidget()->text(), QStringLiteral("S7 已连接"), kPlcWaitMs);
     QCOMPARE(b->statusLabelWidget()->text(), QStringLiteral("S7 未连接"));
     QCOMPARE(b->connectButtonWidget()->text(), QStringLiteral("连接"));
 
@@ -342,7 +342,7 @@ void TstS7Card::twoCardsKeepTheirOwnStatus()
     a->detach();
     QVERIFY(!run.context()->s7Client()->connected("a"));
     QCOMPARE(run.context()->s7Client()->sendSession("a"), quint64(0));
-    QTRY_COMPARE_WITH_TIMEOUT(S7Worker::alive(), workers - 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(S7Worker::alive(), workers - 1, kPlcWaitMs);
     QCOMPARE(a->statusLabelWidget()->text(), QStringLiteral("S7 未连接"));
     QVERIFY(!a->connectButtonWidget()->isEnabled());
     QVERIFY(a->hostEditor()->isEnabled());

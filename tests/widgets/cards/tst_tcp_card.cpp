@@ -41,14 +41,6 @@ QJsonObject clientOf(quint16 port, const QJsonObject &extra = {})
     return properties;
 }
 
-QJsonObject targetRow(const QString &name, quint16 port, const QString &mapFile = {})
-{
-    QJsonObject row{{"name", name}, {"host", "127.0.0.1"}, {"port", int(port)}};
-    if (!mapFile.isEmpty())
-        row.insert("modbusMapFile", mapFile);
-    return row;
-}
-
 int noticesTitled(const CardRun &run, const QString &title)
 {
     int count = 0;
@@ -642,7 +634,6 @@ void TstTcpCard::eachTargetPollsWithItsOwnPointMap()
     for (const ModbusPoller::LinkCard &entry : run.context()->modbusPoller()->linkCards())
         QVERIFY(entry.card != dropped);
 }
-
 
 void TstTcpCard::theSettingsRowsFollowEveryApply_data()
 {

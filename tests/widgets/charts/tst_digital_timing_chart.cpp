@@ -41,7 +41,7 @@ std::unique_ptr<DigitalTimingChartWidget> buildChart(const QJsonObject &properti
 }
 
 // A chart node whose channel i reads the fields of channels[i].
-QJsonObject chartNode(const QString &id, const QList<QJsonObject> &channels)
+QJsonObject timingChartNode(const QString &id, const QList<QJsonObject> &channels)
 {
     QJsonObject properties{{"timingSource", "逐路绑定"}, {"curveCount", int(channels.size())}};
     for (int i = 0; i < channels.size(); ++i) {
@@ -62,22 +62,6 @@ QList<std::optional<bool>> levelsOf(const TimingLevels &levels, int count)
 TimingLevels newest(const DigitalTimingChartWidget *chart)
 {
     return chart->plot->samples.empty() ? TimingLevels() : chart->plot->samples.back().levels;
-}
-
-// Runs action on the window's dialog once the modal dialog is up.
-void whenDialogShown(QWidget *window, std::function<void(AppDialog *)> action)
-{
-    auto attempt = std::make_shared<std::function<void(int)>>();
-    *attempt = [window, action, weak = std::weak_ptr(attempt)](int left) {
-        AppDialog *dialog = window->findChild<AppDialog *>();
-        if (dialog && dialog->isVisible()) {
-            action(dialog);
-            return;
-        }
-        if (const auto next = weak.lock(); next && left > 0)
-            QTimer::singleShot(10, [next, left] { (*next)(left - 1); });
-    };
-    QTimer::singleShot(0, window, [attempt] { (*attempt)(300); });
 }
 
 } // namespace
@@ -281,7 +265,7 @@ void TstDigitalTimingChart::aValueIsALevelOnlyAtExactlyZeroOrOne()
 void TstDigitalTimingChart::dataPointChannelsFollowTheProjectWhileItRuns()
 {
     CardRun run;
-    Project project = projectOf(QJsonArray{chartNode(
+    Project project = projectOf(QJsonArray{timingChartNode(
         "chart", {QJsonObject{{"parseMode", "工程数据点"}, {"key", "a"}},
                   QJsonObject{{"parseMode", "工程数据点"}, {"key", "b"}},
                   QJsonObject{{"parseMode", "工程数据点"}, {"key", "missing"}, {"sourceCardId", "nowhere"}}})});
@@ -336,7 +320,7 @@ void TstDigitalTimingChart::canChannelsTakeOnlyTheirFrames()
     run.start(QJsonArray{
         widgetNode("canA", "CanConfigCard"),
         widgetNode("canB", "CanConfigCard"),
-        chartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "123"},
+        timingChartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "123"},
                                         {"canBitLength", 8}},
                             QJsonObject{{"parseMode", "CAN 信号名称"}, {"sourceCardId", "@all"}, {"key", "Pump"}}}),
     });
@@ -412,7 +396,7 @@ void TstDigitalTimingChart::aRepeatedFrameFollowsItsStreamAndCompetitors()
     CardRun run;
     Project project = projectOf(QJsonArray{
         widgetNode("canA", "CanConfigCard"),
-        chartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "123"},
+        timingChartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "123"},
                                         {"canBitLength", 1}},
                             QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "123"},
                                         {"canStartBit", 1}, {"canBitLength", 1}},
@@ -485,7 +469,7 @@ void TstDigitalTimingChart::aVirtualBusAndAProjectParameterFeedTheChannels()
     Project project = projectOf(QJsonArray{
         widgetNode("canA", "CanConfigCard"),
         widgetNode("canB", "CanConfigCard"),
-        chartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "300"},
+        timingChartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "canA"}, {"canId", "300"},
                                         {"canBitLength", 1}},
                             QJsonObject{{"parseMode", "CAN 信号名称"}, {"sourceCardId", "@all"}, {"key", "Pump"}},
                             QJsonObject{{"parseMode", "工程数据点"}, {"key", "p"}}})});
@@ -551,7 +535,7 @@ void TstDigitalTimingChart::masksAndTheWindowComeFromViewPreferences()
 {
     IsolatedSettings settings(QStringLiteral("tst_digital_timing_chart"));
     QTemporaryDir folder;
-    Project project = projectOf(QJsonArray{chartNode("chart", {QJsonObject(), QJsonObject(), QJsonObject()})});
+    Project project = projectOf(QJsonArray{timingChartNode("chart", {QJsonObject(), QJsonObject(), QJsonObject()})});
     project.filePath = folder.filePath("plant.json");
     {
         QFile file(project.filePath);
@@ -604,7 +588,7 @@ void TstDigitalTimingChart::aFailedHistoryIsNotifiedOnceAndDrawingGoesOn()
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(notAFolder));
     CardRun run;
-    Project project = projectOf(QJsonArray{chartNode("chart", {QJsonObject{{"parseMode", "工程数据点"}, {"key", "a"}}})});
+    Project project = projectOf(QJsonArray{timingChartNode("chart", {QJsonObject{{"parseMode", "工程数据点"}, {"key", "a"}}})});
     project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "a"}, {"initialValue", 1}}}}};
     run.start(project);
     auto *chart = run.card<DigitalTimingChartWidget>("chart");

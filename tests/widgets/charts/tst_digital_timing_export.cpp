@@ -10,6 +10,7 @@
 #include "widgets/charts/digital_timing_widget.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/widget_factory.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/cards/card_fixture.h"
 
@@ -75,13 +76,7 @@ Project chartProject(const QString &folder)
     return project;
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeOrFail(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -123,7 +118,7 @@ const RecordedNotice *noticeOf(const CardRun &run, const QString &title)
     return nullptr;
 }
 
-QAction *entry(LumoraQt::CheckableMenu *menu, const QString &text)
+QAction *menuEntry(LumoraQt::CheckableMenu *menu, const QString &text)
 {
     for (QAction *action : menu->menuActions()) {
         if (action->text() == text)
@@ -157,7 +152,7 @@ void whenMenuShown(QWidget *chart, std::function<void(LumoraQt::CheckableMenu *)
 void choose(DigitalTimingChartWidget *chart, const QString &text)
 {
     whenMenuShown(chart, [text](LumoraQt::CheckableMenu *menu) {
-        QAction *action = entry(menu, text);
+        QAction *action = menuEntry(menu, text);
         QVERIFY(action);
         action->trigger();
     });
@@ -176,10 +171,10 @@ MenuState menuState(DigitalTimingChartWidget *chart)
 {
     MenuState state;
     whenMenuShown(chart, [&state](LumoraQt::CheckableMenu *menu) {
-        state.full = entry(menu, kFullExport)->isEnabled();
-        state.automatic = entry(menu, kAutoExport)->isEnabled();
-        state.checked = entry(menu, kAutoExport)->isChecked();
-        state.folder = entry(menu, kOpenFolder)->isEnabled();
+        state.full = menuEntry(menu, kFullExport)->isEnabled();
+        state.automatic = menuEntry(menu, kAutoExport)->isEnabled();
+        state.checked = menuEntry(menu, kAutoExport)->isChecked();
+        state.folder = menuEntry(menu, kOpenFolder)->isEnabled();
     });
     chart->showExportMenu();
     return state;
@@ -195,7 +190,7 @@ private:
     FileDialogs m_saved;
 };
 
-class UrlCatcher : public QObject {
+class OpenedUrls : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> urls;
@@ -250,7 +245,7 @@ void TstDigitalTimingExport::theAutomaticExportFileHasTheGoldenBytes()
     QVERIFY(!chart->autoExportFlushTimer.isActive());
     QVERIFY(!chart->readoutLabel->text().contains(QStringLiteral("自动导出中")));
 
-    QCOMPARE(contents(folder.filePath(QStringLiteral("timing-golden.csv"))),
+    QCOMPARE(fileBytes(folder.filePath(QStringLiteral("timing-golden.csv"))),
              QByteArray("\xEF\xBB\xBFtime_s,A,B,C\r\n"
                         "0.000000,,,\r\n"
                         "0.500000,1,0,\r\n"
@@ -305,7 +300,7 @@ void TstDigitalTimingExport::everyRunWritesANewFileWithItsClosingRow()
              qPrintable(files.first()));
     // The present levels at once, before the next change (written on the next flush at the latest).
     chart->flushAutoExport();
-    QList<QList<QByteArray>> rows = rowsOf(contents(QDir(exports).filePath(files.first())));
+    QList<QList<QByteArray>> rows = rowsOf(fileBytes(QDir(exports).filePath(files.first())));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().mid(1), (QList<QByteArray>{"1", "0", ""}));
 
@@ -339,8 +334,8 @@ void TstDigitalTimingExport::everyRunWritesANewFileWithItsClosingRow()
     QCOMPARE(files.size(), 2);
     files.removeOne(firstName);
     QCOMPARE(files.size(), 1);
-    const QList<QList<QByteArray>> first = rowsOf(contents(QDir(exports).filePath(firstName)));
-    const QList<QList<QByteArray>> second = rowsOf(contents(QDir(exports).filePath(files.first())));
+    const QList<QList<QByteArray>> first = rowsOf(fileBytes(QDir(exports).filePath(firstName)));
+    const QList<QList<QByteArray>> second = rowsOf(fileBytes(QDir(exports).filePath(files.first())));
     QCOMPARE(first.size(), 4);
     QCOMPARE(first.first().size(), 4);
     QCOMPARE(first.at(1).mid(1), (QList<QByteArray>{"1", "0", "1"}));
@@ -382,7 +377,7 @@ void TstDigitalTimingExport::aFailedStartStopsTheExportOnce()
     // Tests run as root, so a folder without write permission would still take the file.
     QString exports = folder.filePath(QStringLiteral("gone"));
     if (underAFile) {
-        writeFile(folder.filePath(QStringLiteral("plain")), "x");
+        writeOrFail(folder.filePath(QStringLiteral("plain")), "x");
         exports = folder.filePath(QStringLiteral("plain/exports"));
     }
     const Project project = chartProject(folder.path());
@@ -434,7 +429,7 @@ void TstDigitalTimingExport::anExistingFileIsNeverOverwritten()
     auto *chart = run.card<DigitalTimingChartWidget>("chart");
     QVERIFY(chart);
     const QString taken = folder.filePath(QStringLiteral("timing-taken.csv"));
-    writeFile(taken, "keep me");
+    writeOrFail(taken, "keep me");
     chart->exportDirectory = folder.path();
     chart->autoExport = true;
     chart->autoExportNamer = [] { return QStringLiteral("timing-taken.csv"); };
@@ -442,10 +437,10 @@ void TstDigitalTimingExport::anExistingFileIsNeverOverwritten()
     QVERIFY(!chart->autoExportFile.isOpen());
     QVERIFY(!chart->autoExport);
     QCOMPARE(countNotices(run, QStringLiteral("时序自动导出已停止")), 1);
-    QCOMPARE(contents(taken), QByteArray("keep me"));
+    QCOMPARE(fileBytes(taken), QByteArray("keep me"));
     // A stop afterwards writes nothing either.
     run.context()->setActive(false);
-    QCOMPARE(contents(taken), QByteArray("keep me"));
+    QCOMPARE(fileBytes(taken), QByteArray("keep me"));
 }
 
 void TstDigitalTimingExport::aFailedWriteIsReportedAtOnceWithItsReason()
@@ -507,7 +502,7 @@ void TstDigitalTimingExport::aFailureLeavesThePartialFileWithoutClosingRow()
     QVERIFY(notice);
     QCOMPARE(notice->text, QStringLiteral("No space left on device"));
     run.context()->setActive(false);
-    const QList<QList<QByteArray>> rows = rowsOf(contents(folder.filePath(QStringLiteral("timing-partial.csv"))));
+    const QList<QList<QByteArray>> rows = rowsOf(fileBytes(folder.filePath(QStringLiteral("timing-partial.csv"))));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.last().mid(1), (QList<QByteArray>{"1", "0", "0"}));
     QCOMPARE(countNotices(run, QStringLiteral("时序自动导出已停止")), 1);
@@ -570,7 +565,7 @@ void TstDigitalTimingExport::theFullExportWritesTheRun()
     QCOMPARE(askedTitle, QStringLiteral("导出时序数据"));
     QCOMPARE(askedFilters, QStringLiteral("CSV文件 (*.csv);;JSON文件 (*.json)"));
     QCOMPARE(run.notices.size(), 0);
-    const QByteArray bytes = contents(folder.filePath(written));
+    const QByteArray bytes = fileBytes(folder.filePath(written));
     QVERIFY(!bytes.isEmpty());
     if (written.endsWith(QStringLiteral(".csv"))) {
         QVERIFY(bytes.startsWith("\xEF\xBB\xBFtime_s,A,B,C\r\n"));
@@ -603,11 +598,11 @@ void TstDigitalTimingExport::aFailedFullExportKeepsTheTarget()
 
     // Nothing recorded yet.
     const QString target = folder.filePath(QStringLiteral("old.csv"));
-    writeFile(target, "previous export");
+    writeOrFail(target, "previous export");
     QString error;
     QVERIFY(!chart->saveHistory(target, &error));
     QCOMPARE(error, QStringLiteral("暂无可导出的时序数据"));
-    QCOMPARE(contents(target), QByteArray("previous export"));
+    QCOMPARE(fileBytes(target), QByteArray("previous export"));
 
     // A target that cannot be written is reported through the menu.
     QVERIFY(run.context()->projectData()->setParameter("a", "1"));
@@ -619,7 +614,7 @@ void TstDigitalTimingExport::aFailedFullExportKeepsTheTarget()
     QCOMPARE(notice->level, QStringLiteral("错误"));
     QCOMPARE(notice->durationMs, 2000);
     QVERIFY(!notice->text.isEmpty());
-    QCOMPARE(contents(target), QByteArray("previous export"));
+    QCOMPARE(fileBytes(target), QByteArray("previous export"));
 
     // A cancelled dialog changes nothing.
     fileDialogs().saveFileNameWithFilter = [](QWidget *, const QString &, const QString &, const QString &,
@@ -634,7 +629,7 @@ void TstDigitalTimingExport::aRecordingShowsInPlaceOfTheLiveRun()
     DialogScope dialogs;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bench run.csv"));
-    writeFile(path, "time_s,X,Y\r\n2.0,1,0\r\n5.0,0,1\r\n");
+    writeOrFail(path, "time_s,X,Y\r\n2.0,1,0\r\n5.0,0,1\r\n");
     CardRun run;
     run.start(chartProject(folder.path()));
     auto *chart = run.card<DigitalTimingChartWidget>("chart");
@@ -677,7 +672,7 @@ void TstDigitalTimingExport::aRecordingShowsInPlaceOfTheLiveRun()
 
     // A second import replaces the first.
     const QString json = folder.filePath(QStringLiteral("second.json"));
-    writeFile(json, R"({"columns":["time_s","P"],"rows":[[0,1],[30,0]]})");
+    writeOrFail(json, R"({"columns":["time_s","P"],"rows":[[0,1],[30,0]]})");
     QVERIFY(chart->loadHistory(json));
     QCOMPARE(chart->plot->recording->channels, QStringList{"P"});
     QCOMPARE(chart->plot->shownMin, 0.0);
@@ -716,11 +711,11 @@ void TstDigitalTimingExport::aBadRecordingIsReportedAndTheChartKeepsItsView()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("recording.csv"));
     if (kind == QStringLiteral("bytes")) {
-        writeFile(path, "time_s,A\r\n0,\xff\xfe\r\n");
+        writeOrFail(path, "time_s,A\r\n0,\xff\xfe\r\n");
     } else if (kind == QStringLiteral("header only")) {
-        writeFile(path, "time_s,A\r\n");
+        writeOrFail(path, "time_s,A\r\n");
     } else if (kind == QStringLiteral("first column")) {
-        writeFile(path, "t,A\r\n0,1\r\n");
+        writeOrFail(path, "t,A\r\n0,1\r\n");
     } else if (kind == QStringLiteral("oversized")) {
         // Sparse: refused by its size, never read.
         QFile file(path);
@@ -777,7 +772,7 @@ void TstDigitalTimingExport::theChartMayGoDuringANestedLoop()
     const QString exports = folder.filePath(QStringLiteral("exports"));
     QVERIFY(QDir().mkpath(exports));
     const QString recording = folder.filePath(QStringLiteral("recording.csv"));
-    writeFile(recording, "time_s,X\r\n0,1\r\n");
+    writeOrFail(recording, "time_s,X\r\n0,1\r\n");
     CardRun run;
     run.start(chartProject(folder.path()));
     QPointer<DigitalTimingChartWidget> chart = run.card<DigitalTimingChartWidget>("chart");
@@ -814,7 +809,7 @@ void TstDigitalTimingExport::theChartMayGoDuringANestedLoop()
 
     if (loop == QStringLiteral("menu")) {
         whenMenuShown(chart, [&leave](LumoraQt::CheckableMenu *menu) {
-            entry(menu, kFullExport)->trigger();
+            menuEntry(menu, kFullExport)->trigger();
             leave();
         });
         chart->showExportMenu();
@@ -845,7 +840,7 @@ void TstDigitalTimingExport::theExportFolderOpensOnlyAsAFolder()
 {
     IsolatedSettings settings(QStringLiteral("tst_digital_timing_export"));
     QTemporaryDir folder;
-    UrlCatcher catcher;
+    OpenedUrls catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     CardRun run;
     run.start(chartProject(folder.path()));
@@ -860,7 +855,7 @@ void TstDigitalTimingExport::theExportFolderOpensOnlyAsAFolder()
     // A stored folder that is gone, or a path that is no folder, opens nothing.
     chart->exportDirectory = folder.filePath(QStringLiteral("gone"));
     choose(chart, kOpenFolder);
-    writeFile(folder.filePath(QStringLiteral("tool.sh")), "#!/bin/sh\n");
+    writeOrFail(folder.filePath(QStringLiteral("tool.sh")), "#!/bin/sh\n");
     chart->exportDirectory = folder.filePath(QStringLiteral("tool.sh"));
     choose(chart, kOpenFolder);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

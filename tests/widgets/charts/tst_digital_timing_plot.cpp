@@ -1,8 +1,8 @@
 #include "kit/scroll/scroll_bar.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
-#include "tests/widgets/support/mouse_events.h"
 #include "widgets/charts/digital_timing_widget.h"
 
 #include <QApplication>

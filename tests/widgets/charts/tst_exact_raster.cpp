@@ -13,7 +13,7 @@ using namespace tmsl;
 namespace {
 
 // The background the lines cross: a gradient of colours and, in the ARGB image, of alphas.
-QImage background(QImage::Format format)
+QImage gradientImage(QImage::Format format)
 {
     QImage image(64, 48, format);
     for (int y = 0; y < image.height(); ++y) {
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QFETCH(int, format);
         QFETCH(QColor, color);
         QFETCH(int, painting);
-        const QImage base = background(QImage::Format(format));
+        const QImage base = gradientImage(QImage::Format(format));
         std::mt19937 engine(5u);
         std::uniform_real_distribution<double> coordinate(-2.0, 66.0);
         std::uniform_real_distribution<double> shortLength(0.0, 3.0);
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QFETCH(QColor, color);
         QFETCH(QPoint, shift);
         QFETCH(QPoint, origin);
-        const QImage base = background(QImage::Format(format));
+        const QImage base = gradientImage(QImage::Format(format));
         std::mt19937 engine(11u);
         std::uniform_real_distribution<double> coordinate(0.0, 40.0);
         std::uniform_real_distribution<double> extent(0.05, 12.0);
@@ -175,7 +175,7 @@ private Q_SLOTS:
 
     void keepsThePaintersPenAndHints()
     {
-        QImage image = background(QImage::Format_ARGB32_Premultiplied);
+        QImage image = gradientImage(QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPen pen(Qt::red, 3.0);

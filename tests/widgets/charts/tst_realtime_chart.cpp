@@ -11,8 +11,10 @@
 #include "widgets/chart_header.h"
 #include "widgets/chart_plot.h"
 #include "widgets/file_dialogs.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/charts/chart_header_values.h"
 #include "tests/widgets/widget_harness.h"
 
 #include <QDir>
@@ -43,20 +45,6 @@ void fill(RealtimeChartWidget *chart, int curve, int count, double first = 0.0)
 {
     for (int k = 0; k < count; ++k)
         chart->appendSample(curve, first + k);
-}
-
-QStringList headerValues(const RealtimeChartWidget *chart)
-{
-    QStringList values;
-    for (const ChartHeader::Entry &entry : chart->header()->entries)
-        values.append(entry.value);
-    return values;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A chart file with the columns under the names, in the format of its name.
@@ -366,7 +354,7 @@ void TstRealtimeChart::aRecordingErrorIsShownAndRecordingGoesOn()
     QVERIFY(chart->saveHistory(path));
     QStringList names;
     QList<QList<double>> values;
-    QVERIFY(readChartFile(readAll(path), ChartFileFormat::Csv, names, values));
+    QVERIFY(readChartFile(fileBytes(path), ChartFileFormat::Csv, names, values));
     QCOMPARE(values.first().size(), before + 1);
     QCOMPARE(values.first().first(), 1.0);
     QCOMPARE(values.first().last(), 3.0);
@@ -487,7 +475,7 @@ void TstRealtimeChart::saveNamesTakeTheChosenFilter()
     QStringList names;
     QList<QList<double>> values;
     QString error;
-    QVERIFY2(readChartFile(readAll(folder.filePath(written)), format, names, values, &error), qPrintable(error));
+    QVERIFY2(readChartFile(fileBytes(folder.filePath(written)), format, names, values, &error), qPrintable(error));
     QCOMPARE(names, QStringList{"T"});
     QCOMPARE(values, (QList<QList<double>>{{0, 1, 2}}));
     QCOMPARE(chart->statusLabel()->text(), QStringLiteral("实时"));
@@ -506,7 +494,7 @@ void TstRealtimeChart::savingWritesEverySampleOfEveryCurve()
     QVERIFY(chart->saveHistory(path));
     QStringList names;
     QList<QList<double>> values;
-    QVERIFY(readChartFile(readAll(path), ChartFileFormat::Csv, names, values));
+    QVERIFY(readChartFile(fileBytes(path), ChartFileFormat::Csv, names, values));
     QCOMPARE(names, (QStringList{"曲线1", "曲线2"}));
     QCOMPARE(values.size(), 2);
     QCOMPARE(values.at(0).size(), kSamples);
@@ -548,7 +536,7 @@ void TstRealtimeChart::aFailedWriteKeepsTheOldFile()
     }
     QVERIFY2(chart->statusLabel()->text().startsWith(QStringLiteral("保存失败: ")),
              qPrintable(chart->statusLabel()->text()));
-    QCOMPARE(readAll(existing), QByteArray("old"));
+    QCOMPARE(fileBytes(existing), QByteArray("old"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"old.csv"});
 }
 
@@ -560,7 +548,7 @@ void TstRealtimeChart::savingBeforeAnySampleWritesTheNames()
     QVERIFY(chart->saveHistory(path));
     QStringList names;
     QList<QList<double>> values;
-    QVERIFY(readChartFile(readAll(path), ChartFileFormat::Json, names, values));
+    QVERIFY(readChartFile(fileBytes(path), ChartFileFormat::Json, names, values));
     QCOMPARE(names, (QStringList{"曲线1", "压力"}));
     for (const QList<double> &column : values)
         QVERIFY(column.isEmpty());

@@ -22,6 +22,7 @@
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 #include "tests/widgets/cards/card_fixture.h"
+#include "tests/widgets/charts/chart_header_values.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -49,7 +50,7 @@ QJsonObject tcpServer(quint16 port)
 }
 
 // One chart node whose curve i reads the fields of curves[i].
-QJsonObject chartNode(const QString &id, const QList<QJsonObject> &curves, const QJsonObject &extra = {})
+QJsonObject realtimeChartNode(const QString &id, const QList<QJsonObject> &curves, const QJsonObject &extra = {})
 {
     QJsonObject properties{{"curveCount", int(curves.size())}};
     for (int i = 0; i < curves.size(); ++i) {
@@ -64,14 +65,6 @@ QJsonObject chartNode(const QString &id, const QList<QJsonObject> &curves, const
 QJsonObject keyCurve(const QString &card, const QString &key)
 {
     return QJsonObject{{"parseMode", "键值匹配"}, {"sourceCardId", card}, {"key", key}};
-}
-
-QStringList headerValues(const RealtimeChartWidget *chart)
-{
-    QStringList values;
-    for (const ChartHeader::Entry &entry : chart->header()->entries)
-        values.append(entry.value);
-    return values;
 }
 
 QList<double> recorded(const RealtimeChartWidget *chart, int curve)
@@ -92,7 +85,7 @@ struct TwoCardChart {
     {
         run.start(QJsonArray{cardNode("first", "TcpConfigCard", tcpClient(firstPeer.port())),
                              cardNode("second", "TcpConfigCard", tcpClient(secondPeer.port())),
-                             chartNode("chart", curves)});
+                             realtimeChartNode("chart", curves)});
         chart = run.card<RealtimeChartWidget>("chart");
         auto *first = run.card<TcpConfigCardWidget>("first");
         auto *second = run.card<TcpConfigCardWidget>("second");
@@ -131,7 +124,7 @@ void TstRealtimeChartSources::recordsAndHexBytesOfATcpCardReachTheirCurves()
     run.start(QJsonArray{
         cardNode("lines", "TcpConfigCard", tcpClient(linePeer.port())),
         cardNode("hex", "TcpConfigCard", tcpClient(hexPeer.port(), "raw")),
-        chartNode("chart",
+        realtimeChartNode("chart",
                   {keyCurve("lines", "c0"),
                    QJsonObject{{"parseMode", "JSON路径"}, {"sourceCardId", "lines"}, {"jsonPath", "a.b"}},
                    QJsonObject{{"parseMode", "HEX字节提取"}, {"sourceCardId", "hex"}, {"byteOffset", 1},
@@ -167,7 +160,7 @@ void TstRealtimeChartSources::twoPeersOfOneServerAreNotUniqueAndADisconnectIsSta
     const quint16 port = freeTcpPort();
     CardRun run;
     run.start(QJsonArray{cardNode("server", "TcpConfigCard", tcpServer(port)),
-                         chartNode("chart", {keyCurve("server", "v")})});
+                         realtimeChartNode("chart", {keyCurve("server", "v")})});
     auto *chart = run.card<RealtimeChartWidget>("chart");
     auto *card = run.card<TcpConfigCardWidget>("server");
     QVERIFY(chart && card);
@@ -198,7 +191,7 @@ void TstRealtimeChartSources::twoPeersOfOneServerAreNotUniqueAndADisconnectIsSta
 void TstRealtimeChartSources::dataPointsReachTheirCurveWhileActive()
 {
     CardRun run;
-    Project project = projectOf(QJsonArray{chartNode(
+    Project project = projectOf(QJsonArray{realtimeChartNode(
         "chart", {QJsonObject{{"parseMode", "工程数据点"}, {"key", "level"}, {"expression", "value + 1"}}})});
     project.logic = QJsonObject{
         {"points", QJsonArray{QJsonObject{{"name", "level"}, {"initialValue", 1}}}}};
@@ -221,7 +214,7 @@ void TstRealtimeChartSources::canSignalsComeFromReceivedFramesOnly()
     run.start(QJsonArray{
         widgetNode("can1", "CanConfigCard"),
         cardNode("hex", "TcpConfigCard", tcpClient(freeTcpPort(), "raw")),
-        chartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "can1"}, {"canId", "123"},
+        realtimeChartNode("chart", {QJsonObject{{"parseMode", "CAN信号"}, {"sourceCardId", "can1"}, {"canId", "123"},
                                         {"canBitLength", 16}},
                             QJsonObject{{"parseMode", "HEX字节提取"}, {"sourceCardId", "hex"}, {"byteOffset", 0},
                                         {"dataType", "uint8"}}})});
@@ -276,7 +269,7 @@ void TstRealtimeChartSources::modbusRegistersArePolledForTheChart()
     CardRun run;
     run.start(QJsonArray{
         cardNode("mb", "TcpConfigCard", tcpClient(port, "modbus_tcp")),
-        chartNode("chart", {QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "mb"},
+        realtimeChartNode("chart", {QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "mb"},
                                         {"regIndex", ModbusPeer::kRegisterStart + 2}, {"mbPeriod", 100}}})});
     auto *chart = run.card<RealtimeChartWidget>("chart");
     auto *card = run.card<TcpConfigCardWidget>("mb");
@@ -299,7 +292,7 @@ void TstRealtimeChartSources::modbusRegistersArePolledForTheChart()
     run.context()->modbusPoller()->setActive(true);
 
     // A register changed while running is polled for the chart from then on.
-    chart->setProperties(chartNode("chart", {QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "mb"},
+    chart->setProperties(realtimeChartNode("chart", {QJsonObject{{"parseMode", "Modbus"}, {"sourceCardId", "mb"},
                                                          {"regIndex", ModbusPeer::kRegisterStart + 5},
                                                          {"mbPeriod", 100}}})
                              .value("properties")
@@ -325,7 +318,7 @@ void TstRealtimeChartSources::s7ReadingsFollowTheServer()
         CardRun run;
         run.start(QJsonArray{
             widgetNode("plc", plc->cardType(), geometryOf(10, 10, 360, 320), {}, plc->cardProperties()),
-            chartNode("chart", {QJsonObject{{"parseMode", "S7"}, {"sourceCardId", "plc"},
+            realtimeChartNode("chart", {QJsonObject{{"parseMode", "S7"}, {"sourceCardId", "plc"},
                                             {"s7", QJsonObject{{"address", "DB1.DBW0"}, {"dataType", "INT"}}}}})});
         auto *chart = run.card<RealtimeChartWidget>("chart");
         QVERIFY(chart);
@@ -352,7 +345,7 @@ void TstRealtimeChartSources::anUnresolvedSourceReadsSourceMisconfigured()
 {
     CardRun run;
     run.start(QJsonArray{cardNode("card", "TcpConfigCard", tcpClient(freeTcpPort())),
-                         chartNode("chart", {keyCurve("nowhere", "v"), keyCurve("nowhere", "w")})});
+                         realtimeChartNode("chart", {keyCurve("nowhere", "v"), keyCurve("nowhere", "w")})});
     auto *chart = run.card<RealtimeChartWidget>("chart");
     QVERIFY(chart);
     QCOMPARE(chart->curves().at(0).quality, DataQuality::SourceMisconfigured);
@@ -368,7 +361,7 @@ void TstRealtimeChartSources::viewPreferencesComeBackAtTheNextRun()
     IsolatedSettings settings(QStringLiteral("tst_realtime_chart_sources"));
     // Preferences are kept per saved project.
     QTemporaryDir folder;
-    Project project = projectOf(QJsonArray{chartNode("chart", {QJsonObject(), QJsonObject()})});
+    Project project = projectOf(QJsonArray{realtimeChartNode("chart", {QJsonObject(), QJsonObject()})});
     project.filePath = folder.filePath("plant.json");
     {
         QFile file(project.filePath);
@@ -407,7 +400,7 @@ void TstRealtimeChartSources::viewPreferencesComeBackAtTheNextRun()
 void TstRealtimeChartSources::detachingEmptiesTheHistories()
 {
     CardRun run;
-    run.start(QJsonArray{chartNode("chart", {QJsonObject(), QJsonObject()})});
+    run.start(QJsonArray{realtimeChartNode("chart", {QJsonObject(), QJsonObject()})});
     auto *chart = run.card<RealtimeChartWidget>("chart");
     QVERIFY(chart);
     chart->appendSample(0, 1.0);
@@ -426,14 +419,14 @@ void TstRealtimeChartSources::applyWhileRunningResolvesTheNewSources()
     LoopbackTcpPeer &firstPeer = cards.firstPeer;
     LoopbackTcpPeer &secondPeer = cards.secondPeer;
 
-    chart->setProperties(chartNode("chart", {keyCurve("second", "v")}).value("properties").toObject());
+    chart->setProperties(realtimeChartNode("chart", {keyCurve("second", "v")}).value("properties").toObject());
     QVERIFY(firstPeer.write("v=1\n"));
     QVERIFY(secondPeer.write("v=2\n"));
     QTRY_COMPARE_WITH_TIMEOUT(recorded(chart, 0), QList<double>{2}, 5000);
     QTest::qWait(50);
     QCOMPARE(recorded(chart, 0), QList<double>{2});
 
-    chart->setProperties(chartNode("chart", {keyCurve("gone", "v")}).value("properties").toObject());
+    chart->setProperties(realtimeChartNode("chart", {keyCurve("gone", "v")}).value("properties").toObject());
     chart->refresh();
     QCOMPARE(headerValues(chart), QStringList{"来源配置错误"});
 }
@@ -460,7 +453,7 @@ void TstRealtimeChartSources::recordsOfCardsInTurnReachOnlyTheirCurves()
 
     // New bindings while running are asked about the sources anew, the last one's as well.
     chart->setProperties(
-        chartNode("chart", {keyCurve("second", "v"), keyCurve("first", "v"), keyCurve("second", "w")})
+        realtimeChartNode("chart", {keyCurve("second", "v"), keyCurve("first", "v"), keyCurve("second", "w")})
             .value("properties")
             .toObject());
     send(secondPeer, "v=6,w=60\n", 2, {10, 60});

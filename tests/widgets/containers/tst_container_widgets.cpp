@@ -10,6 +10,7 @@
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 #include "tests/widgets/widget_harness.h"
 #include "widgets/display_helpers.h"
 #include "widgets/widget_factory.h"
@@ -84,19 +85,6 @@ QPoint centreIn(QWidget *entry, QWidget *container)
 {
     return entry->mapTo(container, entry->rect().center());
 }
-
-// Switches the kit theme for a test and back.
-class ThemeScope {
-public:
-    explicit ThemeScope(LumoraQt::Theme theme) : m_previous(LumoraQt::ThemeManager::instance()->theme())
-    {
-        LumoraQt::ThemeManager::instance()->setTheme(theme);
-    }
-    ~ThemeScope() { LumoraQt::ThemeManager::instance()->setTheme(m_previous); }
-
-private:
-    LumoraQt::Theme m_previous;
-};
 
 // A style whose page area starts far above the page stack.
 class NoContentsStyle : public QProxyStyle {
@@ -506,12 +494,12 @@ private Q_SLOTS:
         auto *container = dynamic_cast<TabContainerWidget *>(built.get());
         QVERIFY(container);
         {
-            ThemeScope light(LumoraQt::Theme::Light);
+            KitThemeScope light(LumoraQt::Theme::Light);
             QCOMPARE(container->pageStack()->styleSheet(),
                      kSheet.arg("rgba(0,0,0,0.14)", "#5c5c5c", "rgba(0,0,0,0.04)", "#202020", "#ffffff",
                                 "rgba(255,255,255,0.6)", accentColor().name()));
         }
-        ThemeScope dark(LumoraQt::Theme::Dark);
+        KitThemeScope dark(LumoraQt::Theme::Dark);
         QCOMPARE(container->pageStack()->styleSheet(),
                  kSheet.arg("rgba(255,255,255,0.14)", "#c8c8c8", "rgba(255,255,255,0.05)", "#f3f3f3", "#2d2d2d",
                             "rgba(255,255,255,0.03)", accentColor().name()));

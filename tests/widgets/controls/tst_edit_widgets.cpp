@@ -13,6 +13,7 @@
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
+#include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 #include "tests/widgets/widget_harness.h"
 #include "widgets/widget_factory.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QScrollBar>
 #include <QTest>
 
@@ -33,13 +33,8 @@ namespace {
 
 using EditState = LineEditWidget::EditState;
 
-QJsonObject jsonObject(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
 // Sends "SET <value>" to the TCP card "tcp1" (line edits start input-only).
-QJsonObject sending(QJsonObject properties)
+QJsonObject sendingText(QJsonObject properties)
 {
     properties.insert("inputOnly", false);
     properties.insert("commandMode", "文本");
@@ -56,7 +51,7 @@ QJsonObject integerUpTo100(const char *outOfRange)
 // Two parameters: an integer "level" (5), a text "label" ("a") and a Boolean "flag" (false).
 QJsonObject parameters()
 {
-    return jsonObject(R"({"points": [{"name": "level", "initialValue": 5}, {"name": "label", "initialValue": "a"},
+    return objectFromJson(R"({"points": [{"name": "level", "initialValue": 5}, {"name": "label", "initialValue": "a"},
                                      {"name": "flag", "initialValue": false}]})");
 }
 
@@ -132,7 +127,7 @@ void settle()
     QTest::qWait(100);
 }
 
-std::unique_ptr<HmiWidget> build(const char *type, const QJsonObject &properties)
+std::unique_ptr<HmiWidget> buildWidget(const char *type, const QJsonObject &properties)
 {
     return std::unique_ptr<HmiWidget>(buildHmiWidget(QString::fromLatin1(type), properties, nullptr, {}));
 }
@@ -152,7 +147,7 @@ private Q_SLOTS:
 
     void theTitleIsPlainTextBesideTheField()
     {
-        const auto widget = build("LineEdit", {{"title", "  <b>速度</b> "}, {"placeholderText", " 输入 "}});
+        const auto widget = buildWidget("LineEdit", {{"title", "  <b>速度</b> "}, {"placeholderText", " 输入 "}});
         auto *edit = dynamic_cast<LineEditWidget *>(widget.get());
         QVERIFY(edit);
         auto *title = widget->findChild<LumoraQt::BodyLabel *>("hmiInputTitle");
@@ -186,7 +181,7 @@ private Q_SLOTS:
         QFETCH(bool, inputOnly);
         QFETCH(bool, readOnly);
         QFETCH(bool, expected);
-        const auto widget = build("LineEdit", {{"inputOnly", inputOnly}, {"readOnly", readOnly}});
+        const auto widget = buildWidget("LineEdit", {{"inputOnly", inputOnly}, {"readOnly", readOnly}});
         QCOMPARE(static_cast<LineEditWidget *>(widget.get())->lineEdit()->isReadOnly(), expected);
     }
 
@@ -217,7 +212,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, error);
         QFETCH(QString, tip);
-        const auto built = build("LineEdit", properties);
+        const auto built = buildWidget("LineEdit", properties);
         auto *widget = static_cast<LineEditWidget *>(built.get());
         type(widget, typed);
         QCOMPARE(widget->lineEdit()->isError(), error);
@@ -228,7 +223,7 @@ private Q_SLOTS:
 
     void anEmptyFieldStartsWithoutAMessage()
     {
-        const auto built = build("LineEdit", integerUpTo100("reject"));
+        const auto built = buildWidget("LineEdit", integerUpTo100("reject"));
         auto *widget = static_cast<LineEditWidget *>(built.get());
         QCOMPARE(widget->lineEdit()->text(), QString());
         QVERIFY(!widget->lineEdit()->isError());
@@ -244,7 +239,7 @@ private Q_SLOTS:
 
     void aBadSettingShowsFromApplyOn()
     {
-        const auto built = build("LineEdit", {{"inputType", "float"}});
+        const auto built = buildWidget("LineEdit", {{"inputType", "float"}});
         auto *widget = static_cast<LineEditWidget *>(built.get());
         QVERIFY(widget->isNumeric());
         QCOMPARE(widget->lineEdit()->toolTip(), QStringLiteral("输入类型无效"));
@@ -269,7 +264,7 @@ private Q_SLOTS:
         QFETCH(QString, inputType);
         QFETCH(QVariant, value);
         QFETCH(QString, shown);
-        const auto built = build("LineEdit", {{"inputType", inputType}});
+        const auto built = buildWidget("LineEdit", {{"inputType", inputType}});
         auto *widget = static_cast<LineEditWidget *>(built.get());
         type(widget, "7");
         widget->applyBoundValue(value, BindingEntry());
@@ -282,7 +277,7 @@ private Q_SLOTS:
     void aClampingFieldSendsTheAdjustedValueOnce()
     {
         Run run;
-        QVERIFY2(run.start({placed("le1", "LineEdit", sending(integerUpTo100("clamp")))}), qPrintable(run.reason));
+        QVERIFY2(run.start({placed("le1", "LineEdit", sendingText(integerUpTo100("clamp")))}), qPrintable(run.reason));
         auto *widget = run.widget<LineEditWidget>("le1");
         QVERIFY(widget);
         type(widget, "150");
@@ -306,7 +301,7 @@ private Q_SLOTS:
     void aFocusLossOnlyNormalises()
     {
         Run run;
-        QVERIFY2(run.start({placed("le1", "LineEdit", sending(integerUpTo100("clamp")))}), qPrintable(run.reason));
+        QVERIFY2(run.start({placed("le1", "LineEdit", sendingText(integerUpTo100("clamp")))}), qPrintable(run.reason));
         auto *widget = run.widget<LineEditWidget>("le1");
         QVERIFY(widget);
         type(widget, "150");
@@ -322,7 +317,7 @@ private Q_SLOTS:
     void aRejectedValueIsToldAndNotSent()
     {
         Run run;
-        QJsonObject properties = sending(integerUpTo100("reject"));
+        QJsonObject properties = sendingText(integerUpTo100("reject"));
         properties.insert("title", " 转速 ");
         QVERIFY2(run.start({placed("le1", "LineEdit", properties)}), qPrintable(run.reason));
         auto *widget = run.widget<LineEditWidget>("le1");
@@ -343,7 +338,7 @@ private Q_SLOTS:
     void textsAreSentTrimmedAndReadAsTyped()
     {
         Run run;
-        QVERIFY2(run.start({placed("le1", "LineEdit", sending({{"title", "名称"}}))}), qPrintable(run.reason));
+        QVERIFY2(run.start({placed("le1", "LineEdit", sendingText({{"title", "名称"}}))}), qPrintable(run.reason));
         auto *widget = run.widget<LineEditWidget>("le1");
         QVERIFY(widget);
         type(widget, "  ab  ");
@@ -359,11 +354,11 @@ private Q_SLOTS:
     void anEmptyValueGoesOutOnlyWhereAWriteTakesIt()
     {
         Run run;
-        QJsonObject modbus = sending({});
+        QJsonObject modbus = sendingText({});
         modbus.insert("commandMode", "Modbus");
         QJsonObject inputOnly = modbus;
         inputOnly.insert("inputOnly", true);
-        QVERIFY2(run.start({placed("text", "LineEdit", sending({})), placed("modbus", "LineEdit", modbus),
+        QVERIFY2(run.start({placed("text", "LineEdit", sendingText({})), placed("modbus", "LineEdit", modbus),
                             placed("input", "LineEdit", inputOnly)}),
                  qPrintable(run.reason));
         auto *text = run.widget<LineEditWidget>("text");
@@ -387,7 +382,7 @@ private Q_SLOTS:
     void anInputOnlyFieldFeedsOtherCommandsAndNeverSends()
     {
         Run run;
-        QJsonObject properties = sending(integerUpTo100("clamp"));
+        QJsonObject properties = sendingText(integerUpTo100("clamp"));
         properties.insert("inputOnly", true);
         properties.insert("title", "设定");
         QVERIFY2(run.start({placed("le1", "LineEdit", properties)}), qPrintable(run.reason));
@@ -423,7 +418,7 @@ private Q_SLOTS:
     void aBadSettingNeverSends()
     {
         Run run;
-        QJsonObject properties = sending({{"inputType", "float"}});
+        QJsonObject properties = sendingText({{"inputType", "float"}});
         QVERIFY2(run.start({placed("le1", "LineEdit", properties)}), qPrintable(run.reason));
         auto *widget = run.widget<LineEditWidget>("le1");
         QVERIFY(widget);
@@ -589,7 +584,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, properties);
         QFETCH(int, index);
-        const auto built = build("ComboBox", properties);
+        const auto built = buildWidget("ComboBox", properties);
         auto *widget = dynamic_cast<ComboBoxWidget *>(built.get());
         QVERIFY(widget);
         QCOMPARE(widget->currentIndex(), index);
@@ -601,7 +596,7 @@ private Q_SLOTS:
 
     void theInputValueIsTheValueOrElseTheLabel()
     {
-        const auto built = build("ComboBox", {{"options", abcOptions()}, {"currentIndex", 1}});
+        const auto built = buildWidget("ComboBox", {{"options", abcOptions()}, {"currentIndex", 1}});
         auto *widget = static_cast<ComboBoxWidget *>(built.get());
         QCOMPARE(widget->inputValue(), std::optional<QVariant>(QStringLiteral("b")));
         widget->setCurrentIndex(2);
@@ -623,7 +618,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, style);
         QFETCH(QString, view);
-        const auto built = build("ComboBox", {{"options", abcOptions()}});
+        const auto built = buildWidget("ComboBox", {{"options", abcOptions()}});
         auto *widget = static_cast<ComboBoxWidget *>(built.get());
         QJsonObject properties = widget->properties();
         properties.insert("selectionStyle", style);
@@ -654,7 +649,7 @@ private Q_SLOTS:
     void boundIndexesSelectOrClear()
     {
         QFETCH(QString, style);
-        const auto built = build("ComboBox", {{"options", abcOptions()}, {"selectionStyle", style}});
+        const auto built = buildWidget("ComboBox", {{"options", abcOptions()}, {"selectionStyle", style}});
         auto *widget = static_cast<ComboBoxWidget *>(built.get());
         widget->applyBoundValue(2, BindingEntry());
         QCOMPARE(widget->currentIndex(), 2);
@@ -677,7 +672,7 @@ private Q_SLOTS:
     void enumerationValuesSelectByValue()
     {
         const QJsonObject tables{{"模式", "0=停止\n1=运行\n2=故障"}};
-        const auto built = build("ComboBox", {{"enumTable", "模式"}, {"currentIndex", 2}});
+        const auto built = buildWidget("ComboBox", {{"enumTable", "模式"}, {"currentIndex", 2}});
         auto *widget = static_cast<ComboBoxWidget *>(built.get());
         widget->setEnumTables(tables);
         QCOMPARE(widget->options().size(), 3);
@@ -701,7 +696,7 @@ private Q_SLOTS:
 
     void optionsModeKeepsItsChoiceWhenDataWaits()
     {
-        const auto built = build("ComboBox", {{"options", abcOptions()}, {"currentIndex", 1}});
+        const auto built = buildWidget("ComboBox", {{"options", abcOptions()}, {"currentIndex", 1}});
         auto *widget = static_cast<ComboBoxWidget *>(built.get());
         widget->setBindingStatus(HmiWidget::BindingStatus::Expired);
         QCOMPARE(widget->currentIndex(), 1);
@@ -739,7 +734,7 @@ private Q_SLOTS:
     void aChoiceSendsItsValueOrLabel()
     {
         Run run;
-        QVERIFY2(run.start({placed("c1", "ComboBox", sending({{"options", abcOptions()}, {"sendOnSelect", true}}))}),
+        QVERIFY2(run.start({placed("c1", "ComboBox", sendingText({{"options", abcOptions()}, {"sendOnSelect", true}}))}),
                  qPrintable(run.reason));
         auto *widget = run.widget<ComboBoxWidget>("c1");
         QVERIFY(widget);
@@ -761,7 +756,7 @@ private Q_SLOTS:
     void aConfirmedRadioChoiceShowsTheOldOneUntilSent()
     {
         Run run;
-        const QJsonObject properties = sending(
+        const QJsonObject properties = sendingText(
             {{"options", abcOptions()}, {"sendOnSelect", true}, {"confirmBeforeSend", true}, {"selectionStyle", "单选组"}});
         QVERIFY2(run.start({placed("c1", "ComboBox", properties)}), qPrintable(run.reason));
         auto *widget = run.widget<ComboBoxWidget>("c1");
@@ -796,7 +791,7 @@ private Q_SLOTS:
     {
         Run run;
         const QJsonObject properties =
-            sending({{"options", abcOptions()}, {"sendOnSelect", true}, {"confirmBeforeSend", true}});
+            sendingText({{"options", abcOptions()}, {"sendOnSelect", true}, {"confirmBeforeSend", true}});
         QVERIFY2(run.start({placed("c1", "ComboBox", properties)}), qPrintable(run.reason));
         auto *widget = run.widget<ComboBoxWidget>("c1");
         QVERIFY(widget);
@@ -813,7 +808,7 @@ private Q_SLOTS:
     void aConfirmedFirstSegmentLeavesNoneCurrentUntilSent()
     {
         Run run;
-        const QJsonObject properties = sending({{"enumTable", "模式"}, {"sendOnSelect", true},
+        const QJsonObject properties = sendingText({{"enumTable", "模式"}, {"sendOnSelect", true},
                                                 {"confirmBeforeSend", true}, {"selectionStyle", "分段"}});
         QVERIFY2(run.start({placed("c1", "ComboBox", properties)}, QJsonObject{{"模式", "0=停止\n1=运行"}}),
                  qPrintable(run.reason));

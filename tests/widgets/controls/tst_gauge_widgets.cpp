@@ -10,6 +10,7 @@
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 #include "tests/widgets/support/language_scope.h"
 #include "tests/widgets/widget_harness.h"
 #include "widgets/display_helpers.h"
@@ -33,18 +34,18 @@ namespace {
 
 using Status = HmiWidget::BindingStatus;
 
-const QColor kGreen(QStringLiteral("#00AA00"));
-const QColor kRed(QStringLiteral("#D13438"));
+const QColor kGaugeGreen(QStringLiteral("#00AA00"));
+const QColor kGaugeRed(QStringLiteral("#D13438"));
 const QColor kAccent(QStringLiteral("#0078D4"));
 
 // Open below 30 green, red from 30 on.
-QJsonArray greenThenRed()
+QJsonArray greenBelow30ThenRed()
 {
-    return QJsonArray{QJsonObject{{"color", kGreen.name()}}, QJsonObject{{"min", 30}, {"color", kRed.name()}}};
+    return QJsonArray{QJsonObject{{"color", kGaugeGreen.name()}}, QJsonObject{{"min", 30}, {"color", kGaugeRed.name()}}};
 }
 
 template <class Widget>
-std::unique_ptr<Widget> build(const char *type, const QJsonObject &properties, QSize size)
+std::unique_ptr<Widget> buildSizedWidget(const char *type, const QJsonObject &properties, QSize size)
 {
     HmiWidget *built = buildHmiWidget(QString::fromLatin1(type), properties, nullptr, {});
     auto *widget = dynamic_cast<Widget *>(built);
@@ -84,11 +85,6 @@ QColor dialPixel(GaugeWidget *gauge, double degrees)
     return rendered(gauge).pixelColor(int(std::floor(at.x())), int(std::floor(at.y())));
 }
 
-void setTheme(bool dark)
-{
-    LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
-}
-
 bool writeImage(const QString &path, QSize size, const QColor &colour)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -105,7 +101,7 @@ private Q_SLOTS:
     {
         LumoraQt::test::resetKit();
         LumoraQt::ThemeManager::instance()->setAccentColor(kAccent);
-        setTheme(false);
+        setKitTheme(false);
     }
 
     // ---- imageTransform ----
@@ -242,8 +238,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QFETCH(QColor, track);
-        setTheme(dark);
-        auto gauge = build<GaugeWidget>("GaugeMeter", QJsonObject{{"value", 0}}, QSize(180, 180));
+        setKitTheme(dark);
+        auto gauge = buildSizedWidget<GaugeWidget>("GaugeMeter", QJsonObject{{"value", 0}}, QSize(180, 180));
         QVERIFY(gauge);
         // The top of the dial, far from the value text and the ends of the track.
         const QColor top = dialPixel(gauge.get(), 90);
@@ -255,10 +251,10 @@ private Q_SLOTS:
 
     void theArcTakesTheRangeColourUntilTheReadingFails()
     {
-        auto gauge = build<GaugeWidget>("GaugeMeter", QJsonObject{{"colorRanges", greenThenRed()}, {"value", 50}}, QSize(180, 180));
+        auto gauge = buildSizedWidget<GaugeWidget>("GaugeMeter", QJsonObject{{"colorRanges", greenBelow30ThenRed()}, {"value", 50}}, QSize(180, 180));
         QVERIFY(gauge);
         // 50 reaches the top of the dial; the left side is well inside the arc.
-        QVERIFY(sameColour(dialPixel(gauge.get(), 180), kRed));
+        QVERIFY(sameColour(dialPixel(gauge.get(), 180), kGaugeRed));
         QCOMPARE(gauge->valueText(), QStringLiteral("50.0"));
         QVERIFY(!gauge->isDimmed());
 
@@ -273,15 +269,15 @@ private Q_SLOTS:
         // A number brings the colour back; apply() starts again from the property.
         // 10 reaches 27° into the dial.
         gauge->applyBoundValue(10, BindingEntry());
-        QVERIFY(sameColour(dialPixel(gauge.get(), 215), kGreen));
-        gauge->setProperties(QJsonObject{{"colorRanges", greenThenRed()}, {"value", 70}});
+        QVERIFY(sameColour(dialPixel(gauge.get(), 215), kGaugeGreen));
+        gauge->setProperties(QJsonObject{{"colorRanges", greenBelow30ThenRed()}, {"value", 70}});
         QCOMPARE(gauge->value(), 70.0);
         QVERIFY(gauge->isValueValid());
     }
 
     void withoutRangesATextKeepsTheLastNumberUndimmed()
     {
-        auto gauge = build<GaugeWidget>("GaugeMeter", QJsonObject{{"value", 12}}, QSize(180, 180));
+        auto gauge = buildSizedWidget<GaugeWidget>("GaugeMeter", QJsonObject{{"value", 12}}, QSize(180, 180));
         QVERIFY(gauge);
         gauge->applyBoundValue(42.34, BindingEntry());
         gauge->applyBoundValue(QStringLiteral("n/a"), BindingEntry());
@@ -304,7 +300,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(bool, dimmed);
-        auto gauge = build<GaugeWidget>("GaugeMeter", QJsonObject{{"value", 80}}, QSize(180, 180));
+        auto gauge = buildSizedWidget<GaugeWidget>("GaugeMeter", QJsonObject{{"value", 80}}, QSize(180, 180));
         QVERIFY(gauge);
         gauge->setBindingStatus(Status(status));
         QCOMPARE(gauge->isDimmed(), dimmed);
@@ -314,7 +310,7 @@ private Q_SLOTS:
 
     void aTextRoundedAcrossAThresholdShowsTheFullValue()
     {
-        auto gauge = build<GaugeWidget>("GaugeMeter", QJsonObject{{"colorRanges", greenThenRed()}}, QSize(180, 180));
+        auto gauge = buildSizedWidget<GaugeWidget>("GaugeMeter", QJsonObject{{"colorRanges", greenBelow30ThenRed()}}, QSize(180, 180));
         QVERIFY(gauge);
         gauge->applyBoundValue(29.96, BindingEntry());
         QCOMPARE(gauge->valueText(), QStringLiteral("29.96"));
@@ -325,8 +321,8 @@ private Q_SLOTS:
     void ticksMarkTheRangeBoundsInsideTheScale()
     {
         // A bound at 50 on a 0 to 100 dial: a tick at the top, just inside the track.
-        const QJsonArray ranges{QJsonObject{{"color", kGreen.name()}}, QJsonObject{{"min", 50}, {"color", kRed.name()}}};
-        auto gauge = build<GaugeWidget>("GaugeMeter", QJsonObject{{"colorRanges", ranges}, {"value", 0}}, QSize(180, 180));
+        const QJsonArray ranges{QJsonObject{{"color", kGaugeGreen.name()}}, QJsonObject{{"min", 50}, {"color", kGaugeRed.name()}}};
+        auto gauge = buildSizedWidget<GaugeWidget>("GaugeMeter", QJsonObject{{"colorRanges", ranges}, {"value", 0}}, QSize(180, 180));
         QVERIFY(gauge);
         const int side = 180;
         const double pen = std::max(side / 14.0, 6.0);
@@ -343,7 +339,7 @@ private Q_SLOTS:
 
     void aBarWithoutRangesCutsTheReadingToAWholeNumber()
     {
-        auto widget = build<ProgressBarWidget>("ProgressBar", QJsonObject{{"value", 5}}, QSize(250, 20));
+        auto widget = buildSizedWidget<ProgressBarWidget>("ProgressBar", QJsonObject{{"value", 5}}, QSize(250, 20));
         QVERIFY(widget);
         widget->applyBoundValue(12.7, BindingEntry());
         QCOMPARE(widget->bar()->value(), 12);
@@ -360,7 +356,7 @@ private Q_SLOTS:
 
     void aValuePropertyBeyondTheMaximumFillsTheBar()
     {
-        auto widget = build<ProgressBarWidget>("ProgressBar", QJsonObject{{"value", 30}, {"maximum", 100}}, QSize(250, 20));
+        auto widget = buildSizedWidget<ProgressBarWidget>("ProgressBar", QJsonObject{{"value", 30}, {"maximum", 100}}, QSize(250, 20));
         QVERIFY(widget);
         QCOMPARE(widget->bar()->value(), 30);
         widget->setProperties(QJsonObject{{"value", 150}, {"maximum", 100}});
@@ -373,9 +369,9 @@ private Q_SLOTS:
 
     void aBarWithRangesPaintsTheExactReading()
     {
-        auto widget = build<ProgressBarWidget>("ProgressBar", QJsonObject{{"colorRanges", greenThenRed()}, {"value", 5}}, QSize(250, 20));
+        auto widget = buildSizedWidget<ProgressBarWidget>("ProgressBar", QJsonObject{{"colorRanges", greenBelow30ThenRed()}, {"value", 5}}, QSize(250, 20));
         QVERIFY(widget);
-        QCOMPARE(widget->bar()->lightBarColor(), kGreen);
+        QCOMPARE(widget->bar()->lightBarColor(), kGaugeGreen);
         widget->applyBoundValue(12.7, BindingEntry());
         QCOMPARE(widget->bar()->value(), 13);
         QCOMPARE(widget->bar()->val(), 12.7);
@@ -385,8 +381,8 @@ private Q_SLOTS:
         widget->applyBoundValue(250.0, BindingEntry());
         QCOMPARE(widget->bar()->value(), 100);
         QCOMPARE(widget->bar()->val(), 100.0);
-        QCOMPARE(widget->bar()->lightBarColor(), kRed);
-        QCOMPARE(widget->bar()->darkBarColor(), kRed);
+        QCOMPARE(widget->bar()->lightBarColor(), kGaugeRed);
+        QCOMPARE(widget->bar()->darkBarColor(), kGaugeRed);
         // No number: the bar keeps its place and turns grey.
         widget->applyBoundValue(QStringLiteral("offline"), BindingEntry());
         QCOMPARE(widget->bar()->value(), 100);
@@ -402,7 +398,7 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("dark");
         const QColor grey(0x80, 0x80, 0x80);
         const QColor darkGrey(0xA0, 0xA0, 0xA0);
-        QTest::newRow("ranges live") << true << int(Status::Live) << kRed << kRed;
+        QTest::newRow("ranges live") << true << int(Status::Live) << kGaugeRed << kGaugeRed;
         QTest::newRow("ranges expired") << true << int(Status::Expired) << grey << darkGrey;
         QTest::newRow("ranges waiting") << true << int(Status::Waiting) << grey << darkGrey;
         QTest::newRow("plain expired") << false << int(Status::Expired) << kAccent << kAccent;
@@ -416,8 +412,8 @@ private Q_SLOTS:
         QFETCH(QColor, dark);
         QJsonObject properties{{"value", 40}};
         if (ranges)
-            properties.insert("colorRanges", greenThenRed());
-        auto widget = build<ProgressBarWidget>("ProgressBar", properties, QSize(250, 20));
+            properties.insert("colorRanges", greenBelow30ThenRed());
+        auto widget = buildSizedWidget<ProgressBarWidget>("ProgressBar", properties, QSize(250, 20));
         QVERIFY(widget);
         widget->setBindingStatus(Status(status));
         QCOMPARE(widget->bar()->lightBarColor().rgba(), light.rgba());
@@ -426,9 +422,9 @@ private Q_SLOTS:
 
     void barTicksSitAboveTheBarAtTheBoundsInside()
     {
-        const QJsonArray ranges{QJsonObject{{"color", kGreen.name()}}, QJsonObject{{"min", 25}, {"color", kRed.name()}},
-                                QJsonObject{{"min", 200}, {"color", kGreen.name()}}};
-        auto widget = build<ProgressBarWidget>("ProgressBar", QJsonObject{{"colorRanges", ranges}, {"value", 0}}, QSize(250, 40));
+        const QJsonArray ranges{QJsonObject{{"color", kGaugeGreen.name()}}, QJsonObject{{"min", 25}, {"color", kGaugeRed.name()}},
+                                QJsonObject{{"min", 200}, {"color", kGaugeGreen.name()}}};
+        auto widget = buildSizedWidget<ProgressBarWidget>("ProgressBar", QJsonObject{{"colorRanges", ranges}, {"value", 0}}, QSize(250, 40));
         QVERIFY(widget);
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
@@ -471,7 +467,7 @@ private Q_SLOTS:
 
     void theRingTakesWholeNumbersWithinItsRange()
     {
-        auto widget = build<ProgressRingWidget>("ProgressRingDisplay", QJsonObject{{"value", 10}, {"maximum", 0}}, QSize(120, 130));
+        auto widget = buildSizedWidget<ProgressRingWidget>("ProgressRingDisplay", QJsonObject{{"value", 10}, {"maximum", 0}}, QSize(120, 130));
         QVERIFY(widget);
         QCOMPARE(widget->ring()->maximum(), 1);
         QCOMPARE(widget->ring()->value(), 1);
@@ -496,24 +492,24 @@ private Q_SLOTS:
         QVERIFY(first.isValid() && second.isValid());
         QVERIFY(QDir(first.path()).mkpath(QStringLiteral("img")));
         QVERIFY(QDir(second.path()).mkpath(QStringLiteral("img")));
-        QVERIFY(writeImage(first.filePath(QStringLiteral("img/pump.png")), QSize(100, 50), kRed));
-        QVERIFY(writeImage(second.filePath(QStringLiteral("img/pump.png")), QSize(30, 60), kGreen));
+        QVERIFY(writeImage(first.filePath(QStringLiteral("img/pump.png")), QSize(100, 50), kGaugeRed));
+        QVERIFY(writeImage(second.filePath(QStringLiteral("img/pump.png")), QSize(30, 60), kGaugeGreen));
 
-        auto widget = build<ImageWidget>("ImageDisplay", QJsonObject{{"imagePath", "img/pump.png"}}, QSize(200, 100));
+        auto widget = buildSizedWidget<ImageWidget>("ImageDisplay", QJsonObject{{"imagePath", "img/pump.png"}}, QSize(200, 100));
         QVERIFY(widget);
         widget->setAssetBaseDir(first.path());
         QCOMPARE(widget->image().size(), QSize(100, 50));
         QVERIFY(widget->placeholder()->isHidden());
         // Fitted: the red image fills the whole box.
         QImage image = rendered(widget.get());
-        QCOMPARE(image.pixelColor(100, 50), kRed);
-        QCOMPARE(image.pixelColor(2, 2), kRed);
+        QCOMPARE(image.pixelColor(100, 50), kGaugeRed);
+        QCOMPARE(image.pixelColor(2, 2), kGaugeRed);
 
         widget->setAssetBaseDir(second.path());
         QCOMPARE(widget->image().size(), QSize(30, 60));
 
         // The file changes under the same path: the next apply reads it anew.
-        QVERIFY(writeImage(second.filePath(QStringLiteral("img/pump.png")), QSize(40, 40), kGreen));
+        QVERIFY(writeImage(second.filePath(QStringLiteral("img/pump.png")), QSize(40, 40), kGaugeGreen));
         widget->setProperties(QJsonObject{{"imagePath", "img/pump.png"}, {"rotation", 90}});
         QCOMPARE(widget->image().size(), QSize(40, 40));
 
@@ -546,7 +542,7 @@ private Q_SLOTS:
         text.write("not a picture");
         text.close();
 
-        auto widget = build<ImageWidget>("ImageDisplay", QJsonObject{{"imagePath", path}}, QSize(200, 150));
+        auto widget = buildSizedWidget<ImageWidget>("ImageDisplay", QJsonObject{{"imagePath", path}}, QSize(200, 150));
         QVERIFY(widget);
         widget->setAssetBaseDir(assets.path());
         QVERIFY(widget->image().isNull());
@@ -562,22 +558,22 @@ private Q_SLOTS:
         QVERIFY(assets.isValid());
         // Left half red, right half green.
         QImage halves(100, 50, QImage::Format_RGB32);
-        halves.fill(kRed);
-        QPainter(&halves).fillRect(50, 0, 50, 50, kGreen);
+        halves.fill(kGaugeRed);
+        QPainter(&halves).fillRect(50, 0, 50, 50, kGaugeGreen);
         QVERIFY(halves.save(assets.filePath(QStringLiteral("halves.png"))));
 
-        auto widget = build<ImageWidget>("ImageDisplay", QJsonObject{{"imagePath", "halves.png"}, {"mirrorH", true}}, QSize(200, 100));
+        auto widget = buildSizedWidget<ImageWidget>("ImageDisplay", QJsonObject{{"imagePath", "halves.png"}, {"mirrorH", true}}, QSize(200, 100));
         QVERIFY(widget);
         widget->setAssetBaseDir(assets.path());
         QImage image = rendered(widget.get());
-        QCOMPARE(image.pixelColor(20, 50), kGreen);
-        QCOMPARE(image.pixelColor(180, 50), kRed);
+        QCOMPARE(image.pixelColor(20, 50), kGaugeGreen);
+        QCOMPARE(image.pixelColor(180, 50), kGaugeRed);
 
         // A quarter turn clockwise: the left half goes to the top.
         widget->setProperties(QJsonObject{{"imagePath", "halves.png"}, {"rotation", 90}});
         image = rendered(widget.get());
-        QCOMPARE(image.pixelColor(100, 20), kRed);
-        QCOMPARE(image.pixelColor(100, 80), kGreen);
+        QCOMPARE(image.pixelColor(100, 20), kGaugeRed);
+        QCOMPARE(image.pixelColor(100, 80), kGaugeGreen);
         QCOMPARE(image.pixelColor(20, 50).alpha(), 0);
     }
 };

@@ -14,9 +14,9 @@
 #include "runtime/runtime_context.h"
 #include "runtime/runtime_surface.h"
 #include "tests/support/modbus_client_peer.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
-#include "tests/widgets/support/mouse_events.h"
 #include "tests/widgets/widget_harness.h"
 #include "widgets/widget_factory.h"
 
@@ -34,7 +34,7 @@ using namespace tmsl::test;
 namespace {
 
 // Every change goes out as its value text and a line feed to "tcp1".
-QJsonObject sending(QJsonObject properties)
+QJsonObject sendingOnChange(QJsonObject properties)
 {
     properties.insert("sendOnChange", true);
     properties.insert("commandMode", "文本");
@@ -94,7 +94,7 @@ QLineEdit *lineOf(QAbstractSpinBox *editor)
     return editor->findChild<QLineEdit *>();
 }
 
-void typeAndEnter(QAbstractSpinBox *editor, const QString &text)
+void typeIntoSpin(QAbstractSpinBox *editor, const QString &text)
 {
     QLineEdit *line = lineOf(editor);
     line->selectAll();
@@ -143,7 +143,7 @@ private Q_SLOTS:
     {
         SendGround ground;
         QString reason;
-        QVERIFY2(ground.start("Slider", sending({{"value", 20}}), &reason), qPrintable(reason));
+        QVERIFY2(ground.start("Slider", sendingOnChange({{"value", 20}}), &reason), qPrintable(reason));
         LumoraQt::Slider *slider = sliderOf(ground.widget);
         const QPoint at20 = pointFor(slider, 20);
         const QPoint at60 = pointFor(slider, 60);
@@ -173,11 +173,11 @@ private Q_SLOTS:
     {
         SendGround ground;
         QString reason;
-        QVERIFY2(ground.start("Slider", sending({{"value", 50}}), &reason), qPrintable(reason));
+        QVERIFY2(ground.start("Slider", sendingOnChange({{"value", 50}}), &reason), qPrintable(reason));
         LumoraQt::Slider *slider = sliderOf(ground.widget);
 
         ground.widget->applyBoundValue(10, kBinding);
-        ground.widget->setProperties(sending({{"value", 30}}));
+        ground.widget->setProperties(sendingOnChange({{"value", 30}}));
         QTest::keyClick(slider, Qt::Key_Right);
         QTest::keyClick(slider, Qt::Key_Right);
         QTRY_COMPARE_WITH_TIMEOUT(ground.received(), QByteArray("31\n32\n"), 5000);
@@ -221,7 +221,7 @@ private Q_SLOTS:
 
         SendGround ground;
         QString reason;
-        QVERIFY2(ground.start(type.constData(), sending({{"value", 50}, {"confirmBeforeSend", true}}), &reason),
+        QVERIFY2(ground.start(type.constData(), sendingOnChange({{"value", 50}, {"confirmBeforeSend", true}}), &reason),
                  qPrintable(reason));
         QWidget *control = type == "Slider" ? static_cast<QWidget *>(sliderOf(ground.widget))
                                             : static_cast<SpinBoxWidget *>(ground.widget)->editor();
@@ -372,13 +372,13 @@ private Q_SLOTS:
     {
         SendGround ground;
         QString reason;
-        QVERIFY2(ground.start("SpinBox", sending({{"numberMode", "小数"}, {"decimals", 2}, {"value", 1}}), &reason),
+        QVERIFY2(ground.start("SpinBox", sendingOnChange({{"numberMode", "小数"}, {"decimals", 2}, {"value", 1}}), &reason),
                  qPrintable(reason));
         auto *widget = static_cast<SpinBoxWidget *>(ground.widget);
         QAbstractSpinBox *editor = widget->editor();
 
         // The number already shown sends nothing.
-        typeAndEnter(editor, QStringLiteral("1"));
+        typeIntoSpin(editor, QStringLiteral("1"));
         // Typed text stays while bound values arrive, until Enter.
         QLineEdit *line = lineOf(editor);
         line->selectAll();
@@ -390,9 +390,9 @@ private Q_SLOTS:
         QCOMPARE(widget->currentValue(), 2.5);
 
         // Re-applying the same properties keeps the live value; a new "value" replaces it.
-        widget->setProperties(sending({{"numberMode", "小数"}, {"decimals", 2}, {"value", 1}}));
+        widget->setProperties(sendingOnChange({{"numberMode", "小数"}, {"decimals", 2}, {"value", 1}}));
         QCOMPARE(widget->currentValue(), 2.5);
-        widget->setProperties(sending({{"numberMode", "小数"}, {"decimals", 2}, {"value", 4}}));
+        widget->setProperties(sendingOnChange({{"numberMode", "小数"}, {"decimals", 2}, {"value", 4}}));
         QCOMPARE(widget->currentValue(), 4.0);
         QCOMPARE(ground.received(), QByteArray("2.5\n"));
     }

@@ -7,6 +7,7 @@
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 
 #include <QDir>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
 
@@ -66,11 +68,6 @@ QImage renderedSvg(const QString &path)
     return image;
 }
 
-void setTheme(bool dark)
-{
-    LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
-}
-
 } // namespace
 
 class TstWidgetIcon : public QObject {
@@ -79,7 +76,7 @@ private Q_SLOTS:
     void init()
     {
         LumoraQt::test::resetKit();
-        setTheme(false);
+        setKitTheme(false);
     }
 
     void anOwnIconFollowsTheThemeAtPaintTime()
@@ -88,7 +85,7 @@ private Q_SLOTS:
         const Ink light = inkOf(pixels(icon));
         QVERIFY(light.visible > 0);
         QVERIFY2(light.lightest < 64, qPrintable(QString::number(light.lightest)));
-        setTheme(true);
+        setKitTheme(true);
         const Ink dark = inkOf(pixels(icon));
         QVERIFY(dark.visible > 0);
         QVERIFY2(dark.darkest > 192, qPrintable(QString::number(dark.darkest)));

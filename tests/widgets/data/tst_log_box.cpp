@@ -20,7 +20,7 @@ using namespace tmsl::test;
 
 namespace {
 
-DataSource sourceOf(const QString &linkId, const QString &endpoint = {})
+DataSource logSourceOf(const QString &linkId, const QString &endpoint = {})
 {
     DataSource source;
     source.linkId = linkId;
@@ -30,7 +30,7 @@ DataSource sourceOf(const QString &linkId, const QString &endpoint = {})
 }
 
 // Each line without its "[HH:mm:ss] " stamp, with the colour of its text, once what waits is written.
-QStringList linesOf(LogBoxWidget *box)
+QStringList logLines(LogBoxWidget *box)
 {
     box->flushLog();
     QStringList lines;
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(box->terminalView()->isReadOnly());
         QCOMPARE(box->terminalView()->document()->maximumBlockCount(), 500);
         box->appendLog("x", "info");
-        QCOMPARE(linesOf(box).size(), 1);
+        QCOMPARE(logLines(box).size(), 1);
     }
 
     void theLineLimitIsAtLeastFifty()
@@ -90,7 +90,7 @@ private Q_SLOTS:
             run.box->appendLog(QStringLiteral("line %1\nsecond part").arg(i), "info");
         run.box->flushLog();
         QCOMPARE(run.box->terminalView()->document()->blockCount(), 50);
-        QVERIFY(linesOf(run.box).last().startsWith(QStringLiteral("line 79\u2028second part")));
+        QVERIFY(logLines(run.box).last().startsWith(QStringLiteral("line 79\u2028second part")));
         // A limit beyond the editor's range, from a hand-edited file, keeps the editor's maximum.
         QJsonObject properties = run.box->properties();
         properties.insert("maxLines", 2000000000);
@@ -106,12 +106,12 @@ private Q_SLOTS:
             run.box->appendLog(QString::fromLatin1(text), "ok");
         QVERIFY(document->isEmpty());
         QTRY_COMPARE(document->blockCount(), 3);
-        QCOMPARE(linesOf(run.box), (QStringList{"a|#81c784", "b|#81c784", "c|#81c784"}));
+        QCOMPARE(logLines(run.box), (QStringList{"a|#81c784", "b|#81c784", "c|#81c784"}));
         // Clearing also drops what waits.
         run.box->appendLog("d", "ok");
         run.box->clearButtonWidget()->click();
         QTest::qWait(10);
-        QVERIFY(linesOf(run.box).isEmpty());
+        QVERIFY(logLines(run.box).isEmpty());
     }
 
     void eventsFollowTheirRuleAndLevel_data()
@@ -150,7 +150,7 @@ private Q_SLOTS:
         BoxRun run(QJsonObject{{"sourceCardId", routeLink}, {"sourceEndpoint", routeEndpoint}});
         run.box->terminalView()->clear();
         CommHub *hub = run.run.hub();
-        const DataSource source = sourceOf("tcp1", sourceEndpoint);
+        const DataSource source = logSourceOf("tcp1", sourceEndpoint);
         const QString text = QStringLiteral("断开");
         if (event == u"error")
             Q_EMIT hub->linkError(text, source);
@@ -172,7 +172,7 @@ private Q_SLOTS:
             QVERIFY(run.run.context()->isActive());
             Q_EMIT hub->messageReceived(message, source);
         }
-        QCOMPARE(linesOf(run.box), line.isEmpty() ? QStringList() : QStringList{line});
+        QCOMPARE(logLines(run.box), line.isEmpty() ? QStringList() : QStringList{line});
     }
 
     void decodedRecordsShowOnlyWhileActive()
@@ -181,11 +181,11 @@ private Q_SLOTS:
         Message message;
         message.insert("ok", true);
         run.run.context()->setActive(false);
-        Q_EMIT run.run.hub()->messageReceived(message, sourceOf("tcp1"));
-        QVERIFY(linesOf(run.box).isEmpty());
+        Q_EMIT run.run.hub()->messageReceived(message, logSourceOf("tcp1"));
+        QVERIFY(logLines(run.box).isEmpty());
         run.run.context()->setActive(true);
-        Q_EMIT run.run.hub()->messageReceived(message, sourceOf("tcp1"));
-        QCOMPARE(linesOf(run.box), QStringList{"[tcp1] ok=True|#a8d8ea"});
+        Q_EMIT run.run.hub()->messageReceived(message, logSourceOf("tcp1"));
+        QCOMPARE(logLines(run.box), QStringList{"[tcp1] ok=True|#a8d8ea"});
     }
 
     void pausedEventsNeverAppearAndClearingWorksWhilePaused()
@@ -193,24 +193,24 @@ private Q_SLOTS:
         BoxRun run;
         LogBoxWidget *box = run.box;
         QVERIFY(box->toolBarWidget()->isVisibleTo(box));
-        Q_EMIT run.run.hub()->linkInfo("a", sourceOf("tcp1"));
+        Q_EMIT run.run.hub()->linkInfo("a", logSourceOf("tcp1"));
         box->pauseButtonWidget()->click();
         QVERIFY(box->isPaused());
         QCOMPARE(box->pauseButtonWidget()->toolTip(), QStringLiteral("恢复日志"));
-        Q_EMIT run.run.hub()->linkInfo("b", sourceOf("tcp1"));
-        QCOMPARE(linesOf(box), QStringList{"[tcp1] a|#a8d8ea"});
+        Q_EMIT run.run.hub()->linkInfo("b", logSourceOf("tcp1"));
+        QCOMPARE(logLines(box), QStringList{"[tcp1] a|#a8d8ea"});
         box->clearButtonWidget()->click();
-        QVERIFY(linesOf(box).isEmpty());
+        QVERIFY(logLines(box).isEmpty());
         box->pauseButtonWidget()->click();
         QCOMPARE(box->pauseButtonWidget()->toolTip(), QStringLiteral("暂停日志"));
-        Q_EMIT run.run.hub()->linkInfo("c", sourceOf("tcp1"));
-        QCOMPARE(linesOf(box), QStringList{"[tcp1] c|#a8d8ea"});
+        Q_EMIT run.run.hub()->linkInfo("c", logSourceOf("tcp1"));
+        QCOMPARE(logLines(box), QStringList{"[tcp1] c|#a8d8ea"});
 
         // Detached the tool bar hides and the lines stay; a new attach resumes.
         box->pauseButtonWidget()->click();
         box->detach();
         QVERIFY(box->toolBarWidget()->isHidden());
-        QCOMPARE(linesOf(box).size(), 1);
+        QCOMPARE(logLines(box).size(), 1);
         box->attach(run.run.context());
         QVERIFY(!box->isPaused());
         QVERIFY(!box->pauseButtonWidget()->isChecked());

@@ -18,7 +18,7 @@ using namespace tmsl;
 
 namespace {
 
-DataSource sourceOf(const QString &linkId, const QString &endpoint = {})
+DataSource receiveLogSourceOf(const QString &linkId, const QString &endpoint = {})
 {
     DataSource source;
     source.linkId = linkId;
@@ -63,7 +63,7 @@ private Q_SLOTS:
         QFETCH(QString, endpoint);
         QFETCH(QString, text);
         QFETCH(QString, labelled);
-        QCOMPARE(withSource(text, sourceOf(linkId, endpoint)), labelled);
+        QCOMPARE(withSource(text, receiveLogSourceOf(linkId, endpoint)), labelled);
     }
 
     void singleLogLineEscapesBreaksAndControls_data()
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
         QTextDocument document;
         QTextCursor cursor(&document);
-        writeReceiveLog(cursor, QTime(9, 5, 3, 7), QStringLiteral("收"), text, sourceOf(linkId), QColor("#A6E3A1"));
+        writeReceiveLog(cursor, QTime(9, 5, 3, 7), QStringLiteral("收"), text, receiveLogSourceOf(linkId), QColor("#A6E3A1"));
         QCOMPARE(document.blockCount(), 1);
         QCOMPARE(fragmentsOf(document), fragments);
     }
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
 
         const DataRoute route{routeLink, routeEndpoint};
-        const DataSource source = sourceOf(sourceLink, sourceEndpoint);
+        const DataSource source = receiveLogSourceOf(sourceLink, sourceEndpoint);
         QCOMPARE(routeAcceptsEvent(route, source), accepted);
         if (!sourceEndpoint.isEmpty())
             QCOMPARE(routeAcceptsEvent(route, source), route.accepts(source));

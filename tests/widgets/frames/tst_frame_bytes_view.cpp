@@ -7,8 +7,8 @@
 #include "kit/pivot/segmented_widget.h"
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
-#include "tests/widgets/support/mouse_events.h"
 #include "widgets/bit_map_view.h"
 
 #include <QHeaderView>

@@ -4,33 +4,19 @@
 
 #include "core/text/hex_text.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/frames/frames_fixture.h"
 
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 Q_DECLARE_METATYPE(tmsl::ModbusPacketProtocol)
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return parseHexOrEmpty(QString::fromLatin1(text));
-}
-
-// "start" and the given area keys, as the Modbus parser decodes a paired answer.
-Message answerMessage(int start, const QStringList &keys)
-{
-    Message message;
-    if (start >= 0)
-        message.insert(QStringLiteral("start"), start);
-    for (const QString &key : keys)
-        message.insert(key, 0);
-    return message;
-}
-
 // label=value per row.
-QStringList rowTexts(const ModbusPacketRows &rows)
+QStringList packetRowTexts(const ModbusPacketRows &rows)
 {
     QStringList out;
     for (const ModbusPacketRow &row : rows.rows)
@@ -55,48 +41,48 @@ private Q_SLOTS:
 
         const QStringList hr{"hr100", "hr101"};
         QTest::newRow("RTU register answer with start")
-            << ModbusPacketProtocol::Rtu << hex("01 03 04 00 0A 00 14 DA 3E") << false << 100 << hr
+            << ModbusPacketProtocol::Rtu << hexBytes("01 03 04 00 0A 00 14 DA 3E") << false << 100 << hr
             << QStringList{"从站地址=1", "功能码=0X03", "数据字节数=4", "HR100=10", "HR101=20", "CRC16=校验通过"};
         QTest::newRow("RTU register answer without start")
-            << ModbusPacketProtocol::Rtu << hex("01 03 04 00 0A 00 14 DA 3E") << false << -1 << QStringList{}
+            << ModbusPacketProtocol::Rtu << hexBytes("01 03 04 00 0A 00 14 DA 3E") << false << -1 << QStringList{}
             << QStringList{"从站地址=1", "功能码=0X03", "数据字节数=4", "寄存器值 1=10", "寄存器值 2=20",
                            "CRC16=校验通过"};
         QTest::newRow("RTU read request")
-            << ModbusPacketProtocol::Rtu << hex("01 03 00 64 00 02 85 D4") << true << -1 << QStringList{}
+            << ModbusPacketProtocol::Rtu << hexBytes("01 03 00 64 00 02 85 D4") << true << -1 << QStringList{}
             << QStringList{"从站地址=1", "功能码=0X03", "起始地址=100", "数量=2", "CRC16=校验通过"};
         QTest::newRow("coil answer without start")
-            << ModbusPacketProtocol::Rtu << hex("01 01 01 05 91 8B") << false << -1 << QStringList{}
+            << ModbusPacketProtocol::Rtu << hexBytes("01 01 01 05 91 8B") << false << -1 << QStringList{}
             << QStringList{"从站地址=1", "功能码=0X01", "数据字节数=1", "位 0=1", "位 1=0", "位 2=1", "位 3=0",
                            "位 4=0", "位 5=0", "位 6=0", "位 7=0", "CRC16=校验通过"};
         QTest::newRow("coil answer with start 8 and three keys")
-            << ModbusPacketProtocol::Rtu << hex("01 01 01 05 91 8B") << false << 8
+            << ModbusPacketProtocol::Rtu << hexBytes("01 01 01 05 91 8B") << false << 8
             << QStringList{"co8", "co9", "co10"}
             << QStringList{"从站地址=1", "功能码=0X01", "数据字节数=1", "CO8=1", "CO9=0", "CO10=1", "CRC16=校验通过"};
         QTest::newRow("exception answer")
-            << ModbusPacketProtocol::Rtu << hex("01 83 02 C0 F1") << false << -1 << QStringList{}
+            << ModbusPacketProtocol::Rtu << hexBytes("01 83 02 C0 F1") << false << -1 << QStringList{}
             << QStringList{"从站地址=1", "功能码=0X83", "异常码=2", "CRC16=校验通过"};
         QTest::newRow("TCP register answer")
-            << ModbusPacketProtocol::Tcp << hex("00 01 00 00 00 07 01 03 04 00 0A 00 14") << false << 100 << hr
+            << ModbusPacketProtocol::Tcp << hexBytes("00 01 00 00 00 07 01 03 04 00 0A 00 14") << false << 100 << hr
             << QStringList{"事务 ID=1", "协议 ID=0", "长度=7", "从站地址=1", "功能码=0X03", "数据字节数=4",
                            "HR100=10", "HR101=20"};
         QTest::newRow("ASCII register answer")
             << ModbusPacketProtocol::Ascii << QByteArray(":010304000A0014DA\r\n") << false << 100 << hr
             << QStringList{"从站地址=1", "功能码=0X03", "数据字节数=4", "HR100=10", "HR101=20", "LRC=校验通过"};
         QTest::newRow("TCP of eight bytes reads nothing past the frame")
-            << ModbusPacketProtocol::Tcp << hex("00 01 00 00 00 02 01 03") << false << -1 << QStringList{}
+            << ModbusPacketProtocol::Tcp << hexBytes("00 01 00 00 00 02 01 03") << false << -1 << QStringList{}
             << QStringList{"事务 ID=1", "协议 ID=0", "长度=2", "从站地址=1", "功能码=0X03"};
         QTest::newRow("RTU of four bytes never reads a CRC byte as a count")
-            << ModbusPacketProtocol::Rtu << hex("01 03 00 00") << false << -1 << QStringList{}
+            << ModbusPacketProtocol::Rtu << hexBytes("01 03 00 00") << false << -1 << QStringList{}
             << QStringList{};
         QTest::newRow("write single register answer")
-            << ModbusPacketProtocol::Rtu << hex("01 06 00 64 00 2A 49 CA") << false << -1 << QStringList{}
+            << ModbusPacketProtocol::Rtu << hexBytes("01 06 00 64 00 2A 49 CA") << false << -1 << QStringList{}
             << QStringList{"从站地址=1", "功能码=0X06", "起始地址=100", "写入值=42", "CRC16=校验通过"};
         QTest::newRow("write multiple registers request names its registers")
-            << ModbusPacketProtocol::Rtu << hex("01 10 00 64 00 02 04 00 01 00 02 24 75") << true << -1 << QStringList{}
+            << ModbusPacketProtocol::Rtu << hexBytes("01 10 00 64 00 02 04 00 01 00 02 24 75") << true << -1 << QStringList{}
             << QStringList{"从站地址=1", "功能码=0X10", "起始地址=100", "数量=2", "数据字节数=4", "HR100=1", "HR101=2",
                            "CRC16=校验通过"};
         QTest::newRow("byte count that does not fit gives one data row")
-            << ModbusPacketProtocol::Rtu << hex("01 03 05 00 0A 00 14 E7 FE") << false << 100 << hr
+            << ModbusPacketProtocol::Rtu << hexBytes("01 03 05 00 0A 00 14 E7 FE") << false << 100 << hr
             << QStringList{"从站地址=1", "功能码=0X03", "数据=", "CRC16=校验通过"};
     }
 
@@ -118,7 +104,7 @@ private Q_SLOTS:
         }
         const auto decoded = modbusPacketRows(frame, protocol, request, answerMessage(start, keys));
         QVERIFY(decoded);
-        QCOMPARE(rowTexts(*decoded), rows);
+        QCOMPARE(packetRowTexts(*decoded), rows);
         for (qsizetype i = 0; i < decoded->rows.size(); ++i) {
             const FrameByteSpan &span = decoded->rows.at(i).span;
             QCOMPARE(span.key, QString::number(i));
@@ -129,7 +115,7 @@ private Q_SLOTS:
 
     void rowsCarryTheirBytesAndKinds()
     {
-        const auto decoded = modbusPacketRows(hex("01 03 04 00 0A 00 14 DA 3E"), ModbusPacketProtocol::Rtu, false,
+        const auto decoded = modbusPacketRows(hexBytes("01 03 04 00 0A 00 14 DA 3E"), ModbusPacketProtocol::Rtu, false,
                                               answerMessage(100, {"hr100", "hr101"}));
         QVERIFY(decoded);
         QStringList spans;
@@ -149,7 +135,7 @@ private Q_SLOTS:
         const auto decoded = modbusPacketRows(":010304000A0014DA\r\n", ModbusPacketProtocol::Ascii, false,
                                               answerMessage(100, {"hr100"}));
         QVERIFY(decoded);
-        QCOMPARE(decoded->frame, hex("01 03 04 00 0A 00 14 DA"));
+        QCOMPARE(decoded->frame, hexBytes("01 03 04 00 0A 00 14 DA"));
         QCOMPARE(decoded->rows.last().bytesText, QStringLiteral("DA"));
         QCOMPARE(decoded->rows.last().span.offset, 7);
         // Only the key the decoder holds may be saved.
@@ -161,12 +147,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("area");
-        QTest::newRow("coils") << hex("01 01 01 05") << QStringLiteral("线圈");
-        QTest::newRow("discrete inputs") << hex("01 02 01 05") << QStringLiteral("离散输入");
-        QTest::newRow("input registers") << hex("01 04 02 00 07") << QStringLiteral("输入寄存器");
-        QTest::newRow("holding registers") << hex("01 03 02 00 07") << QStringLiteral("保持寄存器");
-        QTest::newRow("single write") << hex("01 06 00 01 00 07") << QStringLiteral("保持寄存器");
-        QTest::newRow("multiple write") << hex("01 10 00 01 00 01") << QStringLiteral("保持寄存器");
+        QTest::newRow("coils") << hexBytes("01 01 01 05") << QStringLiteral("线圈");
+        QTest::newRow("discrete inputs") << hexBytes("01 02 01 05") << QStringLiteral("离散输入");
+        QTest::newRow("input registers") << hexBytes("01 04 02 00 07") << QStringLiteral("输入寄存器");
+        QTest::newRow("holding registers") << hexBytes("01 03 02 00 07") << QStringLiteral("保持寄存器");
+        QTest::newRow("single write") << hexBytes("01 06 00 01 00 07") << QStringLiteral("保持寄存器");
+        QTest::newRow("multiple write") << hexBytes("01 10 00 01 00 01") << QStringLiteral("保持寄存器");
     }
 
     void areaComesFromTheFunctionCode()
@@ -182,15 +168,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<ModbusPacketProtocol>("protocol");
         QTest::addColumn<QByteArray>("frame");
-        QTest::newRow("RTU CRC byte changed") << ModbusPacketProtocol::Rtu << hex("01 03 04 00 0A 00 14 DA 3F");
-        QTest::newRow("request CRC byte changed") << ModbusPacketProtocol::Rtu << hex("01 03 00 64 00 02 85 D5");
-        QTest::newRow("coil CRC byte changed") << ModbusPacketProtocol::Rtu << hex("01 01 01 05 90 8B");
-        QTest::newRow("exception CRC byte changed") << ModbusPacketProtocol::Rtu << hex("01 83 02 C0 F0");
-        QTest::newRow("RTU of three bytes") << ModbusPacketProtocol::Rtu << hex("01 03 00");
+        QTest::newRow("RTU CRC byte changed") << ModbusPacketProtocol::Rtu << hexBytes("01 03 04 00 0A 00 14 DA 3F");
+        QTest::newRow("request CRC byte changed") << ModbusPacketProtocol::Rtu << hexBytes("01 03 00 64 00 02 85 D5");
+        QTest::newRow("coil CRC byte changed") << ModbusPacketProtocol::Rtu << hexBytes("01 01 01 05 90 8B");
+        QTest::newRow("exception CRC byte changed") << ModbusPacketProtocol::Rtu << hexBytes("01 83 02 C0 F0");
+        QTest::newRow("RTU of three bytes") << ModbusPacketProtocol::Rtu << hexBytes("01 03 00");
         QTest::newRow("empty") << ModbusPacketProtocol::Rtu << QByteArray();
-        QTest::newRow("TCP protocol id 1") << ModbusPacketProtocol::Tcp << hex("00 01 00 01 00 07 01 03 04 00 0A 00 14");
-        QTest::newRow("TCP length 8") << ModbusPacketProtocol::Tcp << hex("00 01 00 00 00 08 01 03 04 00 0A 00 14");
-        QTest::newRow("TCP of seven bytes") << ModbusPacketProtocol::Tcp << hex("00 01 00 00 00 01 01");
+        QTest::newRow("TCP protocol id 1") << ModbusPacketProtocol::Tcp << hexBytes("00 01 00 01 00 07 01 03 04 00 0A 00 14");
+        QTest::newRow("TCP length 8") << ModbusPacketProtocol::Tcp << hexBytes("00 01 00 00 00 08 01 03 04 00 0A 00 14");
+        QTest::newRow("TCP of seven bytes") << ModbusPacketProtocol::Tcp << hexBytes("00 01 00 00 00 01 01");
         QTest::newRow("ASCII LRC changed") << ModbusPacketProtocol::Ascii << QByteArray(":010304000A0014DB\r\n");
         QTest::newRow("ASCII without line end") << ModbusPacketProtocol::Ascii << QByteArray(":010304000A0014DA");
         QTest::newRow("ASCII not hex") << ModbusPacketProtocol::Ascii << QByteArray(":01G304000A0014DA\r\n");

@@ -12,6 +12,7 @@
 #include "widgets/bit_map_view.h"
 #include "widgets/frames/frame_bytes_view.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/frames/frames_fixture.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -21,31 +22,9 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-DataSource sourceOf(const QString &linkId, const QString &endpoint = {})
-{
-    DataSource source;
-    source.linkId = linkId;
-    source.endpoint = endpoint;
-    return source;
-}
-
-QByteArray hex(const char *text)
-{
-    return parseHexOrEmpty(QString::fromLatin1(text));
-}
-
-Message answerMessage(int start, const QStringList &keys)
-{
-    Message message;
-    if (start >= 0)
-        message.insert(QStringLiteral("start"), start);
-    for (const QString &key : keys)
-        message.insert(key, 0);
-    return message;
-}
 
 struct SavedPacket {
     QJsonObject binding;
@@ -53,25 +32,7 @@ struct SavedPacket {
     bool dialogVisible = true;
 };
 
-// A window to parent the dialogs on; each test opens one dialog on a fresh host.
-class Host {
-public:
-    Host()
-    {
-        window.resize(1200, 800);
-        window.show();
-    }
-
-    template <typename T = AppDialog>
-    T *dialog(const char *name) const
-    {
-        return window.findChild<T *>(QString::fromLatin1(name));
-    }
-
-    QWidget window;
-};
-
-QStringList column(const QTableWidget *table, int col)
+QStringList tableColumnTexts(const QTableWidget *table, int col)
 {
     QStringList out;
     for (int row = 0; row < table->rowCount(); ++row)
@@ -116,7 +77,7 @@ std::shared_ptr<const CanSignalSet> inlineSet(const QString &text)
 const QString kInlineAB = QStringLiteral("0x123 A : 0|8@1+ (1,0) [0|255] \"V\"\n"
                                          "0x123 B : 8|8@1+ (1,0) [0|255] \"\"\n");
 
-CanFrame canFrame(quint32 id, const QByteArray &data)
+CanFrame dataCanFrame(quint32 id, const QByteArray &data)
 {
     CanFrame frame;
     frame.id = id;
@@ -132,10 +93,10 @@ class TestPacketPreview : public QObject {
 private Q_SLOTS:
     void modbusAnswerShowsRegistersWithBindings()
     {
-        Host host;
+        PreviewHost host;
         int saves = 0;
-        openModbusPacketPreview(hex("01 03 04 00 0A 00 14 DA 3E"), "modbus_rtu", false,
-                                answerMessage(100, {"hr100", "hr101"}), sourceOf("tcp1", "10.0.0.5:502"),
+        openModbusPacketPreview(hexBytes("01 03 04 00 0A 00 14 DA 3E"), "modbus_rtu", false,
+                                answerMessage(100, {"hr100", "hr101"}), previewSourceOf("tcp1", "10.0.0.5:502"),
                                 &host.window, [&](const QJsonObject &, const QString &) { ++saves; });
         auto *dialog = host.dialog("modbusPacketPreview");
         QVERIFY(dialog);
@@ -153,9 +114,9 @@ private Q_SLOTS:
         QCOMPARE(caption->textFormat(), Qt::PlainText);
 
         auto *table = dialog->findChild<LumoraQt::TableWidget *>();
-        QCOMPARE(column(table, 0), (QStringList{"从站地址", "功能码", "数据字节数", "HR100", "HR101", "CRC16"}));
-        QCOMPARE(column(table, 1), (QStringList{"01", "03", "04", "00 0A", "00 14", "DA 3E"}));
-        QCOMPARE(column(table, 2), (QStringList{"1", "0X03", "4", "10", "20", "校验通过"}));
+        QCOMPARE(tableColumnTexts(table, 0), (QStringList{"从站地址", "功能码", "数据字节数", "HR100", "HR101", "CRC16"}));
+        QCOMPARE(tableColumnTexts(table, 1), (QStringList{"01", "03", "04", "00 0A", "00 14", "DA 3E"}));
+        QCOMPARE(tableColumnTexts(table, 2), (QStringList{"1", "0X03", "4", "10", "20", "校验通过"}));
         QCOMPARE(table->item(3, 2)->toolTip(), QStringLiteral("10"));
         QCOMPARE(table->currentRow(), 3);
         for (int row : {0, 1, 2, 5})
@@ -174,13 +135,13 @@ private Q_SLOTS:
 
     void modbusTableAndByteViewFollowEachOther()
     {
-        Host host;
-        openModbusPacketPreview(hex("01 03 04 00 0A 00 14 DA 3E"), "modbus_rtu", false, answerMessage(100, {"hr100", "hr101"}),
-                                sourceOf("tcp1"), &host.window, {});
+        PreviewHost host;
+        openModbusPacketPreview(hexBytes("01 03 04 00 0A 00 14 DA 3E"), "modbus_rtu", false, answerMessage(100, {"hr100", "hr101"}),
+                                previewSourceOf("tcp1"), &host.window, {});
         auto *dialog = host.dialog("modbusPacketPreview");
         auto *table = dialog->findChild<LumoraQt::TableWidget *>();
         auto *bytes = dialog->findChild<FrameBytesView *>();
-        QCOMPARE(bytes->bytes(), hex("01 03 04 00 0A 00 14 DA 3E"));
+        QCOMPARE(bytes->bytes(), hexBytes("01 03 04 00 0A 00 14 DA 3E"));
         QCOMPARE(bytes->spans().size(), 6);
         QCOMPARE(bytes->selectedPart(), QStringLiteral("3"));
         table->setCurrentCell(4, 0);
@@ -195,15 +156,15 @@ private Q_SLOTS:
 
     void modbusCoilAnswerLinksItsBitMap()
     {
-        Host host;
-        openModbusPacketPreview(hex("01 01 01 05 91 8B"), "modbus_rtu", false, Message(), sourceOf("rtu1"),
+        PreviewHost host;
+        openModbusPacketPreview(hexBytes("01 01 01 05 91 8B"), "modbus_rtu", false, Message(), previewSourceOf("rtu1"),
                                 &host.window, [](const QJsonObject &, const QString &) {});
         auto *dialog = host.dialog("modbusPacketPreview");
         auto *table = dialog->findChild<LumoraQt::TableWidget *>();
         auto *bits = dialog->findChild<BitMapView *>("modbusPacketBits");
         QVERIFY(bits);
-        QCOMPARE(column(table, 0).mid(3, 8), (QStringList{"位 0", "位 1", "位 2", "位 3", "位 4", "位 5", "位 6", "位 7"}));
-        QCOMPARE(column(table, 2).mid(3, 8), (QStringList{"1", "0", "1", "0", "0", "0", "0", "0"}));
+        QCOMPARE(tableColumnTexts(table, 0).mid(3, 8), (QStringList{"位 0", "位 1", "位 2", "位 3", "位 4", "位 5", "位 6", "位 7"}));
+        QCOMPARE(tableColumnTexts(table, 2).mid(3, 8), (QStringList{"1", "0", "1", "0", "0", "0", "0", "0"}));
         QCOMPARE(bits->model()->rowCount(), 1);
         // Numbered bits were not paired with a request: nothing to save.
         QVERIFY(!dialog->findChild<QPushButton *>("saveReceivedField"));
@@ -225,9 +186,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<bool>("request");
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("read request") << hex("01 03 00 64 00 02 85 D4") << true
+        QTest::newRow("read request") << hexBytes("01 03 00 64 00 02 85 D4") << true
                                       << QStringList{"从站地址", "功能码", "起始地址", "数量", "CRC16"};
-        QTest::newRow("exception") << hex("01 83 02 C0 F1") << false << QStringList{"从站地址", "功能码", "异常码", "CRC16"};
+        QTest::newRow("exception") << hexBytes("01 83 02 C0 F1") << false << QStringList{"从站地址", "功能码", "异常码", "CRC16"};
     }
 
     void modbusRequestAndExceptionStartWithoutCurrentRow()
@@ -235,13 +196,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, frame);
         QFETCH(bool, request);
         QFETCH(QStringList, labels);
-        Host host;
+        PreviewHost host;
         openModbusPacketPreview(frame, "modbus_rtu", request, answerMessage(100, {"hr100", "hr101"}),
-                                sourceOf("tcp1"), &host.window, [](const QJsonObject &, const QString &) {});
+                                previewSourceOf("tcp1"), &host.window, [](const QJsonObject &, const QString &) {});
         auto *dialog = host.dialog("modbusPacketPreview");
         QCOMPARE(dialog->titleLabel()->text(), request ? QStringLiteral("Modbus RTU · 请求") : QStringLiteral("Modbus RTU · 响应"));
         auto *table = dialog->findChild<LumoraQt::TableWidget *>();
-        QCOMPARE(column(table, 0), labels);
+        QCOMPARE(tableColumnTexts(table, 0), labels);
         QCOMPARE(table->currentRow(), -1);
         QVERIFY(!dialog->findChild<QPushButton *>("saveReceivedField"));
     }
@@ -253,7 +214,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("last");
-        QTest::newRow("TCP") << hex("00 01 00 00 00 07 01 03 04 00 0A 00 14") << "modbus_tcp" << "Modbus TCP · 响应"
+        QTest::newRow("TCP") << hexBytes("00 01 00 00 00 07 01 03 04 00 0A 00 14") << "modbus_tcp" << "Modbus TCP · 响应"
                              << "00 01 00 00 00 07 01 03 04 00 0A 00 14" << "HR101";
         QTest::newRow("ASCII") << QByteArray(":010304000A0014DA\r\n") << "modbus_ascii" << "Modbus ASCII · 响应"
                                << ":010304000A0014DA" << "LRC";
@@ -266,22 +227,22 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, sample);
         QFETCH(QString, last);
-        Host host;
-        openModbusPacketPreview(frame, parser, false, answerMessage(100, {"hr100", "hr101"}), sourceOf("l"),
+        PreviewHost host;
+        openModbusPacketPreview(frame, parser, false, answerMessage(100, {"hr100", "hr101"}), previewSourceOf("l"),
                                 &host.window, {});
         auto *dialog = host.dialog("modbusPacketPreview");
         QCOMPARE(dialog->titleLabel()->text(), title);
         QCOMPARE(dialog->findChild<LumoraQt::PlainTextEdit *>()->toPlainText(), sample);
-        QCOMPARE(column(dialog->findChild<LumoraQt::TableWidget *>(), 0).last(), last);
+        QCOMPARE(tableColumnTexts(dialog->findChild<LumoraQt::TableWidget *>(), 0).last(), last);
     }
 
     void malformedModbusFramesShowOnlyTheNote_data()
     {
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QString>("parser");
-        QTest::newRow("CRC changed") << hex("01 03 04 00 0A 00 14 DA 3F") << "modbus_rtu";
-        QTest::newRow("TCP protocol id 1") << hex("00 01 00 01 00 07 01 03 04 00 0A 00 14") << "modbus_tcp";
-        QTest::newRow("TCP length 8") << hex("00 01 00 00 00 08 01 03 04 00 0A 00 14") << "modbus_tcp";
+        QTest::newRow("CRC changed") << hexBytes("01 03 04 00 0A 00 14 DA 3F") << "modbus_rtu";
+        QTest::newRow("TCP protocol id 1") << hexBytes("00 01 00 01 00 07 01 03 04 00 0A 00 14") << "modbus_tcp";
+        QTest::newRow("TCP length 8") << hexBytes("00 01 00 00 00 08 01 03 04 00 0A 00 14") << "modbus_tcp";
         QTest::newRow("ASCII LRC changed") << QByteArray(":010304000A0014DB\r\n") << "modbus_ascii";
     }
 
@@ -289,8 +250,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, frame);
         QFETCH(QString, parser);
-        Host host;
-        openModbusPacketPreview(frame, parser, false, answerMessage(100, {"hr100", "hr101"}), sourceOf("tcp1"),
+        PreviewHost host;
+        openModbusPacketPreview(frame, parser, false, answerMessage(100, {"hr100", "hr101"}), previewSourceOf("tcp1"),
                                 &host.window, [](const QJsonObject &, const QString &) {});
         auto *dialog = host.dialog("modbusPacketPreview");
         QVERIFY(dialog);
@@ -303,11 +264,11 @@ private Q_SLOTS:
 
     void packetSaveHandsTheRowOverAfterTheDialogClosed()
     {
-        Host host;
+        PreviewHost host;
         QList<SavedPacket> saved;
         QPointer<AppDialog> dialog;
-        openModbusPacketPreview(hex("01 03 04 00 0A 00 14 DA 3E"), "modbus_rtu", false, answerMessage(100, {"hr100", "hr101"}),
-                                sourceOf("tcp1"), &host.window,
+        openModbusPacketPreview(hexBytes("01 03 04 00 0A 00 14 DA 3E"), "modbus_rtu", false, answerMessage(100, {"hr100", "hr101"}),
+                                previewSourceOf("tcp1"), &host.window,
                                 [&](const QJsonObject &binding, const QString &label) {
                                     saved.append({binding, label, dialog && dialog->isVisible()});
                                 });
@@ -345,13 +306,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, callback);
         QFETCH(QString, link);
-        Host host;
+        PreviewHost host;
         PacketSaveCallback onPacket;
         if (callback)
             onPacket = [](const QJsonObject &, const QString &) {};
-        openModbusPacketPreview(hex("01 03 04 00 0A 00 14 DA 3E"), "modbus_rtu", false, answerMessage(100, {"hr100", "hr101"}),
-                                sourceOf(link), &host.window, onPacket);
-        openCanPacketPreview(canFrame(0x123, hex("10 20")), inlineSet(kInlineAB), sourceOf(link), &host.window,
+        openModbusPacketPreview(hexBytes("01 03 04 00 0A 00 14 DA 3E"), "modbus_rtu", false, answerMessage(100, {"hr100", "hr101"}),
+                                previewSourceOf(link), &host.window, onPacket);
+        openCanPacketPreview(dataCanFrame(0x123, hexBytes("10 20")), inlineSet(kInlineAB), previewSourceOf(link), &host.window,
                              onPacket);
         QVERIFY(host.dialog("modbusPacketPreview"));
         QVERIFY(host.dialog("canPacketPreview"));
@@ -360,21 +321,21 @@ private Q_SLOTS:
 
     void canInlineSignalsDecodeAndLink()
     {
-        Host host;
-        openCanPacketPreview(canFrame(0x123, hex("10 20")), inlineSet(kInlineAB), sourceOf("can0"), &host.window,
+        PreviewHost host;
+        openCanPacketPreview(dataCanFrame(0x123, hexBytes("10 20")), inlineSet(kInlineAB), previewSourceOf("can0"), &host.window,
                              [](const QJsonObject &, const QString &) {});
         auto *dialog = host.dialog("canPacketPreview");
         QVERIFY(dialog);
         QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("CAN 报文试解析 · 0x123"));
         QCOMPARE(dialog->preferredSize(), QSize(960, 560));
-        QCOMPARE(dialog->findChild<LumoraQt::PlainTextEdit *>()->toPlainText(), Can::frameLine(canFrame(0x123, hex("10 20"))));
+        QCOMPARE(dialog->findChild<LumoraQt::PlainTextEdit *>()->toPlainText(), Can::frameLine(dataCanFrame(0x123, hexBytes("10 20"))));
         auto *table = dialog->findChild<LumoraQt::TableWidget *>();
         QCOMPARE(table->accessibleName(), QStringLiteral("信号列表"));
         QCOMPARE(table->columnCount(), 4);
-        QCOMPARE(column(table, 0), (QStringList{"A", "B"}));
-        QCOMPARE(column(table, 1), (QStringList{"0", "8"}));
-        QCOMPARE(column(table, 2), (QStringList{"8", "8"}));
-        QCOMPARE(column(table, 3), (QStringList{"16 V", "32"}));
+        QCOMPARE(tableColumnTexts(table, 0), (QStringList{"A", "B"}));
+        QCOMPARE(tableColumnTexts(table, 1), (QStringList{"0", "8"}));
+        QCOMPARE(tableColumnTexts(table, 2), (QStringList{"8", "8"}));
+        QCOMPARE(tableColumnTexts(table, 3), (QStringList{"16 V", "32"}));
         QVERIFY(table->columnWidth(0) >= 175 && table->columnWidth(0) <= 270);
         QVERIFY(table->columnWidth(1) >= 68 && table->columnWidth(2) >= 68);
         QCOMPARE(bodyTexts(dialog), QStringList());
@@ -413,14 +374,14 @@ private Q_SLOTS:
         auto set = CanSignalSet::build(database, QString(), &error);
         QVERIFY2(set, qPrintable(error));
 
-        Host host;
+        PreviewHost host;
         QList<SavedPacket> saved;
-        openCanPacketPreview(canFrame(0x200, hex("10 20 00 00 00 00 00 00")), std::make_shared<const CanSignalSet>(*set),
-                             sourceOf("can0", "vcan0"), &host.window,
+        openCanPacketPreview(dataCanFrame(0x200, hexBytes("10 20 00 00 00 00 00 00")), std::make_shared<const CanSignalSet>(*set),
+                             previewSourceOf("can0", "vcan0"), &host.window,
                              [&](const QJsonObject &binding, const QString &label) { saved.append({binding, label}); });
         auto *dialog = host.dialog("canPacketPreview");
         auto *table = dialog->findChild<LumoraQt::TableWidget *>();
-        QCOMPARE(column(table, 3), (QStringList{"16 V", "32"}));
+        QCOMPARE(tableColumnTexts(table, 3), (QStringList{"16 V", "32"}));
         const QJsonObject expected{{"parseMode", "CAN 信号名称"}, {"key", "Msg.A"}, {"sourceCardId", "can0"},
                                    {"sourceEndpoint", "vcan0"}};
         QCOMPARE(bindingOf(table, 0), expected);
@@ -450,7 +411,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(bool, withSet);
-        CanFrame frame = canFrame(kind == "other id" ? 0x124 : 0x123, hex("10 20"));
+        CanFrame frame = dataCanFrame(kind == "other id" ? 0x124 : 0x123, hexBytes("10 20"));
         frame.remote = kind == "remote";
         frame.error = kind == "error";
         frame.isoTp = kind == "segment";
@@ -458,8 +419,8 @@ private Q_SLOTS:
             frame.data.clear();
         QFETCH(bool, bitMap);
         QFETCH(QStringList, notes);
-        Host host;
-        openCanPacketPreview(frame, withSet ? inlineSet(kInlineAB) : nullptr, sourceOf("can0"), &host.window,
+        PreviewHost host;
+        openCanPacketPreview(frame, withSet ? inlineSet(kInlineAB) : nullptr, previewSourceOf("can0"), &host.window,
                              [](const QJsonObject &, const QString &) {});
         auto *dialog = host.dialog("canPacketPreview");
         QVERIFY(dialog);
@@ -471,20 +432,20 @@ private Q_SLOTS:
 
     void canReassembledMessageDecodesLikeAnyFrame()
     {
-        CanFrame message = canFrame(0x123, hex("10 20"));
+        CanFrame message = dataCanFrame(0x123, hexBytes("10 20"));
         message.isoTp = true;
         message.transportFrames = 2;
-        Host host;
-        openCanPacketPreview(message, inlineSet(kInlineAB), sourceOf("can0"), &host.window, {});
+        PreviewHost host;
+        openCanPacketPreview(message, inlineSet(kInlineAB), previewSourceOf("can0"), &host.window, {});
         auto *table = host.dialog("canPacketPreview")->findChild<LumoraQt::TableWidget *>();
         QVERIFY(!table->isHidden());
-        QCOMPARE(column(table, 3), (QStringList{"16 V", "32"}));
+        QCOMPARE(tableColumnTexts(table, 3), (QStringList{"16 V", "32"}));
     }
 
     void canEmptyEndpointLeavesNoEndpointKey()
     {
-        Host host;
-        openCanPacketPreview(canFrame(0x123, hex("10 20")), inlineSet(kInlineAB), sourceOf("can0"), &host.window,
+        PreviewHost host;
+        openCanPacketPreview(dataCanFrame(0x123, hexBytes("10 20")), inlineSet(kInlineAB), previewSourceOf("can0"), &host.window,
                              [](const QJsonObject &, const QString &) {});
         auto *table = host.dialog("canPacketPreview")->findChild<LumoraQt::TableWidget *>();
         QVERIFY(!bindingOf(table, 0).contains("sourceEndpoint"));
@@ -493,11 +454,11 @@ private Q_SLOTS:
     void canSignalsWithoutValueShowADash()
     {
         // B lies past the one-byte payload and does not decode.
-        Host host;
-        openCanPacketPreview(canFrame(0x123, hex("10")), inlineSet(kInlineAB), sourceOf("can0"), &host.window,
+        PreviewHost host;
+        openCanPacketPreview(dataCanFrame(0x123, hexBytes("10")), inlineSet(kInlineAB), previewSourceOf("can0"), &host.window,
                              [](const QJsonObject &, const QString &) {});
         auto *table = host.dialog("canPacketPreview")->findChild<LumoraQt::TableWidget *>();
-        QCOMPARE(column(table, 3).last(), QStringLiteral("—"));
+        QCOMPARE(tableColumnTexts(table, 3).last(), QStringLiteral("—"));
         QVERIFY(!table->item(1, 0)->data(Qt::UserRole).isValid());
     }
 };

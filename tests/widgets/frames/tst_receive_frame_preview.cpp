@@ -10,6 +10,7 @@
 #include "kit/label/label.h"
 #include "kit/view/item_views.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/frames/frames_fixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,16 +21,9 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonArray field(const QString &name, int offset, int size, const QString &type, const QString &order = {})
-{
-    QJsonArray out{name, offset, size, type};
-    if (!order.isEmpty())
-        out.append(order);
-    return out;
-}
 
 // AA 55, a one-byte data length at 2, a sum checksum, no footer.
 QJsonObject lengthFormat(const QJsonArray &fields = {})
@@ -84,7 +78,7 @@ QPlainTextEdit *sampleEditOf(ReceivePreview &preview)
     return edit ? edit : preview.findChild<QPlainTextEdit *>(QStringLiteral("receiveTextSample"));
 }
 
-QString cellText(const ReceivePreview &preview, int row, int column)
+QString fieldCellText(const ReceivePreview &preview, int row, int column)
 {
     const QTableWidgetItem *item = preview.fieldsTable()->item(row, column);
     return item ? item->text() : QString();
@@ -146,12 +140,12 @@ void TstReceiveFramePreview::decodedSpansFollowTheFrameAndIssue_data()
     QTest::addColumn<bool>("showConfigured");
     QTest::addColumn<QStringList>("expected");
 
-    const QJsonArray twoFields{field("a", 0, 1, "uint8"), field("b", 1, 2, "uint16")};
+    const QJsonArray twoFields{frameField("a", 0, 1, "uint8"), frameField("b", 1, 2, "uint16")};
     QTest::newRow("empty sample lists configured fields without bytes")
         << lengthFormat(twoFields) << QByteArray() << int(HexFrameParser::LengthIssue) << true
         << QStringList{"rx:0|2|0|uint8||0", "rx:1|3|0|uint16||1"};
 
-    QJsonObject framedWithCommand = lengthFormat(QJsonArray{field("v", 2, 1, "uint8")});
+    QJsonObject framedWithCommand = lengthFormat(QJsonArray{frameField("v", 2, 1, "uint8")});
     framedWithCommand.insert("footer", "55 AA");
     framedWithCommand.insert("matchBytes", "10");
     framedWithCommand.insert("matchOffset", 3);
@@ -172,22 +166,22 @@ void TstReceiveFramePreview::decodedSpansFollowTheFrameAndIssue_data()
 
     QTest::newRow("a unique uint16 on the length bytes merges into the length row")
         << QJsonObject{{"header", "AA"}, {"footer", ""}, {"lengthOffset", 1}, {"lengthSize", 2},
-                       {"fields", QJsonArray{field("len", 0, 2, "uint16"), field("x", 2, 1, "uint8")}}}
+                       {"fields", QJsonArray{frameField("len", 0, 2, "uint16"), frameField("x", 2, 1, "uint8")}}}
         << QByteArray::fromHex("AA000107") << int(HexFrameParser::NoIssue) << false
         << QStringList{"header|0|1|固定内容||-1", "length|1|2|uint16 · 数据长度|1 字节|0", "rx:1|3|1|uint8|7|1"};
     QTest::newRow("a name used twice is not merged and follows the length row")
         << QJsonObject{{"header", "AA"}, {"footer", ""}, {"lengthOffset", 1}, {"lengthSize", 2},
-                       {"fields", QJsonArray{field("len", 0, 2, "uint16"), field("len", 0, 1, "uint8")}}}
+                       {"fields", QJsonArray{frameField("len", 0, 2, "uint16"), frameField("len", 0, 1, "uint8")}}}
         << QByteArray::fromHex("AA000107") << int(HexFrameParser::NoIssue) << false
         << QStringList{"header|0|1|固定内容||-1", "length|1|2|数据长度|1 字节|-1", "rx:0|1|2|uint16||0",
                        "rx:1|1|1|uint8||1"};
     QTest::newRow("a length field of another byte order is not merged")
         << QJsonObject{{"header", "AA"}, {"footer", ""}, {"lengthOffset", 1}, {"lengthSize", 2},
-                       {"fields", QJsonArray{field("len", 0, 2, "uint16", "小端(LE)")}}}
+                       {"fields", QJsonArray{frameField("len", 0, 2, "uint16", "小端(LE)")}}}
         << QByteArray::fromHex("AA000107") << int(HexFrameParser::NoIssue) << false
         << QStringList{"header|0|1|固定内容||-1", "length|1|2|数据长度|1 字节|-1", "rx:0|1|2|uint16||0"};
 
-    const QJsonObject partly = lengthFormat(QJsonArray{field("t", 2, 2, "uint16")});
+    const QJsonObject partly = lengthFormat(QJsonArray{frameField("t", 2, 2, "uint16")});
     // AA 55 | 02 | 05 06 | sum: t would need bytes 4–5 but the payload ends at 4.
     const QByteArray shortFrame = framed(QByteArray::fromHex("0506"), partly);
     QTest::newRow("a field past the payload is outside the data range")
@@ -206,7 +200,7 @@ void TstReceiveFramePreview::decodedSpansFollowTheFrameAndIssue_data()
         << intoChecksum << framed(QByteArray::fromHex("0506"), intoChecksum) << int(HexFrameParser::NoIssue) << false
         << QStringList{"header|0|2|固定内容||-1", "length|2|1|数据长度|2 字节|-1", "checksum|5|1|和校验|校验通过|-1"};
 
-    QJsonObject sameOffset = lengthFormat(QJsonArray{field("cmd", 1, 1, "uint8")});
+    QJsonObject sameOffset = lengthFormat(QJsonArray{frameField("cmd", 1, 1, "uint8")});
     sameOffset.insert("matchBytes", "05");
     sameOffset.insert("matchOffset", 3);
     sameOffset.insert("lengthCovers", "整帧");
@@ -251,7 +245,7 @@ void TstReceiveFramePreview::lengthRowReadsItsBytesInTheFieldsByteOrder()
 void TstReceiveFramePreview::examplePayloadCoversEveryConfiguredPart()
 {
     QCOMPARE(examplePayloadLength(configOf(lengthFormat())), 3);
-    QCOMPARE(examplePayloadLength(configOf(lengthFormat(QJsonArray{field("far", 9, 2, "uint16")}))), 10);
+    QCOMPARE(examplePayloadLength(configOf(lengthFormat(QJsonArray{frameField("far", 9, 2, "uint16")}))), 10);
     QJsonObject fixed{{"header", "AA 55"}, {"footer", "0D"}, {"fixedLength", 8}, {"checksum", "CRC16-Modbus"}};
     QCOMPARE(examplePayloadLength(configOf(fixed)), 3);
     fixed.insert("fixedLength", 4);
@@ -263,7 +257,7 @@ namespace {
 // AA 55 | data length, also the field "flags" | 00 | temperature (uint16 BE) | sum.
 QJsonObject temperatureFormat()
 {
-    return lengthFormat(QJsonArray{field("flags", 0, 1, "uint8"), field("temperature", 2, 2, "uint16")});
+    return lengthFormat(QJsonArray{frameField("flags", 0, 1, "uint8"), frameField("temperature", 2, 2, "uint16")});
 }
 
 QByteArray temperatureFrame()
@@ -286,10 +280,10 @@ void TstReceiveFramePreview::validFrameShowsFieldValueAndConvertedBinding()
     QCOMPARE(preview.statusLabel()->darkColor(), QColor(0x72, 0xD4, 0x99));
     const int row = rowOfKey(preview, "rx:1");
     QVERIFY(row >= 0);
-    QCOMPARE(cellText(preview, row, 0), QStringLiteral("temperature"));
-    QCOMPARE(cellText(preview, row, 2), QStringLiteral("4–5"));
-    QCOMPARE(cellText(preview, row, 3), QStringLiteral("00 FA"));
-    QCOMPARE(cellText(preview, row, 4), QStringLiteral("250"));
+    QCOMPARE(fieldCellText(preview, row, 0), QStringLiteral("temperature"));
+    QCOMPARE(fieldCellText(preview, row, 2), QStringLiteral("4–5"));
+    QCOMPARE(fieldCellText(preview, row, 3), QStringLiteral("00 FA"));
+    QCOMPARE(fieldCellText(preview, row, 4), QStringLiteral("250"));
     QCOMPARE(preview.bindingRow(), row);
     QCOMPARE(preview.fieldsTable()->item(row, 0)->font().weight(), QFont::Bold);
     QCOMPARE(preview.fieldsTable()->item(row, 0)->data(Qt::AccessibleDescriptionRole).toString(),
@@ -322,10 +316,10 @@ void TstReceiveFramePreview::checksumMismatchSelectsTheChecksumRowWithoutValues(
     const int checksumRow = rowOfKey(preview, "checksum");
     QVERIFY(checksumRow >= 0);
     QCOMPARE(preview.fieldsTable()->currentRow(), checksumRow);
-    QCOMPARE(cellText(preview, checksumRow, 4), QStringLiteral("校验值不匹配"));
+    QCOMPARE(fieldCellText(preview, checksumRow, 4), QStringLiteral("校验值不匹配"));
     for (int row = 0; row < preview.fieldsTable()->rowCount(); ++row)
         if (preview.fieldsTable()->item(row, 0)->data(Qt::UserRole).toString().startsWith("rx:"))
-            QCOMPARE(cellText(preview, row, 4), QString());
+            QCOMPARE(fieldCellText(preview, row, 4), QString());
     QCOMPARE(preview.bindingValueLabel()->text(), QStringLiteral("当前取值 · temperature · 样例没有有效取值"));
     QVERIFY(!preview.selectedField());
 }
@@ -355,7 +349,7 @@ void TstReceiveFramePreview::fieldsTableHeightFollowsTheHeadersStyle()
 // and the values follow the new decoding as in a table made anew.
 void TstReceiveFramePreview::aNewDecodingOfTheSameRowsMovesTheBindingMark()
 {
-    const QJsonObject format = lengthFormat(QJsonArray{field("flags", 1, 1, "uint8"), field("temperature", 2, 2, "uint16")});
+    const QJsonObject format = lengthFormat(QJsonArray{frameField("flags", 1, 1, "uint8"), frameField("temperature", 2, 2, "uint16")});
     const QByteArray frame = framed(QByteArray::fromHex("001100FA"), format);
     ReceivePreview preview(true);
     preview.setSettings(format, keyBinding("temperature"), false, false);
@@ -386,7 +380,7 @@ void TstReceiveFramePreview::aNewDecodingOfTheSameRowsMovesTheBindingMark()
     preview.setSample(toHexString(broken));
     QCOMPARE(rowOfKey(preview, "rx:1"), temperature);
     QVERIFY(!preview.fieldsTable()->item(temperature, 0)->data(Qt::UserRole + 1).isValid());
-    QCOMPARE(cellText(preview, temperature, 4), QString());
+    QCOMPARE(fieldCellText(preview, temperature, 4), QString());
     QCOMPARE(preview.fieldsTable()->currentRow(), rowOfKey(preview, "checksum"));
     QVERIFY(!preview.selectedField());
 }
@@ -466,7 +460,7 @@ void TstReceiveFramePreview::generatedSampleIsNeverSavedAndFollowsChangedSetting
     QCOMPARE(edit->toPlainText(), toHexString(expected));
 
     QJsonObject longer = temperatureFormat();
-    longer.insert("fields", QJsonArray{field("temperature", 5, 2, "uint16")});
+    longer.insert("fields", QJsonArray{frameField("temperature", 5, 2, "uint16")});
     preview.setSettings(longer, std::nullopt, false, false);
     QCOMPARE(edit->toPlainText(), toHexString(framed(QByteArray::fromHex("020304050600"), longer)));
     QVERIFY(preview.savedSample().isNull());
@@ -501,7 +495,7 @@ void TstReceiveFramePreview::generatedSampleIsNeverSavedAndFollowsChangedSetting
 void TstReceiveFramePreview::exampleThatCannotBeBuiltLeavesAnEmptySample_data()
 {
     QTest::addColumn<QJsonObject>("format");
-    QTest::newRow("payload above 256 bytes") << lengthFormat(QJsonArray{field("far", 300, 1, "uint8")});
+    QTest::newRow("payload above 256 bytes") << lengthFormat(QJsonArray{frameField("far", 300, 1, "uint8")});
     QTest::newRow("fixed length below header, footer and checksum")
         << QJsonObject{{"header", "AA 55"}, {"footer", "0D"}, {"fixedLength", 4}, {"checksum", "CRC16-Modbus"}};
 }
@@ -589,11 +583,11 @@ void TstReceiveFramePreview::configuredFieldsAreListedForAnInvalidSample()
     preview.setSettings(temperatureFormat(), std::nullopt, false, false);
     preview.setSample("AA ZZ");
     QCOMPARE(preview.fieldsTable()->rowCount(), 2);
-    QCOMPARE(cellText(preview, 0, 0), QStringLiteral("flags"));
-    QCOMPARE(cellText(preview, 0, 2), QStringLiteral("2"));
-    QCOMPARE(cellText(preview, 1, 0), QStringLiteral("temperature"));
-    QCOMPARE(cellText(preview, 1, 2), QStringLiteral("4–5"));
-    QCOMPARE(cellText(preview, 1, 3), QString());
+    QCOMPARE(fieldCellText(preview, 0, 0), QStringLiteral("flags"));
+    QCOMPARE(fieldCellText(preview, 0, 2), QStringLiteral("2"));
+    QCOMPARE(fieldCellText(preview, 1, 0), QStringLiteral("temperature"));
+    QCOMPARE(fieldCellText(preview, 1, 2), QStringLiteral("4–5"));
+    QCOMPARE(fieldCellText(preview, 1, 3), QString());
     preview.selectHexField(1);
     QCOMPARE(preview.fieldsTable()->currentRow(), 1);
     QCOMPARE(preview.selectedHexField(), 1);
@@ -607,7 +601,7 @@ void TstReceiveFramePreview::onlyASingleDecodedFieldIsSelectedByItself()
     preview.selectOnlyDecodedField();
     QCOMPARE(preview.fieldsTable()->currentRow(), -1);
 
-    const QJsonObject single = lengthFormat(QJsonArray{field("temperature", 2, 2, "uint16")});
+    const QJsonObject single = lengthFormat(QJsonArray{frameField("temperature", 2, 2, "uint16")});
     preview.setSettings(single, std::nullopt, false, false);
     preview.selectOnlyDecodedField();
     QCOMPARE(preview.fieldsTable()->currentRow(), rowOfKey(preview, "rx:0"));

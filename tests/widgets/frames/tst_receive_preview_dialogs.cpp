@@ -10,6 +10,7 @@
 #include "runtime/app_dialog.h"
 #include "widgets/frames/receive_frame_preview.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/frames/frames_fixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,16 +22,9 @@
 #include <QTest>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-DataSource sourceOf(const QString &linkId, const QString &endpoint = {})
-{
-    DataSource source;
-    source.linkId = linkId;
-    source.endpoint = endpoint;
-    return source;
-}
 
 // Header AA nn, one byte "value" field, three bytes in all.
 QJsonObject oneFieldFormat(const char *header, const char *field)
@@ -59,19 +53,6 @@ QJsonObject threeTemplates()
                                                 templateOf("t3", "状态帧", third)}}};
 }
 
-class Host {
-public:
-    Host()
-    {
-        window.resize(1200, 800);
-        window.show();
-    }
-
-    AppDialog *dialog(const char *name) const { return window.findChild<AppDialog *>(QString::fromLatin1(name)); }
-
-    QWidget window;
-};
-
 QPlainTextEdit *sampleEdit(QWidget *dialog)
 {
     return dialog->findChild<QPlainTextEdit *>(QStringLiteral("receiveFrameSample"));
@@ -90,7 +71,7 @@ class TestReceivePreviewDialogs : public QObject {
 private Q_SLOTS:
     void textPreviewShowsTheSample()
     {
-        Host host;
+        PreviewHost host;
         QList<SavedField> saved;
         openReceiveTextPreview(QJsonObject(), &host.window, QStringLiteral(R"({"temp":21.5})"),
                                [&](const QString &key, bool path) { saved.append({key, path}); });
@@ -126,7 +107,7 @@ private Q_SLOTS:
 
     void noSaveButtonWithoutCallback()
     {
-        Host host;
+        PreviewHost host;
         openReceiveTextPreview(QJsonObject(), &host.window, QStringLiteral("a=1"), {});
         openReceiveFramePreview(oneFieldFormat("AA 01", "temp"), &host.window, QByteArray::fromHex("AA0105"), {}, "温度帧");
         openReceiveGroupPreview(threeTemplates(), &host.window, {}, {});
@@ -150,7 +131,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, title);
         QFETCH(QString, sample);
-        Host host;
+        PreviewHost host;
         openReceiveFramePreview(oneFieldFormat("AA 01", "temp"), &host.window, bytes, {}, name);
         AppDialog *dialog = host.dialog("receiveFramePreview");
         QVERIFY(dialog);
@@ -177,7 +158,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, index);
-        Host host;
+        PreviewHost host;
         openReceiveGroupPreview(threeTemplates(), &host.window, {}, bytes);
         AppDialog *dialog = host.dialog("receiveFramePreview");
         QVERIFY(dialog);
@@ -201,7 +182,7 @@ private Q_SLOTS:
 
     void groupWithoutTemplatesOpensNothing()
     {
-        Host host;
+        PreviewHost host;
         openReceiveGroupPreview(QJsonObject{{"templates", QJsonArray{}}}, &host.window, {}, QByteArray::fromHex("AA0209"));
         openReceiveGroupPreview(QJsonObject(), &host.window, {}, {});
         QVERIFY(!host.window.findChild<AppDialog *>());
@@ -212,7 +193,7 @@ private Q_SLOTS:
         // Two templates with one id do not build as a group.
         QJsonObject group{{"templates", QJsonArray{templateOf("a", "A", oneFieldFormat("AA 01", "temp")),
                                                    templateOf("a", "B", oneFieldFormat("AA 02", "flow"))}}};
-        Host host;
+        PreviewHost host;
         openReceiveGroupPreview(group, &host.window, {}, QByteArray::fromHex("AA0209"));
         AppDialog *dialog = host.dialog("receiveFramePreview");
         QVERIFY(dialog);
@@ -222,7 +203,7 @@ private Q_SLOTS:
 
     void editedSamplesStayWithTheirTemplates()
     {
-        Host host;
+        PreviewHost host;
         openReceiveGroupPreview(threeTemplates(), &host.window, {}, {});
         AppDialog *dialog = host.dialog("receiveFramePreview");
         auto *chooser = dialog->findChild<LumoraQt::ComboBox *>("receivePreviewTemplate");
@@ -239,7 +220,7 @@ private Q_SLOTS:
 
     void pastingAnotherTemplatesFrameSwitchesSilently()
     {
-        Host host;
+        PreviewHost host;
         QList<SavedField> saved;
         openReceiveGroupPreview(threeTemplates(), &host.window,
                                 [&](const QString &key, bool path) { saved.append({key, path}); }, {});
@@ -280,7 +261,7 @@ private Q_SLOTS:
     void pastesThatMatchNoOtherTemplateStay()
     {
         QFETCH(QString, pasted);
-        Host host;
+        PreviewHost host;
         openReceiveGroupPreview(threeTemplates(), &host.window, {}, {});
         AppDialog *dialog = host.dialog("receiveFramePreview");
         auto *chooser = dialog->findChild<LumoraQt::ComboBox *>("receivePreviewTemplate");
@@ -296,7 +277,7 @@ private Q_SLOTS:
 
     void savedKeysOfGroupedTemplatesCarryTheEncodedId()
     {
-        Host host;
+        PreviewHost host;
         QList<SavedField> saved;
         openReceiveGroupPreview(threeTemplates(), &host.window,
                                 [&](const QString &key, bool path) { saved.append({key, path}); },
@@ -313,7 +294,7 @@ private Q_SLOTS:
 
     void singleTemplateSavesThePlainKey()
     {
-        Host host;
+        PreviewHost host;
         QList<SavedField> saved;
         openReceiveFramePreview(oneFieldFormat("AA 01", "temp"), &host.window, QByteArray::fromHex("AA0105"),
                                 [&](const QString &key, bool path) { saved.append({key, path}); }, "温度帧");
@@ -336,8 +317,8 @@ private Q_SLOTS:
     {
         QFETCH(int, length);
         QFETCH(int, height);
-        Host host;
-        AppDialog *dialog = packetDialog("t", QString(length, QLatin1Char('A')), sourceOf("a<b>"), &host.window);
+        PreviewHost host;
+        AppDialog *dialog = packetDialog("t", QString(length, QLatin1Char('A')), previewSourceOf("a<b>"), &host.window);
         auto *sample = dialog->findChild<LumoraQt::PlainTextEdit *>();
         QCOMPARE(sample->height(), height);
         QCOMPARE(sample->minimumHeight(), height);

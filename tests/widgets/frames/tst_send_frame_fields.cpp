@@ -4,8 +4,9 @@
 #include "kit/edit/line_edit.h"
 #include "kit/label/label.h"
 #include "runtime/app_dialog.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
-#include "tests/widgets/support/mouse_events.h"
+#include "tests/widgets/frames/frames_fixture.h"
 #include "widgets/frames/frame_bytes_view.h"
 
 #include <QFormLayout>
@@ -20,13 +21,9 @@
 #include <memory>
 
 using namespace tmsl;
+using namespace tmsl::test;
 
 namespace {
-
-QJsonArray field(const QString &name, int offset, int size, const QString &type)
-{
-    return QJsonArray{name, offset, size, type};
-}
 
 // AA 55, the command byte 10 at 2, addr at 3, value (uint16) at 4–5, a sum checksum at 6.
 QJsonObject deviceConfig()
@@ -37,7 +34,7 @@ QJsonObject deviceConfig()
                        {"checksum", "和校验"},
                        {"matchBytes", "10"},
                        {"matchOffset", 2},
-                       {"fields", QJsonArray{field("addr", 1, 1, "uint8"), field("value", 2, 2, "uint16")}},
+                       {"fields", QJsonArray{frameField("addr", 1, 1, "uint8"), frameField("value", 2, 2, "uint16")}},
                        {"sendRequiredFields", QJsonArray{"addr"}}};
 }
 
@@ -147,7 +144,7 @@ private Q_SLOTS:
         QFETCH(int, height);
         QJsonArray list;
         for (int i = 0; i < fields; ++i)
-            list.append(field(QStringLiteral("f%1").arg(i), i, 1, "uint8"));
+            list.append(frameField(QStringLiteral("f%1").arg(i), i, 1, "uint8"));
         const QJsonObject config{{"header", "AA"}, {"footer", ""}, {"idleTimeout", 10}, {"fields", list}};
         QSize size;
         runDialog(config, {}, SendFrameAction::View, [&](AppDialog *dialog) {
@@ -162,7 +159,7 @@ private Q_SLOTS:
         QJsonObject config = deviceConfig();
         config.insert("sendDefaults", QJsonObject{{"addr", "7"}, {"value", "9"}});
         QJsonArray fields = config.value("fields").toArray();
-        fields.append(field("<b>raw</b>", 4, 1, "HEX"));
+        fields.append(frameField("<b>raw</b>", 4, 1, "HEX"));
         config.insert("fields", fields);
         QString addr, value, raw, rawPlaceholder, valuePlaceholder;
         QStringList labels;

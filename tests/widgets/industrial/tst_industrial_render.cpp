@@ -8,6 +8,7 @@
 #include "kit/theme.h"
 #include "runtime/runtime_context.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/industrial/industrial_fixture.h"
 #include "tests/widgets/widget_harness.h"
 #include "widgets/display_helpers.h"
 #include "widgets/widget_factory.h"
@@ -25,24 +26,6 @@ using namespace tmsl;
 using namespace tmsl::test;
 
 namespace {
-
-std::unique_ptr<IndustrialWidget> build(const QString &type, const QJsonObject &properties = {})
-{
-    HmiWidget *built = buildHmiWidget(type, {}, nullptr, {});
-    auto *widget = dynamic_cast<IndustrialWidget *>(built);
-    if (!widget) {
-        delete built;
-        return {};
-    }
-    if (!properties.isEmpty()) {
-        QJsonObject merged = widget->properties();
-        for (auto it = properties.begin(); it != properties.end(); ++it)
-            merged.insert(it.key(), it.value());
-        widget->setProperties(merged);
-    }
-    widget->resize(180, 110);
-    return std::unique_ptr<IndustrialWidget>(widget);
-}
 
 // The text each placeholder of the template became, read by matching the template against the
 // output with every placeholder as a lazy group; the first occurrence of a name wins.
@@ -78,11 +61,11 @@ QHash<QString, QString> filled(const IndustrialWidget &widget)
 }
 
 // The kit's theme and accent for one test, put back afterwards.
-struct ThemeScope {
+struct ThemeAndAccentScope {
     LumoraQt::Theme theme = LumoraQt::ThemeManager::instance()->theme();
     QColor accent = LumoraQt::ThemeManager::instance()->accentColor();
-    explicit ThemeScope(LumoraQt::Theme use) { LumoraQt::ThemeManager::instance()->setTheme(use); }
-    ~ThemeScope()
+    explicit ThemeAndAccentScope(LumoraQt::Theme use) { LumoraQt::ThemeManager::instance()->setTheme(use); }
+    ~ThemeAndAccentScope()
     {
         LumoraQt::ThemeManager::instance()->setTheme(theme);
         LumoraQt::ThemeManager::instance()->setAccentColor(accent);
@@ -433,7 +416,7 @@ private Q_SLOTS:
         QFETCH(QString, slot);
         QFETCH(QString, expected);
         RuntimeContext context;
-        const auto widget = build(type, properties);
+        const auto widget = buildIndustrial(type, properties);
         QVERIFY(widget);
         widget->attach(&context);
         if (reading.isValid())
@@ -444,7 +427,7 @@ private Q_SLOTS:
     void thePumpTurnsWithThePhase()
     {
         RuntimeContext context;
-        const auto pump = build("Pump");
+        const auto pump = buildIndustrial("Pump");
         pump->attach(&context);
         pump->setReading(1);
         QCOMPARE(filled(*pump).value("spin"), industrial::generalNumber(pump->phase() * 360, 12));
@@ -492,7 +475,7 @@ private Q_SLOTS:
         QFETCH(QStringList, on);
         QFETCH(QStringList, off);
         RuntimeContext context;
-        const auto widget = build(type, properties);
+        const auto widget = buildIndustrial(type, properties);
         widget->attach(&context);
         if (reading.isValid())
             widget->setReading(reading);
@@ -514,7 +497,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 12; ++i)
             names << QStringLiteral("seg%1").arg(i);
         RuntimeContext context;
-        const auto widget = build("Thermometer");
+        const auto widget = buildIndustrial("Thermometer");
         widget->attach(&context);
         const QHash<QString, double> drivers = widget->svgDrivers();
         QCOMPARE(drivers.size(), names.size());
@@ -566,7 +549,7 @@ private Q_SLOTS:
         QFETCH(QString, placeholder);
         QFETCH(QString, expected);
         RuntimeContext context;
-        const auto widget = build(type, properties);
+        const auto widget = buildIndustrial(type, properties);
         QVERIFY(widget);
         widget->attach(&context);
         if (reading.isValid())
@@ -578,7 +561,7 @@ private Q_SLOTS:
     void theEncoderLampsFollowTheDirection()
     {
         RuntimeContext context;
-        const auto encoder = build("RotaryEncoder");
+        const auto encoder = buildIndustrial("RotaryEncoder");
         encoder->attach(&context);
         encoder->applyBoundValue(5, BindingEntry());
         encoder->applyBoundValue(9, BindingEntry());
@@ -611,7 +594,7 @@ private Q_SLOTS:
         QFETCH(QString, normal);
         QFETCH(QString, expected);
         RuntimeContext context;
-        const auto battery = build("TractionBattery", {{"chargeColors", enabled}, {"chargeLow", 20}, {"chargeWarning", 50},
+        const auto battery = buildIndustrial("TractionBattery", {{"chargeColors", enabled}, {"chargeLow", 20}, {"chargeWarning", 50},
                                                        {"chargeLowColor", "#112233"}, {"chargeWarningColor", "#445566"},
                                                        {"chargeNormalColor", normal}});
         battery->attach(&context);
@@ -622,9 +605,9 @@ private Q_SLOTS:
 
     void thePaletteFollowsThemeAndAccent()
     {
-        ThemeScope scope(LumoraQt::Theme::Light);
+        ThemeAndAccentScope scope(LumoraQt::Theme::Light);
         LumoraQt::ThemeManager::instance()->setAccentColor(QColor("#0A6CFF"));
-        const auto gauge = build("DifferentialPressureGauge");
+        const auto gauge = buildIndustrial("DifferentialPressureGauge");
         const QHash<QString, QString> light = filled(*gauge);
         QCOMPARE(light.value("accent"), QStringLiteral("#0a6cff"));
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Dark);
@@ -663,7 +646,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, type);
         QFETCH(bool, dark);
-        ThemeScope scope(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+        ThemeAndAccentScope scope(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
         const QJsonObject entry = industrialDefinition(type);
         const IndustrialCapabilities capabilities = industrialCapabilities(type, {});
         const auto check = [&](IndustrialWidget &widget, const char *what) {
@@ -686,11 +669,11 @@ private Q_SLOTS:
         };
         const QJsonObject plain{{"showTitle", false}, {"showValue", false}};
 
-        const auto design = build(type, plain);
+        const auto design = buildIndustrial(type, plain);
         check(*design, "design sample");
 
         RuntimeContext context;
-        const auto live = build(type, plain);
+        const auto live = buildIndustrial(type, plain);
         live->attach(&context);
         check(*live, "no reading");
         if (capabilities.structured) {
@@ -716,7 +699,7 @@ private Q_SLOTS:
     void aHugeCellReadingRendersOnlyItsFirstCells()
     {
         RuntimeContext context;
-        const auto matrix = build("BmsCellMatrix", {{"title", "MMMM"}});
+        const auto matrix = buildIndustrial("BmsCellMatrix", {{"title", "MMMM"}});
         matrix->attach(&context);
         QVariantList many;
         for (int i = 0; i < 100000; ++i)
@@ -731,7 +714,7 @@ private Q_SLOTS:
 
     void aTinyWidgetStillDrawsBothLines()
     {
-        const auto widget = build("Thermometer", {{"title", "MMMM"}, {"showTitle", true}, {"showValue", true}});
+        const auto widget = buildIndustrial("Thermometer", {{"title", "MMMM"}, {"showTitle", true}, {"showValue", true}});
         widget->resize(60, 40);
         const QImage image = widget->grab().toImage();
         const QRgb background = image.pixel(0, 0);
@@ -751,15 +734,15 @@ private Q_SLOTS:
         const QJsonObject bare{{"showTitle", false}, {"showValue", false}};
         const QJsonObject centred{{"showTitle", true}, {"title", " "}, {"showValue", false}, {"textLayout", "中心偏移"}};
         const QJsonObject around{{"showTitle", true}, {"title", " "}, {"showValue", false}, {"textLayout", "图形周围"}};
-        const QImage plain = build("Tank", bare)->grab().toImage();
-        QCOMPARE(build("Tank", centred)->grab().toImage(), plain);
-        QVERIFY(build("Tank", around)->grab().toImage() != plain);
+        const QImage plain = buildIndustrial("Tank", bare)->grab().toImage();
+        QCOMPARE(buildIndustrial("Tank", centred)->grab().toImage(), plain);
+        QVERIFY(buildIndustrial("Tank", around)->grab().toImage() != plain);
     }
 
     void anExpiredPictureIsDrawnAtSixtyPercent()
     {
         RuntimeContext context;
-        const auto tank = build("Tank", {{"showTitle", false}, {"showValue", true}});
+        const auto tank = buildIndustrial("Tank", {{"showTitle", false}, {"showValue", true}});
         tank->attach(&context);
         tank->setReading(95);
         const QImage live = tank->grab().toImage();
@@ -794,7 +777,7 @@ private Q_SLOTS:
         QFETCH(bool, expired);
         QFETCH(bool, lineDrawn);
         RuntimeContext context;
-        const auto widget = build("Tank", {{"showTitle", false}, {"showValue", showValue}});
+        const auto widget = buildIndustrial("Tank", {{"showTitle", false}, {"showValue", showValue}});
         widget->attach(&context);
         widget->setReading(50);
         if (expired)

@@ -10,6 +10,7 @@
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
 #include "tests/support/test_main.h"
+#include "tests/widgets/industrial/industrial_fixture.h"
 #include "tests/widgets/support/language_scope.h"
 #include "tests/widgets/widget_harness.h"
 #include "widgets/widget_factory.h"
@@ -31,25 +32,6 @@ using Status = HmiWidget::BindingStatus;
 
 const QString kWaiting = QStringLiteral("— · 待数据");
 const QString kFault = QStringLiteral("— · 数据异常");
-
-std::unique_ptr<IndustrialWidget> build(const QString &type, const QJsonObject &properties = {})
-{
-    HmiWidget *built = buildHmiWidget(type, {}, nullptr, {});
-    auto *widget = dynamic_cast<IndustrialWidget *>(built);
-    if (!widget) {
-        delete built;
-        return {};
-    }
-    // Straight to the widget, so values the property form would clamp reach it as they are.
-    if (!properties.isEmpty()) {
-        QJsonObject merged = widget->properties();
-        for (auto it = properties.begin(); it != properties.end(); ++it)
-            merged.insert(it.key(), it.value());
-        widget->setProperties(merged);
-    }
-    widget->resize(180, 110);
-    return std::unique_ptr<IndustrialWidget>(widget);
-}
 
 QJsonObject profilesOfWidth(int width)
 {
@@ -280,7 +262,7 @@ private Q_SLOTS:
 
         RuntimeContext context;
         context.setBitProfiles(profiles);
-        const std::unique_ptr<IndustrialWidget> widget = build(type, properties);
+        const std::unique_ptr<IndustrialWidget> widget = buildIndustrial(type, properties);
         QVERIFY(widget);
         widget->attach(&context);
         deliver(widget.get(), values);
@@ -311,7 +293,7 @@ private Q_SLOTS:
         for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en_US")}) {
             LanguageScope scope(language);
             RuntimeContext context;
-            const std::unique_ptr<IndustrialWidget> widget = build(type);
+            const std::unique_ptr<IndustrialWidget> widget = buildIndustrial(type);
             widget->attach(&context);
             deliver(widget.get(), {value});
             QCOMPARE(widget->sampleText(), language == kLanguageEnglish ? english : chinese);
@@ -322,7 +304,7 @@ private Q_SLOTS:
     {
         LanguageScope scope(QStringLiteral("en_US"));
         RuntimeContext context;
-        const std::unique_ptr<IndustrialWidget> encoder = build("RotaryEncoder");
+        const std::unique_ptr<IndustrialWidget> encoder = buildIndustrial("RotaryEncoder");
         encoder->attach(&context);
         QCOMPARE(encoder->sampleText(), QStringLiteral("— · Awaiting data"));
         deliver(encoder.get(), {-1536});
@@ -332,16 +314,16 @@ private Q_SLOTS:
         deliver(encoder.get(), {true});
         QCOMPARE(encoder->sampleText(), QStringLiteral("— · Invalid data"));
 
-        const std::unique_ptr<IndustrialWidget> cellsWidget = build("BmsCellMatrix");
+        const std::unique_ptr<IndustrialWidget> cellsWidget = buildIndustrial("BmsCellMatrix");
         cellsWidget->attach(&context);
         deliver(cellsWidget.get(), {QVariant(eightCells())});
         QCOMPARE(cellsWidget->sampleText(), QStringLiteral("Min C3 3.687 V · Max C2 3.701 V · Δ 14.0 mV"));
 
-        const std::unique_ptr<IndustrialWidget> flow = build("FlowMeter");
+        const std::unique_ptr<IndustrialWidget> flow = buildIndustrial("FlowMeter");
         flow->attach(&context);
         deliver(flow.get(), {0});
         QCOMPARE(flow->sampleText(), QStringLiteral("0.0 m³/h · Zero flow"));
-        const std::unique_ptr<IndustrialWidget> volts = build("Voltmeter");
+        const std::unique_ptr<IndustrialWidget> volts = buildIndustrial("Voltmeter");
         volts->attach(&context);
         deliver(volts.get(), {420});
         QCOMPARE(volts->sampleText(), QStringLiteral("420 V · Above limit"));
@@ -350,7 +332,7 @@ private Q_SLOTS:
     void theEncoderForgetsItsDirectionWhenTheBindingExpires()
     {
         RuntimeContext context;
-        const std::unique_ptr<IndustrialWidget> widget = build("RotaryEncoder");
+        const std::unique_ptr<IndustrialWidget> widget = buildIndustrial("RotaryEncoder");
         widget->attach(&context);
         deliver(widget.get(), {-1536});
         QCOMPARE(widget->encoderDirection(), std::nullopt);
@@ -371,7 +353,7 @@ private Q_SLOTS:
     void structuredReadingsKeepTheirParts()
     {
         RuntimeContext context;
-        const std::unique_ptr<IndustrialWidget> battery = build("BmsCellMatrix");
+        const std::unique_ptr<IndustrialWidget> battery = buildIndustrial("BmsCellMatrix");
         battery->attach(&context);
         deliver(battery.get(), {QVariant(eightCells())});
         QCOMPARE(battery->cellVoltages().size(), 8);
@@ -389,7 +371,7 @@ private Q_SLOTS:
         QCOMPARE(battery->cellVoltages().size(), 100000);
         QCOMPARE(battery->sampleText(), QStringLiteral("最低 C77778 3.100 V · 最高 C100000 3.500 V · Δ 400.0 mV"));
 
-        const std::unique_ptr<IndustrialWidget> bench = build("DcPowerSupply");
+        const std::unique_ptr<IndustrialWidget> bench = buildIndustrial("DcPowerSupply");
         bench->attach(&context);
         QVariantMap map = supply(12, 0.425, " cv ");
         map.insert("serial", "A7");
@@ -404,7 +386,7 @@ private Q_SLOTS:
     void readingTextShowsWaitingFaultAndStaleReadings()
     {
         RuntimeContext context;
-        const std::unique_ptr<IndustrialWidget> widget = build("Thermometer", {{"showToolTip", true}});
+        const std::unique_ptr<IndustrialWidget> widget = buildIndustrial("Thermometer", {{"showToolTip", true}});
         // The design sample shows until the widget is attached.
         QCOMPARE(widget->sampleText(), QStringLiteral("46 °C"));
         widget->attach(&context);
@@ -438,7 +420,7 @@ private Q_SLOTS:
     {
         QWidget window;
         const std::unique_ptr<IndustrialWidget> widget =
-            build("Rotameter", {{"showToolTip", true}, {"unit", "<b>L</b>"}, {"value", 2}});
+            buildIndustrial("Rotameter", {{"showToolTip", true}, {"unit", "<b>L</b>"}, {"value", 2}});
         widget->setParent(&window);
         window.show();
         QCOMPARE(widget->toolTip(), QStringLiteral("2.0 <b>L</b>"));
@@ -476,7 +458,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QJsonObject, properties);
         QFETCH(QString, text);
-        const std::unique_ptr<IndustrialWidget> widget = build(type, properties);
+        const std::unique_ptr<IndustrialWidget> widget = buildIndustrial(type, properties);
         QCOMPARE(widget->sampleText(), text);
         QVERIFY(!widget->isAnimating());
     }
@@ -484,7 +466,7 @@ private Q_SLOTS:
     void narrowedCapabilitiesDropARunningReading()
     {
         RuntimeContext context;
-        const std::unique_ptr<IndustrialWidget> widget = build("Motor");
+        const std::unique_ptr<IndustrialWidget> widget = buildIndustrial("Motor");
         widget->attach(&context);
         deliver(widget.get(), {1450});
         QCOMPARE(widget->sampleText(), QStringLiteral("1450 rpm · 正向"));
@@ -501,7 +483,7 @@ private Q_SLOTS:
         // Attached: the running reading is checked against the new width.
         RuntimeContext context;
         context.setBitProfiles(profilesOfWidth(16));
-        const std::unique_ptr<IndustrialWidget> running = build("StatusWordPanel");
+        const std::unique_ptr<IndustrialWidget> running = buildIndustrial("StatusWordPanel");
         running->attach(&context);
         deliver(running.get(), {300});
         QCOMPARE(running->sampleText(), QStringLiteral("0x012C"));
@@ -510,7 +492,7 @@ private Q_SLOTS:
         QCOMPARE(running->sampleText(), kFault);
         // Detached, the design value is read again, so a wider profile makes it valid.
         running->detach();
-        const std::unique_ptr<IndustrialWidget> designed = build("StatusWordPanel", {{"value", 300}});
+        const std::unique_ptr<IndustrialWidget> designed = buildIndustrial("StatusWordPanel", {{"value", 300}});
         QCOMPARE(designed->sampleText(), kFault);
         designed->setBitProfiles(profilesOfWidth(16));
         QCOMPARE(designed->sampleText(), QStringLiteral("0x012C"));
@@ -559,7 +541,7 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(double, rate);
         RuntimeContext context;
-        const std::unique_ptr<IndustrialWidget> widget = build(type, properties);
+        const std::unique_ptr<IndustrialWidget> widget = buildIndustrial(type, properties);
         widget->attach(&context);
         deliver(widget.get(), {value});
         QVERIFY2(std::fabs(widget->animationRate() - rate) < 1e-9,
@@ -570,22 +552,22 @@ private Q_SLOTS:
     void magnitudeAndLimitsReadTheProperties()
     {
         RuntimeContext context;
-        const std::unique_ptr<IndustrialWidget> vacuum = build("VacuumGauge");
+        const std::unique_ptr<IndustrialWidget> vacuum = buildIndustrial("VacuumGauge");
         vacuum->attach(&context);
         QCOMPARE(vacuum->magnitude(), 0.0);
         deliver(vacuum.get(), {-50});
         QCOMPARE(vacuum->magnitude(), 0.5);
-        const std::unique_ptr<IndustrialWidget> tank = build("Tank", {{"lowLimit", "20"}, {"highLimit", 80}});
+        const std::unique_ptr<IndustrialWidget> tank = buildIndustrial("Tank", {{"lowLimit", "20"}, {"highLimit", 80}});
         QVERIFY(tank->limitsEnabled());
         QCOMPARE(tank->limitText(20), QStringLiteral("低于限值"));
         QCOMPARE(tank->limitText(20.5), QString());
         QCOMPARE(tank->limitText(80), QStringLiteral("高于限值"));
-        const std::unique_ptr<IndustrialWidget> nanLimit = build("Tank", {{"lowLimit", "nan"}});
+        const std::unique_ptr<IndustrialWidget> nanLimit = buildIndustrial("Tank", {{"lowLimit", "nan"}});
         QVERIFY(!nanLimit->limitsEnabled());
         QCOMPARE(nanLimit->limitText(0), QString());
         // A type without catalogue limits never shows limit words.
         const std::unique_ptr<IndustrialWidget> thermometer =
-            build("Thermometer", {{"showLimits", true}, {"lowLimit", 0}, {"highLimit", 10}});
+            buildIndustrial("Thermometer", {{"showLimits", true}, {"lowLimit", 0}, {"highLimit", 10}});
         QVERIFY(!thermometer->limitsEnabled());
     }
 

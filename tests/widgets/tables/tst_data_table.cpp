@@ -7,6 +7,7 @@
 #include "kit/view/item_views.h"
 #include "runtime/project_data.h"
 #include "runtime/runtime_context.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/loopback_tcp_peer.h"
 #include "tests/support/test_main.h"
@@ -28,7 +29,7 @@ using namespace tmsl::test;
 
 namespace {
 
-QJsonObject column(const QString &field, const QString &label = {})
+QJsonObject recordColumn(const QString &field, const QString &label = {})
 {
     return QJsonObject{{"field", field}, {"label", label}};
 }
@@ -47,7 +48,7 @@ std::unique_ptr<DataTableWidget> detachedTable(const QJsonObject &properties)
         qobject_cast<DataTableWidget *>(buildHmiWidget("DataTable", properties, nullptr, QString())));
 }
 
-Message messageOf(std::initializer_list<std::pair<QString, QVariant>> pairs)
+Message recordOf(std::initializer_list<std::pair<QString, QVariant>> pairs)
 {
     Message message;
     for (const auto &[key, value] : pairs)
@@ -55,7 +56,7 @@ Message messageOf(std::initializer_list<std::pair<QString, QVariant>> pairs)
     return message;
 }
 
-QStringList rowTexts(const QTableWidget *table, int row)
+QStringList tableRowTexts(const QTableWidget *table, int row)
 {
     QStringList texts;
     for (int column = 0; column < table->columnCount(); ++column) {
@@ -73,22 +74,16 @@ QStringList headerTexts(const QTableWidget *table)
     return texts;
 }
 
-QByteArray fileBytes(const QString &path)
+QByteArray fileBytesOrMissing(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // Answers the save dialog with a fixed path and records what it was asked.
-class SaveDialogAnswer {
+class SaveNameAnswer {
 public:
-    explicit SaveDialogAnswer(const QString &answer) : m_previous(fileDialogs())
+    explicit SaveNameAnswer(const QString &answer) : m_previous(fileDialogs())
     {
         fileDialogs().saveFileName = [this, answer](QWidget *, const QString &caption, const QString &proposed,
                                                     const QString &filter) {
@@ -96,7 +91,7 @@ public:
             return answer;
         };
     }
-    ~SaveDialogAnswer() { fileDialogs() = m_previous; }
+    ~SaveNameAnswer() { fileDialogs() = m_previous; }
 
     QStringList asked;
 
@@ -140,18 +135,18 @@ void TstDataTable::applyShapesColumnsHeadersAndPlaceholder_data()
 
     QTest::newRow("latest frame") << QJsonObject{} << QStringList{"字段", "值"} << QStringList{} << false << true
                                   << QList<int>{170};
-    QTest::newRow("columns") << rowRecording({column(" @time "), column(" temp ", " 温度 "), column("hum")})
+    QTest::newRow("columns") << rowRecording({recordColumn(" @time "), recordColumn(" temp ", " 温度 "), recordColumn("hum")})
                              << QStringList{"时间", "温度", "hum"} << QStringList{"@time", "temp", "hum"} << false
                              << false << QList<int>{124, 136};
-    QTest::newRow("blank field with a label") << rowRecording({column("  ", "x"), column("temp")})
+    QTest::newRow("blank field with a label") << rowRecording({recordColumn("  ", "x"), recordColumn("temp")})
                                               << QStringList{"temp"} << QStringList{"temp"} << false << false
                                               << QList<int>{};
-    QTest::newRow("only the time") << rowRecording({column("@time", "T")}) << QStringList{"T"}
+    QTest::newRow("only the time") << rowRecording({recordColumn("@time", "T")}) << QStringList{"T"}
                                    << QStringList{"@time"} << true << false << QList<int>{};
     QTest::newRow("columns not an array")
         << QJsonObject{{"recordMode", "逐行记录"}, {"recordColumns", QJsonObject{{"field", "temp"}}}}
         << QStringList{} << QStringList{} << true << false << QList<int>{};
-    QTest::newRow("elements not objects") << rowRecording({QJsonValue("temp"), 5, column("a")}) << QStringList{"a"}
+    QTest::newRow("elements not objects") << rowRecording({QJsonValue("temp"), 5, recordColumn("a")}) << QStringList{"a"}
                                           << QStringList{"a"} << false << false << QList<int>{};
 }
 
@@ -186,17 +181,17 @@ void TstDataTable::applyShapesColumnsHeadersAndPlaceholder()
 void TstDataTable::rowLimitDropsTheOldestRowFirst()
 {
     WidgetFactoryScope factory;
-    const auto small = detachedTable(rowRecording({column("n")}, {{"maxRows", 5}}));
+    const auto small = detachedTable(rowRecording({recordColumn("n")}, {{"maxRows", 5}}));
     for (int i = 1; i <= 12; ++i)
-        small->appendRecord(messageOf({{"n", i}}));
+        small->appendRecord(recordOf({{"n", i}}));
     QCOMPARE(small->tableView()->rowCount(), 10);
-    QCOMPARE(rowTexts(small->tableView(), 0), QStringList{"3"});
+    QCOMPARE(tableRowTexts(small->tableView(), 0), QStringList{"3"});
 
-    const auto full = detachedTable(rowRecording({column("@time"), column("n")}, {{"maxRows", 500}}));
+    const auto full = detachedTable(rowRecording({recordColumn("@time"), recordColumn("n")}, {{"maxRows", 500}}));
     for (int i = 1; i <= 500; ++i)
-        full->appendRecord(messageOf({{"n", i}}));
+        full->appendRecord(recordOf({{"n", i}}));
     QCOMPARE(full->tableView()->rowCount(), 500);
-    full->appendRecord(messageOf({{"n", 501}}));
+    full->appendRecord(recordOf({{"n", 501}}));
     QCOMPARE(full->tableView()->rowCount(), 500);
     QCOMPARE(full->tableView()->item(0, 1)->text(), QStringLiteral("2"));
     QCOMPARE(full->tableView()->item(499, 1)->text(), QStringLiteral("501"));
@@ -206,34 +201,34 @@ void TstDataTable::rowLimitDropsTheOldestRowFirst()
 void TstDataTable::onlyTheTimeColumnNeverRecords()
 {
     WidgetFactoryScope factory;
-    const auto widget = detachedTable(rowRecording({column("@time")}));
-    widget->appendRecord(messageOf({{"@time", 1}}));
+    const auto widget = detachedTable(rowRecording({recordColumn("@time")}));
+    widget->appendRecord(recordOf({{"@time", 1}}));
     QCOMPARE(widget->tableView()->rowCount(), 0);
 }
 
 void TstDataTable::messagesAddRowsWhenTheyCarryAColumnField()
 {
     CardRun run;
-    run.start(QJsonArray{cardNode("table", "DataTable", rowRecording({column("@time"), column("a"), column("b"),
-                                                                         column("c")}))});
+    run.start(QJsonArray{cardNode("table", "DataTable", rowRecording({recordColumn("@time"), recordColumn("a"), recordColumn("b"),
+                                                                         recordColumn("c")}))});
     auto *widget = run.card<DataTableWidget>("table");
     QVERIFY(widget);
     QVERIFY(widget->toolBar()->isVisibleTo(widget));
     QTableWidget *table = widget->tableView();
 
-    Q_EMIT run.hub()->messageReceived(messageOf({{"b", 2.5}, {"other", 1}}), DataSource());
+    Q_EMIT run.hub()->messageReceived(recordOf({{"b", 2.5}, {"other", 1}}), DataSource());
     QCOMPARE(table->rowCount(), 1);
-    QCOMPARE(rowTexts(table, 0).mid(1), (QStringList{"", "2.5", ""}));
+    QCOMPARE(tableRowTexts(table, 0).mid(1), (QStringList{"", "2.5", ""}));
     // Presence of the key is enough, whatever its value.
-    Q_EMIT run.hub()->messageReceived(messageOf({{"c", QVariant()}}), DataSource());
+    Q_EMIT run.hub()->messageReceived(recordOf({{"c", QVariant()}}), DataSource());
     QCOMPARE(table->rowCount(), 2);
-    QCOMPARE(rowTexts(table, 1).mid(1), (QStringList{"", "", ""}));
-    Q_EMIT run.hub()->messageReceived(messageOf({{"@time", 1}, {"x", 1}}), DataSource());
+    QCOMPARE(tableRowTexts(table, 1).mid(1), (QStringList{"", "", ""}));
+    Q_EMIT run.hub()->messageReceived(recordOf({{"@time", 1}, {"x", 1}}), DataSource());
     QCOMPARE(table->rowCount(), 2);
 
     // Stopped, nothing is recorded.
     run.context()->setActive(false);
-    Q_EMIT run.hub()->messageReceived(messageOf({{"a", 1}}), DataSource());
+    Q_EMIT run.hub()->messageReceived(recordOf({{"a", 1}}), DataSource());
     QCOMPARE(table->rowCount(), 2);
 }
 
@@ -247,7 +242,7 @@ void TstDataTable::linesOfATcpCardBecomeRows()
         cardNode("other", "TcpConfigCard",
                  {{"defaultHost", "127.0.0.1"}, {"defaultPort", int(peer.port())}, {"defaultParser", "line"}}),
         cardNode("table", "DataTable",
-                 rowRecording({column("temp", "温度"), column("hum")}, {{"sourceCardId", "card"}}))});
+                 rowRecording({recordColumn("temp", "温度"), recordColumn("hum")}, {{"sourceCardId", "card"}}))});
     auto *card = run.card<TcpConfigCardWidget>("card");
     auto *widget = run.card<DataTableWidget>("table");
     QVERIFY(card && widget);
@@ -256,8 +251,8 @@ void TstDataTable::linesOfATcpCardBecomeRows()
     QVERIFY(peer.waitForClient());
     QVERIFY(peer.write("temp=253\nnoise=1\nhum=40,temp=254\n"));
     QTRY_COMPARE_WITH_TIMEOUT(widget->tableView()->rowCount(), 2, 5000);
-    QCOMPARE(rowTexts(widget->tableView(), 0), (QStringList{"253", ""}));
-    QCOMPARE(rowTexts(widget->tableView(), 1), (QStringList{"254", "40"}));
+    QCOMPARE(tableRowTexts(widget->tableView(), 0), (QStringList{"253", ""}));
+    QCOMPARE(tableRowTexts(widget->tableView(), 1), (QStringList{"254", "40"}));
 }
 
 void TstDataTable::latestFrameUpdatesValuesInPlaceUntilTheKeysChange()
@@ -268,24 +263,24 @@ void TstDataTable::latestFrameUpdatesValuesInPlaceUntilTheKeysChange()
     QVERIFY(widget);
     QTableWidget *table = widget->tableView();
 
-    Q_EMIT run.hub()->messageReceived(messageOf({{"temp", 25}, {"hum", 40}}), DataSource());
+    Q_EMIT run.hub()->messageReceived(recordOf({{"temp", 25}, {"hum", 40}}), DataSource());
     QCOMPARE(table->rowCount(), 2);
-    QCOMPARE(rowTexts(table, 0), (QStringList{"temp", "25"}));
+    QCOMPARE(tableRowTexts(table, 0), (QStringList{"temp", "25"}));
     QTableWidgetItem *key = table->item(1, 0);
     QTableWidgetItem *value = table->item(1, 1);
 
-    Q_EMIT run.hub()->messageReceived(messageOf({{"temp", 26}, {"hum", "41%"}}), DataSource());
+    Q_EMIT run.hub()->messageReceived(recordOf({{"temp", 26}, {"hum", "41%"}}), DataSource());
     QCOMPARE(table->item(1, 0), key);
     QCOMPARE(table->item(1, 1), value);
-    QCOMPARE(rowTexts(table, 0), (QStringList{"temp", "26"}));
-    QCOMPARE(rowTexts(table, 1), (QStringList{"hum", "41%"}));
+    QCOMPARE(tableRowTexts(table, 0), (QStringList{"temp", "26"}));
+    QCOMPARE(tableRowTexts(table, 1), (QStringList{"hum", "41%"}));
 
-    Q_EMIT run.hub()->messageReceived(messageOf({{"hum", 42}, {"temp", 27}}), DataSource());
-    QCOMPARE(rowTexts(table, 0), (QStringList{"hum", "42"}));
-    QCOMPARE(rowTexts(table, 1), (QStringList{"temp", "27"}));
-    Q_EMIT run.hub()->messageReceived(messageOf({{"hum", 43}}), DataSource());
+    Q_EMIT run.hub()->messageReceived(recordOf({{"hum", 42}, {"temp", 27}}), DataSource());
+    QCOMPARE(tableRowTexts(table, 0), (QStringList{"hum", "42"}));
+    QCOMPARE(tableRowTexts(table, 1), (QStringList{"temp", "27"}));
+    Q_EMIT run.hub()->messageReceived(recordOf({{"hum", 43}}), DataSource());
     QCOMPARE(table->rowCount(), 1);
-    QCOMPARE(rowTexts(table, 0), (QStringList{"hum", "43"}));
+    QCOMPARE(tableRowTexts(table, 0), (QStringList{"hum", "43"}));
 }
 
 void TstDataTable::messagesOfAnotherRouteAreIgnored()
@@ -298,30 +293,30 @@ void TstDataTable::messagesOfAnotherRouteAreIgnored()
     other.linkId = QStringLiteral("tcp2");
     DataSource own;
     own.linkId = QStringLiteral("tcp1");
-    Q_EMIT run.hub()->messageReceived(messageOf({{"a", 1}}), other);
+    Q_EMIT run.hub()->messageReceived(recordOf({{"a", 1}}), other);
     QCOMPARE(widget->tableView()->rowCount(), 0);
-    Q_EMIT run.hub()->messageReceived(messageOf({{"a", 1}}), own);
+    Q_EMIT run.hub()->messageReceived(recordOf({{"a", 1}}), own);
     QCOMPARE(widget->tableView()->rowCount(), 1);
 }
 
 void TstDataTable::pausedTableDropsWhatArrives()
 {
     CardRun run;
-    run.start(QJsonArray{cardNode("table", "DataTable", rowRecording({column("n")}))});
+    run.start(QJsonArray{cardNode("table", "DataTable", rowRecording({recordColumn("n")}))});
     auto *widget = run.card<DataTableWidget>("table");
     QVERIFY(widget);
-    Q_EMIT run.hub()->messageReceived(messageOf({{"n", 1}}), DataSource());
+    Q_EMIT run.hub()->messageReceived(recordOf({{"n", 1}}), DataSource());
     QCOMPARE(widget->pauseButton()->toolTip(), QStringLiteral("暂停刷新"));
     widget->pauseButton()->click();
     QVERIFY(widget->isPaused());
     QCOMPARE(widget->pauseButton()->toolTip(), QStringLiteral("恢复刷新"));
-    Q_EMIT run.hub()->messageReceived(messageOf({{"n", 2}}), DataSource());
+    Q_EMIT run.hub()->messageReceived(recordOf({{"n", 2}}), DataSource());
     widget->pauseButton()->click();
     QCOMPARE(widget->pauseButton()->toolTip(), QStringLiteral("暂停刷新"));
-    Q_EMIT run.hub()->messageReceived(messageOf({{"n", 3}}), DataSource());
+    Q_EMIT run.hub()->messageReceived(recordOf({{"n", 3}}), DataSource());
     QCOMPARE(widget->tableView()->rowCount(), 2);
-    QCOMPARE(rowTexts(widget->tableView(), 0), QStringList{"1"});
-    QCOMPARE(rowTexts(widget->tableView(), 1), QStringList{"3"});
+    QCOMPARE(tableRowTexts(widget->tableView(), 0), QStringList{"1"});
+    QCOMPARE(tableRowTexts(widget->tableView(), 1), QStringList{"3"});
 
     // A new attach starts unpaused.
     widget->pauseButton()->click();
@@ -336,8 +331,8 @@ void TstDataTable::pausedTableDropsWhatArrives()
 void TstDataTable::clearKeepsTheColumns()
 {
     WidgetFactoryScope factory;
-    const auto widget = detachedTable(rowRecording({column("a"), column("b")}));
-    widget->appendRecord(messageOf({{"a", 1}}));
+    const auto widget = detachedTable(rowRecording({recordColumn("a"), recordColumn("b")}));
+    widget->appendRecord(recordOf({{"a", 1}}));
     widget->clearButton()->click();
     QCOMPARE(widget->tableView()->rowCount(), 0);
     QCOMPARE(headerTexts(widget->tableView()), (QStringList{"a", "b"}));
@@ -348,7 +343,7 @@ void TstDataTable::intervalRecordsTheCurrentValuesWhileActive()
     CardRun run;
     Project project = projectOf(QJsonArray{cardNode(
         "table", "DataTable",
-        rowRecording({column("p"), column("q")}, {{"recordSource", "points"}, {"recordIntervalMs", 1000}}))});
+        rowRecording({recordColumn("p"), recordColumn("q")}, {{"recordSource", "points"}, {"recordIntervalMs", 1000}}))});
     project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "p"}, {"initialValue", 4}},
                                                       QJsonObject{{"name", "q"}, {"initialValue", 5}}}}};
     run.start(project);
@@ -358,13 +353,13 @@ void TstDataTable::intervalRecordsTheCurrentValuesWhileActive()
     QCOMPARE(widget->recordTimer()->interval(), 1000);
 
     // Messages are not this table's source.
-    Q_EMIT run.hub()->messageReceived(messageOf({{"p", 1}}), DataSource());
+    Q_EMIT run.hub()->messageReceived(recordOf({{"p", 1}}), DataSource());
     QCOMPARE(widget->tableView()->rowCount(), 0);
 
     QMetaObject::invokeMethod(widget->recordTimer(), "timeout");
     QMetaObject::invokeMethod(widget->recordTimer(), "timeout");
     QCOMPARE(widget->tableView()->rowCount(), 2);
-    QCOMPARE(rowTexts(widget->tableView(), 1), (QStringList{"4", "5"}));
+    QCOMPARE(tableRowTexts(widget->tableView(), 1), (QStringList{"4", "5"}));
     QTRY_COMPARE_WITH_TIMEOUT(widget->tableView()->rowCount(), 3, 3000);
 
     run.context()->setActive(false);
@@ -381,7 +376,7 @@ void TstDataTable::triggerPointRecordsOnlyOnItsOwnChange()
     const auto start = [](CardRun &run, const QString &trigger) {
         Project project = projectOf(QJsonArray{cardNode(
             "table", "DataTable",
-            rowRecording({column("@time"), column("p"), column("t")},
+            rowRecording({recordColumn("@time"), recordColumn("p"), recordColumn("t")},
                          {{"recordSource", "points"}, {"recordTriggerPoint", trigger}}))});
         project.logic = QJsonObject{{"points", QJsonArray{QJsonObject{{"name", "p"}, {"initialValue", 1}},
                                                           QJsonObject{{"name", "t"}, {"initialValue", 0}}}}};
@@ -399,9 +394,9 @@ void TstDataTable::triggerPointRecordsOnlyOnItsOwnChange()
         QCOMPARE(widget->tableView()->rowCount(), before);
         QVERIFY(data->setParameter("t", "1"));
         QCOMPARE(widget->tableView()->rowCount(), before + 1);
-        QCOMPARE(rowTexts(widget->tableView(), before).mid(1),
+        QCOMPARE(tableRowTexts(widget->tableView(), before).mid(1),
                  (QStringList{displayString(data->values().value("p")), displayString(data->values().value("t"))}));
-        QCOMPARE(rowTexts(widget->tableView(), before).at(1), QStringLiteral("7.0"));
+        QCOMPARE(tableRowTexts(widget->tableView(), before).at(1), QStringLiteral("7.0"));
     }
     {
         CardRun run;
@@ -427,15 +422,15 @@ void TstDataTable::triggerPointRecordsOnlyOnItsOwnChange()
 void TstDataTable::csvExportWritesTheShownTable()
 {
     WidgetFactoryScope factory;
-    const auto widget = detachedTable(rowRecording({column("a"), column("b", "B \"q\"")}));
-    widget->appendRecord(messageOf({{"a", "x,y"}, {"b", "say \"hi\""}}));
-    widget->appendRecord(messageOf({{"a", "line\nfeed"}, {"b", "cr\ronly"}}));
-    widget->appendRecord(messageOf({{"a", -5}, {"b", QVariant()}}));
+    const auto widget = detachedTable(rowRecording({recordColumn("a"), recordColumn("b", "B \"q\"")}));
+    widget->appendRecord(recordOf({{"a", "x,y"}, {"b", "say \"hi\""}}));
+    widget->appendRecord(recordOf({{"a", "line\nfeed"}, {"b", "cr\ronly"}}));
+    widget->appendRecord(recordOf({{"a", -5}, {"b", QVariant()}}));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.csv"));
     QString error;
     QVERIFY2(widget->exportCsvTo(path, &error), qPrintable(error));
-    QCOMPARE(fileBytes(path), QByteArray("\xEF\xBB\xBF"
+    QCOMPARE(fileBytesOrMissing(path), QByteArray("\xEF\xBB\xBF"
                                          "a,\"B \"\"q\"\"\"\r\n"
                                          "\"x,y\",\"say \"\"hi\"\"\"\r\n"
                                          "\"line\nfeed\",cr\ronly\r\n"
@@ -462,11 +457,11 @@ void TstDataTable::csvExportAppendsTheExtensionOnce()
     QFETCH(QString, written);
     WidgetFactoryScope factory;
     QTemporaryDir dir;
-    const auto widget = detachedTable(rowRecording({column("a")}));
-    SaveDialogAnswer dialog(dir.filePath(answer));
+    const auto widget = detachedTable(rowRecording({recordColumn("a")}));
+    SaveNameAnswer dialog(dir.filePath(answer));
     widget->exportButton()->click();
     QCOMPARE(dialog.asked, (QStringList{"导出表格 (CSV)", "table.csv", "CSV文件 (*.csv)"}));
-    QCOMPARE(fileBytes(dir.filePath(written)), QByteArray("\xEF\xBB\xBF" "a\r\n"));
+    QCOMPARE(fileBytesOrMissing(dir.filePath(written)), QByteArray("\xEF\xBB\xBF" "a\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
 }
 
@@ -485,11 +480,11 @@ void TstDataTable::failedExportKeepsTheOldFileAndSaysWhy()
     QFETCH(int, rows);
     QFETCH(int, limit);
     CardRun run;
-    run.start(QJsonArray{cardNode("table", "DataTable", rowRecording({column("n")}, {{"maxRows", 50000}}))});
+    run.start(QJsonArray{cardNode("table", "DataTable", rowRecording({recordColumn("n")}, {{"maxRows", 50000}}))});
     auto *widget = run.card<DataTableWidget>("table");
     QVERIFY(widget);
     for (int i = 0; i < rows; ++i)
-        widget->appendRecord(messageOf({{"n", QStringLiteral("value %1").arg(i)}}));
+        widget->appendRecord(recordOf({{"n", QStringLiteral("value %1").arg(i)}}));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.csv"));
     QVERIFY(writeBytes(path, "old bytes"));
@@ -499,7 +494,7 @@ void TstDataTable::failedExportKeepsTheOldFileAndSaysWhy()
         QVERIFY(!widget->exportCsvTo(path, &error));
     }
     QCOMPARE(error, QStringLiteral("文件超出系统允许的大小"));
-    QCOMPARE(fileBytes(path), QByteArray("old bytes"));
+    QCOMPARE(fileBytesOrMissing(path), QByteArray("old bytes"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.csv"});
     QCOMPARE(run.notices.size(), 1);
     QCOMPARE(run.notices.first().title, QStringLiteral("保存失败"));

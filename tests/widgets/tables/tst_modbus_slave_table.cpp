@@ -68,12 +68,6 @@ QString writeMap(const QTemporaryDir &dir)
     return QStringLiteral("dev.mbmap.json");
 }
 
-QString cellText(const QTableWidget *table, int row, int column)
-{
-    const QTableWidgetItem *item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
-
 // What an operator's edit leaves in the cell.
 void typeInto(QTableWidget *table, int row, const QString &text) { table->item(row, 1)->setText(text); }
 
@@ -180,13 +174,13 @@ void TstModbusSlaveTable::withoutAStoreOneRowExplains()
     QVERIFY(!table->verticalHeader()->isVisibleTo(widget.get()));
     QCOMPARE(table->columnWidth(0), 84);
     QCOMPARE(table->rowCount(), 1);
-    QCOMPARE(cellText(table, 0, 0), QStringLiteral("没有从站链路卡片"));
+    QCOMPARE(tableCellText(table, 0, 0), QStringLiteral("没有从站链路卡片"));
     QCOMPARE(table->columnSpan(0, 0), 2);
     QCOMPARE(table->item(0, 0)->flags(), Qt::ItemIsEnabled);
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     widget->showDesign(nullptr, true, false);
-    QCOMPARE(cellText(table, 0, 0), QStringLiteral("请选择一个从站连接"));
+    QCOMPARE(tableCellText(table, 0, 0), QStringLiteral("请选择一个从站连接"));
     QCOMPARE(widget->initialValues(), QString());
 }
 
@@ -199,8 +193,8 @@ void TstModbusSlaveTable::designTableIsReadOnlyUnlessEditable()
     QTableWidget *table = widget->tableView();
     QCOMPARE(table->rowCount(), 10);
     QCOMPARE(table->columnCount(), 2);
-    QCOMPARE(cellText(table, 3, 0), QStringLiteral("3"));
-    QCOMPARE(cellText(table, 3, 1), QStringLiteral("9"));
+    QCOMPARE(tableCellText(table, 3, 0), QStringLiteral("3"));
+    QCOMPARE(tableCellText(table, 3, 1), QStringLiteral("9"));
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(!(table->item(3, 0)->flags() & Qt::ItemIsEditable));
     typeInto(table, 3, QStringLiteral("5"));
@@ -228,18 +222,18 @@ void TstModbusSlaveTable::mapPointsAnnotateTheirStartAddress()
     QCOMPARE(widget->annotationIndex(10), QList<int>{0});
     QCOMPARE(widget->annotationIndex(11), QList<int>{0});
     QCOMPARE(widget->annotationIndex(12), QList<int>{});
-    QCOMPARE(cellText(table, 10, 2), QStringLiteral("温度 · 25.5 °C"));
+    QCOMPARE(tableCellText(table, 10, 2), QStringLiteral("温度 · 25.5 °C"));
     QCOMPARE(table->item(10, 2)->toolTip(), QStringLiteral("温度 · 25.5 °C"));
-    QCOMPARE(cellText(table, 11, 2), QString());
-    QCOMPARE(cellText(table, 99, 2), QStringLiteral("尾"));
-    QCOMPARE(cellText(table, 20, 2), QStringLiteral("阀 · 1"));
+    QCOMPARE(tableCellText(table, 11, 2), QString());
+    QCOMPARE(tableCellText(table, 99, 2), QStringLiteral("尾"));
+    QCOMPARE(tableCellText(table, 20, 2), QStringLiteral("阀 · 1"));
     QVERIFY(!(table->item(10, 2)->flags() & Qt::ItemIsEditable));
 
     // A change of the second register alone refreshes the point's row.
     typeInto(table, 11, QStringLiteral("32768"));
-    QCOMPARE(cellText(table, 10, 2), QStringLiteral("温度 · 25.5625 °C"));
+    QCOMPARE(tableCellText(table, 10, 2), QStringLiteral("温度 · 25.5625 °C"));
     typeInto(table, 20, QStringLiteral("7"));
-    QCOMPARE(cellText(table, 20, 2), QStringLiteral("阀 · 0"));
+    QCOMPARE(tableCellText(table, 20, 2), QStringLiteral("阀 · 0"));
 
     // A blank or broken map name gives two columns.
     const QJsonObject broken = slaveCard({}, QStringLiteral("missing.mbmap.json"));
@@ -255,11 +249,11 @@ void TstModbusSlaveTable::editsAccumulateInTheDesignStore()
     const QJsonObject card = slaveCard();
     widget->showDesign(&card, false, true);
     typeInto(widget->tableView(), 2, QStringLiteral("1"));
-    QCOMPARE(cellText(widget->tableView(), 2, 1), QStringLiteral("1"));
+    QCOMPARE(tableCellText(widget->tableView(), 2, 1), QStringLiteral("1"));
     widget->setProperties({{"mbArea", "保持寄存器"}, {"displayFormat", "十六进制"}});
     QCOMPARE(widget->tableView()->rowCount(), 100);
     typeInto(widget->tableView(), 5, QStringLiteral("7"));
-    QCOMPARE(cellText(widget->tableView(), 5, 1), QStringLiteral("0x0007"));
+    QCOMPARE(tableCellText(widget->tableView(), 5, 1), QStringLiteral("0x0007"));
     QCOMPARE(widget->initialValues(), QStringLiteral("co2=1\nhr5=7"));
 }
 
@@ -269,11 +263,11 @@ void TstModbusSlaveTable::invalidEditRevertsSilently()
     const auto widget = slaveTable({{"displayFormat", "有符号"}});
     const QJsonObject card = slaveCard(QStringLiteral("hr4=65535"));
     widget->showDesign(&card, false, true);
-    QCOMPARE(cellText(widget->tableView(), 4, 1), QStringLiteral("-1"));
+    QCOMPARE(tableCellText(widget->tableView(), 4, 1), QStringLiteral("-1"));
     typeInto(widget->tableView(), 4, QStringLiteral("40000"));
-    QCOMPARE(cellText(widget->tableView(), 4, 1), QStringLiteral("-1"));
+    QCOMPARE(tableCellText(widget->tableView(), 4, 1), QStringLiteral("-1"));
     typeInto(widget->tableView(), 4, QStringLiteral("abc"));
-    QCOMPARE(cellText(widget->tableView(), 4, 1), QStringLiteral("-1"));
+    QCOMPARE(tableCellText(widget->tableView(), 4, 1), QStringLiteral("-1"));
     QCOMPARE(widget->initialValues(), QStringLiteral("hr4=65535"));
 }
 
@@ -293,11 +287,11 @@ void TstModbusSlaveTable::changeOfAnotherAreaChangesNothing()
     other.insert(QStringLiteral("fc"), 4);
     other.insert(QStringLiteral("hr0"), 5);
     widget->showChange(other);
-    QCOMPARE(cellText(table, 0, 1), QStringLiteral("stale"));
+    QCOMPARE(tableCellText(table, 0, 1), QStringLiteral("stale"));
     Message own = other;
     own.insert(QStringLiteral("fc"), 3);
     widget->showChange(own);
-    QCOMPARE(cellText(table, 0, 1), QStringLiteral("5"));
+    QCOMPARE(tableCellText(table, 0, 1), QStringLiteral("5"));
 }
 
 void TstModbusSlaveTable::runTimeTableFollowsAndWritesTheLiveSlave()
@@ -319,7 +313,7 @@ void TstModbusSlaveTable::runTimeTableFollowsAndWritesTheLiveSlave()
     QCOMPARE(widget->boundSlave(), card->simulatedSlave());
     QTableWidget *table = widget->tableView();
     QCOMPARE(table->rowCount(), 100);
-    QCOMPARE(cellText(table, 12, 1), QStringLiteral("3"));
+    QCOMPARE(tableCellText(table, 12, 1), QStringLiteral("3"));
     QCOMPARE(table->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     card->connectButtonWidget()->click();
     QCOMPARE(card->connectionState(0), 2);
@@ -329,21 +323,21 @@ void TstModbusSlaveTable::runTimeTableFollowsAndWritesTheLiveSlave()
     QVERIFY2(master.openTcp(port, &reason), qPrintable(reason));
     master.setSlave(1);
     QVERIFY(master.writeRegister(12, 1234).ok());
-    QTRY_COMPARE(cellText(table, 12, 1), QStringLiteral("1234"));
-    QCOMPARE(cellText(table, 11, 1), QStringLiteral("0"));
+    QTRY_COMPARE(tableCellText(table, 12, 1), QStringLiteral("1234"));
+    QCOMPARE(tableCellText(table, 11, 1), QStringLiteral("0"));
     QVERIFY(widget->hasPointMap());
-    QCOMPARE(cellText(table, 10, 2), QStringLiteral("温度 · 0 °C"));
+    QCOMPARE(tableCellText(table, 10, 2), QStringLiteral("温度 · 0 °C"));
     QVERIFY(master.writeRegisters(10, {16844, 0}).ok());
-    QTRY_COMPARE(cellText(table, 10, 2), QStringLiteral("温度 · 25.5 °C"));
+    QTRY_COMPARE(tableCellText(table, 10, 2), QStringLiteral("温度 · 25.5 °C"));
 
     // The operator's edit reaches the master; a refused one reverts.
     typeInto(table, 13, QStringLiteral("777"));
-    QCOMPARE(cellText(table, 13, 1), QStringLiteral("777"));
+    QCOMPARE(tableCellText(table, 13, 1), QStringLiteral("777"));
     const ModbusClientPeer::Result read = master.readRegisters(3, 12, 2);
     QVERIFY2(read.ok(), qPrintable(QString::number(read.error)));
     QCOMPARE(read.values, (QList<quint16>{1234, 777}));
     typeInto(table, 13, QStringLiteral("-4"));
-    QCOMPARE(cellText(table, 13, 1), QStringLiteral("777"));
+    QCOMPARE(tableCellText(table, 13, 1), QStringLiteral("777"));
     QCOMPARE(card->simulatedSlave()->store().value(u"hr", 13), quint16(777));
     master.close();
 
@@ -351,7 +345,7 @@ void TstModbusSlaveTable::runTimeTableFollowsAndWritesTheLiveSlave()
     delete card;
     QVERIFY(!widget->boundSlave());
     QCOMPARE(table->rowCount(), 1);
-    QCOMPARE(cellText(table, 0, 0), QStringLiteral("没有从站链路卡片"));
+    QCOMPARE(tableCellText(table, 0, 0), QStringLiteral("没有从站链路卡片"));
 }
 
 void TstModbusSlaveTable::runTimeTableNamesAmbiguousAndMissingSlaves()
@@ -363,7 +357,7 @@ void TstModbusSlaveTable::runTimeTableNamesAmbiguousAndMissingSlaves()
     auto *widget = run.card<ModbusSlaveTableWidget>("table");
     QVERIFY(widget);
     QVERIFY(!widget->boundSlave());
-    QCOMPARE(cellText(widget->tableView(), 0, 0), QStringLiteral("请选择一个从站连接"));
+    QCOMPARE(tableCellText(widget->tableView(), 0, 0), QStringLiteral("请选择一个从站连接"));
 
     // One of them named: bound.
     QJsonObject properties = widget->properties();
@@ -374,7 +368,7 @@ void TstModbusSlaveTable::runTimeTableNamesAmbiguousAndMissingSlaves()
     widget->detach();
     QVERIFY(!widget->boundSlave());
     QCOMPARE(widget->tableView()->rowCount(), 1);
-    QCOMPARE(cellText(widget->tableView(), 0, 0), QStringLiteral("没有从站链路卡片"));
+    QCOMPARE(tableCellText(widget->tableView(), 0, 0), QStringLiteral("没有从站链路卡片"));
 }
 
 TMSL_TEST_MAIN(TstModbusSlaveTable)

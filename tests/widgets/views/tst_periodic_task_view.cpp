@@ -100,14 +100,9 @@ struct Ground {
     AppDialog *list() const { return window.findChild<AppDialog *>(QStringLiteral("periodicTasksDialog")); }
 };
 
-QTableWidget *tableOf(QWidget *dialog)
+QTableWidget *tasksTable(QWidget *dialog)
 {
     return dialog->findChild<QTableWidget *>(QStringLiteral("periodicTasksTable"));
-}
-
-QPushButton *buttonOf(QWidget *dialog, const char *name)
-{
-    return dialog->findChild<QPushButton *>(QLatin1String(name));
 }
 
 QLabel *labelWithText(QWidget *dialog, const QString &text)
@@ -138,12 +133,6 @@ quint64 selectedId(QTableWidget *table)
             return item->data(Qt::UserRole).toULongLong();
     }
     return 0;
-}
-
-QString cell(QTableWidget *table, int row, int column)
-{
-    const QTableWidgetItem *item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
 }
 
 PeriodicTask taskOf(bool takeover, quint64 submitted, const QString &skipReason)
@@ -242,7 +231,7 @@ private Q_SLOTS:
         Ground ground;
         AppDialog *dialog = ground.open();
         QVERIFY(dialog);
-        QTableWidget *table = tableOf(dialog);
+        QTableWidget *table = tasksTable(dialog);
         QCOMPARE(table->rowCount(), 0);
         QCOMPARE(table->columnCount(), 6);
         const QStringList headers{QStringLiteral("任务"), QStringLiteral("发送目标"), QStringLiteral("间隔(ms)"),
@@ -269,18 +258,18 @@ private Q_SLOTS:
         Ground ground;
         QVERIFY(ground.start(QStringLiteral("w1"), QStringLiteral("灯"), 1000));
         AppDialog *dialog = ground.open();
-        QTableWidget *table = tableOf(dialog);
+        QTableWidget *table = tasksTable(dialog);
         QCOMPARE(table->rowCount(), 1);
         const PeriodicTask task = ground.sender->tasks().at(0);
-        QCOMPARE(cell(table, 0, 0), QStringLiteral("灯"));
+        QCOMPARE(tableCellText(table, 0, 0), QStringLiteral("灯"));
         QCOMPARE(table->item(0, 0)->data(Qt::UserRole).toULongLong(), task.id);
         QCOMPARE(table->item(0, 0)->data(Qt::UserRole + 1).toString(), task.frameText);
         QCOMPARE(table->item(0, 0)->data(Qt::UserRole + 2).toString(), QString());
         QCOMPARE(table->item(0, 0)->toolTip(), QStringLiteral("w1"));
-        QCOMPARE(cell(table, 0, 2), QStringLiteral("1000"));
-        QCOMPARE(cell(table, 0, 3), QStringLiteral("运行中"));
-        QCOMPARE(cell(table, 0, 4), QStringLiteral("1"));
-        QCOMPARE(cell(table, 0, 5), QStringLiteral("0"));
+        QCOMPARE(tableCellText(table, 0, 2), QStringLiteral("1000"));
+        QCOMPARE(tableCellText(table, 0, 3), QStringLiteral("运行中"));
+        QCOMPARE(tableCellText(table, 0, 4), QStringLiteral("1"));
+        QCOMPARE(tableCellText(table, 0, 5), QStringLiteral("0"));
         QVERIFY(!(table->item(0, 0)->flags() & Qt::ItemIsEditable));
 
         // The first row is selected on opening, and its content shows below.
@@ -300,8 +289,8 @@ private Q_SLOTS:
         QVERIFY(ground.start(QStringLiteral("w1"), QStringLiteral("灯")));
         const QString targets = ground.sender->tasks().at(0).target;
         QCOMPARE(targets.count(QLatin1Char('\n')), 2);
-        QTableWidget *table = tableOf(ground.open());
-        QCOMPARE(cell(table, 0, 1), QStringLiteral("a · script b · script c · script"));
+        QTableWidget *table = tasksTable(ground.open());
+        QCOMPARE(tableCellText(table, 0, 1), QStringLiteral("a · script b · script c · script"));
         QCOMPARE(table->item(0, 1)->toolTip(), targets);
     }
 
@@ -312,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(ground.start(QStringLiteral("w2"), QStringLiteral("泵")));
         QVERIFY(ground.start(QStringLiteral("w3"), QStringLiteral("阀")));
         AppDialog *dialog = ground.open();
-        QTableWidget *table = tableOf(dialog);
+        QTableWidget *table = tasksTable(dialog);
         table->selectRow(1);
         const quint64 second = ground.idOf(QStringLiteral("w2"));
         QCOMPARE(selectedId(table), second);
@@ -322,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(selectedId(table), second);
         QCOMPARE(table->currentRow(), 0);
-        QCOMPARE(cell(table, 0, 0), QStringLiteral("泵"));
+        QCOMPARE(tableCellText(table, 0, 0), QStringLiteral("泵"));
 
         // The selected task ends: selection, details and "stop selected" clear.
         ground.sender->stop(QStringLiteral("w2"));
@@ -346,10 +335,10 @@ private Q_SLOTS:
             return CommandResult{std::nullopt, QStringLiteral("输入 温度 不是数字")};
         }));
         AppDialog *dialog = ground.open();
-        QTableWidget *table = tableOf(dialog);
-        QTRY_COMPARE(cell(table, 0, 3), QStringLiteral("等待有效输入"));
-        QVERIFY(cell(table, 0, 4).toULongLong() >= 2);
-        QTRY_VERIFY(cell(table, 0, 5).toULongLong() >= 1);
+        QTableWidget *table = tasksTable(dialog);
+        QTRY_COMPARE(tableCellText(table, 0, 3), QStringLiteral("等待有效输入"));
+        QVERIFY(tableCellText(table, 0, 4).toULongLong() >= 2);
+        QTRY_VERIFY(tableCellText(table, 0, 5).toULongLong() >= 1);
         QLabel *reason = skipReasonLabel(dialog);
         QVERIFY(reason->isVisible());
         QCOMPARE(reason->text(), QStringLiteral("输入 温度 不是数字"));
@@ -364,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(ground.start(QStringLiteral("w2"), QStringLiteral("泵")));
         QVERIFY(ground.start(QStringLiteral("w3"), QStringLiteral("阀")));
         AppDialog *dialog = ground.open();
-        QTableWidget *table = tableOf(dialog);
+        QTableWidget *table = tasksTable(dialog);
         table->selectRow(1);
         buttonOf(dialog, "stopPeriodicTask")->click();
         QVERIFY(!ground.sender->contains(QStringLiteral("w2")));
@@ -432,17 +421,17 @@ private Q_SLOTS:
         tasksButton->click();
         auto *dialog = visibleWindow(tasksButton)->findChild<AppDialog *>(QStringLiteral("periodicTasksDialog"));
         QVERIFY(dialog);
-        QTableWidget *table = tableOf(dialog);
+        QTableWidget *table = tasksTable(dialog);
         QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(cell(table, 0, 0), QStringLiteral("心跳"));
+        QCOMPARE(tableCellText(table, 0, 0), QStringLiteral("心跳"));
         QCOMPARE(table->item(0, 0)->toolTip(), QStringLiteral("b1"));
-        QCOMPARE(cell(table, 0, 2), QStringLiteral("100"));
-        QTRY_COMPARE(cell(table, 0, 3), QStringLiteral("运行中"));
+        QCOMPARE(tableCellText(table, 0, 2), QStringLiteral("100"));
+        QTRY_COMPARE(tableCellText(table, 0, 3), QStringLiteral("运行中"));
 
         // Later cycles are not announced; the list still shows them.
         QSignalSpy changed(sender, &PeriodicSender::changed);
-        const quint64 before = cell(table, 0, 4).toULongLong();
-        QTRY_VERIFY_WITH_TIMEOUT(cell(table, 0, 4).toULongLong() >= before + 2, 3000);
+        const quint64 before = tableCellText(table, 0, 4).toULongLong();
+        QTRY_VERIFY_WITH_TIMEOUT(tableCellText(table, 0, 4).toULongLong() >= before + 2, 3000);
         QCOMPARE(changed.count(), 0);
         QVERIFY(device.received().count("PING") >= 2);
 
@@ -470,10 +459,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->yesButton()->text(), QStringLiteral("Close"));
         QVERIFY(labelWithText(dialog, QStringLiteral("No active periodic tasks")));
         QCOMPARE(buttonOf(dialog, "stopAllPeriodicTasks")->text(), QStringLiteral("Stop all"));
-        QCOMPARE(tableOf(dialog)->horizontalHeaderItem(2)->text(), QStringLiteral("Interval (ms)"));
+        QCOMPARE(tasksTable(dialog)->horizontalHeaderItem(2)->text(), QStringLiteral("Interval (ms)"));
         QVERIFY(ground.start(QStringLiteral("w1"), QStringLiteral("灯")));
         QCOMPARE(button->text(), QStringLiteral("Periodic tasks · 1"));
-        QCOMPARE(cell(tableOf(dialog), 0, 3), QStringLiteral("Running"));
+        QCOMPARE(tableCellText(tasksTable(dialog), 0, 3), QStringLiteral("Running"));
         QCOMPARE(periodicTaskStateText(taskOf(false, 0, QStringLiteral("x"))), QStringLiteral("Waiting for valid input"));
     }
 
@@ -525,11 +514,11 @@ private Q_SLOTS:
         openPeriodicTasks(&sender, &window);
         auto *dialog = window.findChild<AppDialog *>(QStringLiteral("periodicTasksDialog"));
         QVERIFY(dialog);
-        QTableWidget *table = tableOf(dialog);
+        QTableWidget *table = tasksTable(dialog);
         QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(cell(table, 0, 0), QStringLiteral("CAN 报文 0x123 周期"));
-        QCOMPARE(cell(table, 0, 1), QStringLiteral("can1 · 0x123"));
-        QCOMPARE(cell(table, 0, 2), QStringLiteral("20"));
+        QCOMPARE(tableCellText(table, 0, 0), QStringLiteral("CAN 报文 0x123 周期"));
+        QCOMPARE(tableCellText(table, 0, 1), QStringLiteral("can1 · 0x123"));
+        QCOMPARE(tableCellText(table, 0, 2), QStringLiteral("20"));
         const QString preview = sender.tasks().at(0).frameText;
         QVERIFY(preview.startsWith(QStringLiteral("0x123")));
         QCOMPARE(previewBox(dialog)->toPlainText(), preview);

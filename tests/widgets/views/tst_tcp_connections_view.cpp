@@ -11,12 +11,12 @@
 #include "widgets/cards/link_cards.h"
 #include "widgets/file_dialogs.h"
 #include "tests/support/loopback_tcp_peer.h"
+#include "tests/support/mouse_events.h"
 #include "tests/support/never_accepting_listener.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 #include "tests/widgets/cards/card_fixture.h"
 #include "tests/widgets/support/language_scope.h"
-#include "tests/widgets/support/mouse_events.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -37,14 +37,6 @@ using namespace tmsl::test;
 
 namespace {
 
-QJsonObject targetRow(const QString &name, quint16 port, const QString &mapFile = {})
-{
-    QJsonObject row{{"name", name}, {"host", "127.0.0.1"}, {"port", int(port)}};
-    if (!mapFile.isEmpty())
-        row.insert("modbusMapFile", mapFile);
-    return row;
-}
-
 QString endpointOf(quint16 port)
 {
     return QStringLiteral("127.0.0.1:%1").arg(port);
@@ -52,7 +44,7 @@ QString endpointOf(quint16 port)
 
 // A running target-list card with four targets: two live devices, a port nobody listens on and a
 // listener that never accepts.
-struct Plant {
+struct TcpPlant {
     LoopbackTcpPeer first;
     LoopbackTcpPeer second;
     quint16 refusedPort = freeTcpPort();
@@ -85,28 +77,9 @@ struct Plant {
     }
 };
 
-QTableWidget *tableOf(QWidget *dialog)
+QTableWidget *connectionsTable(QWidget *dialog)
 {
     return dialog->findChild<QTableWidget *>(QStringLiteral("tcpConnectionRows"));
-}
-
-QPushButton *buttonOf(QWidget *dialog, const char *name)
-{
-    return dialog->findChild<QPushButton *>(QLatin1String(name));
-}
-
-QString cell(QTableWidget *table, int row, int column)
-{
-    const QTableWidgetItem *item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
-
-void selectRows(QTableWidget *table, const QList<int> &rows)
-{
-    table->clearSelection();
-    for (int row : rows)
-        table->selectionModel()->select(table->model()->index(row, 0),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 QPointF cellCentre(QTableWidget *table, int row, int column)
@@ -120,7 +93,7 @@ QLabel *editorError(AppDialog *editor)
 }
 
 // The states the rows of the plant take once rows 0, 2 and 3 were asked to connect.
-bool reachMixedStates(Plant &plant)
+bool reachMixedStates(TcpPlant &plant)
 {
     plant.card->connectEndpoint(0);
     plant.card->connectEndpoint(2);
@@ -148,7 +121,7 @@ private Q_SLOTS:
 
     void opensWithARowPerTargetAndTheFirstSelected()
     {
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
@@ -161,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(!manager->cancelButton()->isVisible());
         QCOMPARE(manager->yesButton()->text(), QStringLiteral("关闭"));
 
-        QTableWidget *table = tableOf(manager);
+        QTableWidget *table = connectionsTable(manager);
         QCOMPARE(table->rowCount(), 4);
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(table->columnWidth(0), 140);
@@ -170,12 +143,12 @@ private Q_SLOTS:
         QVERIFY(table->horizontalHeader()->stretchLastSection());
         const QStringList names{QStringLiteral("泵站"), QStringLiteral("阀门"), QStringLiteral("无人"), QStringLiteral("卡住")};
         for (int row = 0; row < 4; ++row) {
-            QCOMPARE(cell(table, row, 0), names.at(row));
-            QCOMPARE(cell(table, row, 1), plant.card->currentTargets().at(row).endpoint());
-            QCOMPARE(table->item(row, 1)->toolTip(), cell(table, row, 1));
-            QCOMPARE(cell(table, row, 2), QStringLiteral("未连接"));
+            QCOMPARE(tableCellText(table, row, 0), names.at(row));
+            QCOMPARE(tableCellText(table, row, 1), plant.card->currentTargets().at(row).endpoint());
+            QCOMPARE(table->item(row, 1)->toolTip(), tableCellText(table, row, 1));
+            QCOMPARE(tableCellText(table, row, 2), QStringLiteral("未连接"));
             QVERIFY(!table->item(row, 2)->data(Qt::ForegroundRole).isValid());
-            QCOMPARE(cell(table, row, 3), QString());
+            QCOMPARE(tableCellText(table, row, 3), QString());
         }
         QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(table->currentRow(), 0);
@@ -193,24 +166,24 @@ private Q_SLOTS:
 
     void connectAllShowsEachOutcomeAndDisconnectSelectedWorks()
     {
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
-        QTableWidget *table = tableOf(manager);
+        QTableWidget *table = connectionsTable(manager);
         buttonOf(manager, "tcpConnectAll")->click();
-        QTRY_COMPARE(cell(table, 0, 2), QStringLiteral("已连接"));
-        QTRY_COMPARE(cell(table, 1, 2), QStringLiteral("已连接"));
-        QTRY_COMPARE(cell(table, 2, 2), QStringLiteral("连接失败"));
-        QCOMPARE(cell(table, 3, 2), QStringLiteral("连接中..."));
+        QTRY_COMPARE(tableCellText(table, 0, 2), QStringLiteral("已连接"));
+        QTRY_COMPARE(tableCellText(table, 1, 2), QStringLiteral("已连接"));
+        QTRY_COMPARE(tableCellText(table, 2, 2), QStringLiteral("连接失败"));
+        QCOMPARE(tableCellText(table, 3, 2), QStringLiteral("连接中..."));
         QVERIFY(plant.first.waitForClient());
         QVERIFY(plant.second.waitForClient());
         // The socket's own reason, only for the failed row.
-        QVERIFY(!cell(table, 2, 3).isEmpty());
-        QCOMPARE(cell(table, 2, 3), plant.card->sessionError(2));
-        QCOMPARE(table->item(2, 3)->toolTip(), cell(table, 2, 3));
-        QCOMPARE(cell(table, 0, 3), QString());
-        QCOMPARE(cell(table, 3, 3), QString());
+        QVERIFY(!tableCellText(table, 2, 3).isEmpty());
+        QCOMPARE(tableCellText(table, 2, 3), plant.card->sessionError(2));
+        QCOMPARE(table->item(2, 3)->toolTip(), tableCellText(table, 2, 3));
+        QCOMPARE(tableCellText(table, 0, 3), QString());
+        QCOMPARE(tableCellText(table, 3, 3), QString());
         QCOMPARE(table->item(0, 2)->foreground().color(), QColor("#0f7b0f"));
         QCOMPARE(table->item(2, 2)->foreground().color(), QColor("#c42b1c"));
         QCOMPARE(table->item(3, 2)->foreground().color(), QColor("#9d5d00"));
@@ -220,8 +193,8 @@ private Q_SLOTS:
         selectRows(table, {0, 1});
         QVERIFY(buttonOf(manager, "tcpDisconnectSelected")->isEnabled());
         buttonOf(manager, "tcpDisconnectSelected")->click();
-        QTRY_COMPARE(cell(table, 0, 2), QStringLiteral("未连接"));
-        QTRY_COMPARE(cell(table, 1, 2), QStringLiteral("未连接"));
+        QTRY_COMPARE(tableCellText(table, 0, 2), QStringLiteral("未连接"));
+        QTRY_COMPARE(tableCellText(table, 1, 2), QStringLiteral("未连接"));
         QVERIFY(!table->item(0, 2)->data(Qt::ForegroundRole).isValid());
         QVERIFY(!buttonOf(manager, "tcpDisconnectSelected")->isEnabled());
         QVERIFY(buttonOf(manager, "tcpEditAddresses")->isEnabled());
@@ -229,8 +202,8 @@ private Q_SLOTS:
 
         selectRows(table, {1});
         buttonOf(manager, "tcpConnectSelected")->click();
-        QTRY_COMPARE(cell(table, 1, 2), QStringLiteral("已连接"));
-        QCOMPARE(cell(table, 0, 2), QStringLiteral("未连接"));
+        QTRY_COMPARE(tableCellText(table, 1, 2), QStringLiteral("已连接"));
+        QCOMPARE(tableCellText(table, 0, 2), QStringLiteral("未连接"));
     }
 
     void actionsFollowTheStatesOfTheSelection_data()
@@ -255,13 +228,13 @@ private Q_SLOTS:
         QFETCH(bool, connectSelected);
         QFETCH(bool, disconnectSelected);
         QFETCH(bool, editAddresses);
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
         QVERIFY(reachMixedStates(plant));
-        QTableWidget *table = tableOf(manager);
-        QCOMPARE(cell(table, 3, 2), QStringLiteral("连接中..."));
+        QTableWidget *table = connectionsTable(manager);
+        QCOMPARE(tableCellText(table, 3, 2), QStringLiteral("连接中..."));
         selectRows(table, rows);
         QCOMPARE(buttonOf(manager, "tcpConnectSelected")->isEnabled(), connectSelected);
         QCOMPARE(buttonOf(manager, "tcpDisconnectSelected")->isEnabled(), disconnectSelected);
@@ -271,7 +244,7 @@ private Q_SLOTS:
 
     void connectAllNeedsAnIdleOrFailedRow()
     {
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
@@ -291,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(single);
         auto *bare = new ConnectionsDialog(single, nullptr);
         auto deleteBare = qScopeGuard([bare] { delete bare; });
-        QCOMPARE(tableOf(bare)->rowCount(), 0);
+        QCOMPARE(connectionsTable(bare)->rowCount(), 0);
         QVERIFY(!buttonOf(bare, "tcpConnectAll")->isEnabled());
         QVERIFY(!buttonOf(bare, "tcpEditAddresses")->isEnabled());
     }
@@ -299,12 +272,12 @@ private Q_SLOTS:
     void aThemeSwitchRecoloursEveryStateText()
     {
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light);
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
         QVERIFY(reachMixedStates(plant));
-        QTableWidget *table = tableOf(manager);
+        QTableWidget *table = connectionsTable(manager);
         QCOMPARE(table->item(0, 2)->foreground().color(), QColor("#0f7b0f"));
         LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Dark);
         QCOMPARE(table->item(0, 2)->foreground().color(), QColor("#6ccb5f"));
@@ -352,13 +325,13 @@ private Q_SLOTS:
         QFETCH(int, connectMeanwhile);
         QFETCH(QString, error);
         QFETCH(QStringList, hosts);
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         if (error.contains(QLatin1String("%1")))
             error = error.arg(endpointOf(plant.first.port()));
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
-        QTableWidget *table = tableOf(manager);
+        QTableWidget *table = connectionsTable(manager);
         selectRows(table, rows);
         buttonOf(manager, "tcpEditAddresses")->click();
         const QPointer<AppDialog> editor = manager->openAddressEditor();
@@ -410,7 +383,7 @@ private Q_SLOTS:
             QCOMPARE(after.at(row).port, before.at(row).port);
             QCOMPARE(after.at(row).modbusMapFile, before.at(row).modbusMapFile);
             QCOMPARE(plant.card->projectTargetList().at(row), before.at(row));
-            QCOMPARE(cell(table, row, 1), after.at(row).endpoint());
+            QCOMPARE(tableCellText(table, row, 1), after.at(row).endpoint());
             QCOMPARE(table->item(row, 1)->toolTip(),
                      QStringLiteral("%1\n工程地址 %2").arg(after.at(row).endpoint(), before.at(row).endpoint()));
         }
@@ -419,7 +392,7 @@ private Q_SLOTS:
 
     void oneRowEditsHostPortAndPointMap()
     {
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         QTemporaryDir assets;
         QVERIFY(assets.isValid());
@@ -427,7 +400,7 @@ private Q_SLOTS:
         plant.card->setAssetBaseDir(assets.path());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
-        selectRows(tableOf(manager), {0});
+        selectRows(connectionsTable(manager), {0});
         buttonOf(manager, "tcpEditAddresses")->click();
         AppDialog *editor = manager->openAddressEditor();
         QVERIFY(editor);
@@ -469,7 +442,7 @@ private Q_SLOTS:
 
     void theFileChooserWritesNothingBackOnceTheEditorIsGone()
     {
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
@@ -492,11 +465,11 @@ private Q_SLOTS:
 
     void doubleClicksEditOnlyTheAddressOfADisconnectedRow()
     {
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
-        QTableWidget *table = tableOf(manager);
+        QTableWidget *table = connectionsTable(manager);
         plant.card->connectEndpoint(0);
         QTRY_COMPARE(plant.card->connectionState(0), 2);
 
@@ -513,15 +486,15 @@ private Q_SLOTS:
 
     void aFailedTargetEditedToALiveDeviceConnects()
     {
-        Plant plant;
+        TcpPlant plant;
         LoopbackTcpPeer third;
         QVERIFY(plant.start());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
-        QTableWidget *table = tableOf(manager);
+        QTableWidget *table = connectionsTable(manager);
         selectRows(table, {2});
         buttonOf(manager, "tcpConnectSelected")->click();
-        QTRY_COMPARE(cell(table, 2, 2), QStringLiteral("连接失败"));
+        QTRY_COMPARE(tableCellText(table, 2, 2), QStringLiteral("连接失败"));
 
         buttonOf(manager, "tcpEditAddresses")->click();
         AppDialog *editor = manager->openAddressEditor();
@@ -529,26 +502,26 @@ private Q_SLOTS:
         editor->findChild<LumoraQt::SpinBox *>(QStringLiteral("tcpEditPort"))->setValue(third.port());
         editor->yesButton()->click();
         QTRY_VERIFY(!manager->openAddressEditor());
-        QCOMPARE(cell(table, 2, 1), endpointOf(third.port()));
+        QCOMPARE(tableCellText(table, 2, 1), endpointOf(third.port()));
         QCOMPARE(table->item(2, 1)->toolTip(),
                  QStringLiteral("%1\n工程地址 %2").arg(endpointOf(third.port()), endpointOf(plant.refusedPort)));
         // The old failure went with the old address.
-        QCOMPARE(cell(table, 2, 2), QStringLiteral("未连接"));
-        QCOMPARE(cell(table, 2, 3), QString());
+        QCOMPARE(tableCellText(table, 2, 2), QStringLiteral("未连接"));
+        QCOMPARE(tableCellText(table, 2, 3), QString());
 
         selectRows(table, {2});
         buttonOf(manager, "tcpConnectSelected")->click();
         QVERIFY(third.waitForClient());
-        QTRY_COMPARE(cell(table, 2, 2), QStringLiteral("已连接"));
+        QTRY_COMPARE(tableCellText(table, 2, 2), QStringLiteral("已连接"));
     }
 
     void hidingTheCardClosesTheManagerAndItsEditorUnapplied()
     {
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         const QPointer<ConnectionsDialog> manager = plant.openManager();
         QVERIFY(manager);
-        selectRows(tableOf(manager), {1, 2});
+        selectRows(connectionsTable(manager), {1, 2});
         buttonOf(manager, "tcpEditAddresses")->click();
         const QPointer<AppDialog> editor = manager->openAddressEditor();
         QVERIFY(editor);
@@ -569,14 +542,14 @@ private Q_SLOTS:
     void theManagerAndItsEditorSpeakEnglish()
     {
         LanguageScope english(kLanguageEnglish.toString());
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
         QCOMPARE(manager->windowTitle(), QStringLiteral("TCP Connection Manager"));
         QCOMPARE(buttonOf(manager, "tcpEditAddresses")->text(), QStringLiteral("Edit address…"));
-        QCOMPARE(cell(tableOf(manager), 0, 2), QStringLiteral("Not connected"));
-        selectRows(tableOf(manager), {1, 2});
+        QCOMPARE(tableCellText(connectionsTable(manager), 0, 2), QStringLiteral("Not connected"));
+        selectRows(connectionsTable(manager), {1, 2});
         buttonOf(manager, "tcpEditAddresses")->click();
         AppDialog *editor = manager->openAddressEditor();
         QVERIFY(editor);
@@ -588,12 +561,12 @@ private Q_SLOTS:
 
     void aGoneCardOrAnUnknownRowChangesNothing()
     {
-        Plant plant;
+        TcpPlant plant;
         QVERIFY(plant.start());
         ConnectionsDialog *manager = plant.openManager();
         QVERIFY(manager);
         const QPointer<ConnectionsDialog> guarded = manager;
-        QTableWidget *table = tableOf(manager);
+        QTableWidget *table = connectionsTable(manager);
 
         // Rows the manager does not have are ignored.
         Q_EMIT plant.card->connectionChanged(4);
@@ -617,7 +590,7 @@ private Q_SLOTS:
         orphan->updateActions();
         orphan->editAddresses();
         QVERIFY(!orphan->openAddressEditor());
-        QCOMPARE(cell(tableOf(orphan), 0, 2), QStringLiteral("未连接"));
+        QCOMPARE(tableCellText(connectionsTable(orphan), 0, 2), QStringLiteral("未连接"));
         orphan->done(0);
         orphan->done(1);
         QTRY_VERIFY(!guardedOrphan);

@@ -19,6 +19,7 @@ inline bool sendMouse(QWidget *widget, QEvent::Type type, const QPointF &positio
     return event.isAccepted();
 }
 
+// A left press at exactly the position; QTest::mousePress takes (0, 0) for "the centre".
 inline void pressLeft(QWidget *widget, const QPointF &position)
 {
     sendMouse(widget, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton);
