@@ -129,7 +129,9 @@ function(tmsl_add_tests layer)
   # of sixteen (most of a batch's time is code generation, which shares the inline code the files
   # have in common; the rest is parsing). A helper named like another file's in the same batch is an
   # overload, which a call with converting arguments may pick silently: such a file goes apart even
-  # when the batch compiles. The batches run across the layer's folders, most of which hold only a
+  # when the batch compiles. Helpers that several files need therefore live in shared test headers,
+  # and the file-local ones are named apart across the whole layer, since a file added to a layer
+  # moves every batch after it. The batches run across the layer's folders, most of which hold only a
   # few files (eight one-file folders of the kit's tests compile in a third of their time as one
   # batch). Each file keeps its own class and CTest name. A batch is fixed by the file's place in
   # its layer, so leaving a file out changes no other batch: one whose helpers clash with a
