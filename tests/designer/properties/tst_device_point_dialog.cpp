@@ -117,12 +117,14 @@ private Q_SLOTS:
         Project project = pointDialogProject();
         QJsonObject point{{"name", "pressure"}, {"binding", tcpBinding()}};
         QString problem = QStringLiteral("<not run>");
+        bool active = false;
         runDialog(&project, &point, true, [&](DialogParts &parts) {
             QApplication::setActiveWindow(parts.dialog);
-            QTest::qWaitForWindowActive(parts.dialog);
+            active = QTest::qWaitForWindowActive(parts.dialog);
             problem = test::wheelNeedsFocusProblem(parts.staleAfter);
             cancelDialog(parts.dialog);
         });
+        QVERIFY(active);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 

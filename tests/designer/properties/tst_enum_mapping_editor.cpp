@@ -421,6 +421,7 @@ private Q_SLOTS:
         QStringList untouched, afterClick;
         QString previewRerun;
         int currentAfterClick = -1;
+        bool active = false;
         const auto edit = runEditor(QStringLiteral("NumericDisplay"), {{"textList", "1=a\n2=b\n3=c"}}, {}, false, [&](QDialog *dialog) {
             auto *table = rowsTable(dialog);
             table->setCurrentIndex(QModelIndex());
@@ -429,7 +430,7 @@ private Q_SLOTS:
             untouched = rowValues(dialog);
             previewRerun = previewOf(dialog)->properties().value("textList").toString();
             QApplication::setActiveWindow(dialog->window());
-            QTest::qWaitForWindowActive(dialog->window());
+            active = QTest::qWaitForWindowActive(dialog->window());
             QTest::mouseClick(cell(dialog, 1, 1), Qt::LeftButton);
             QTest::qWait(20);
             currentAfterClick = table->currentRow();
@@ -437,6 +438,7 @@ private Q_SLOTS:
             afterClick = rowValues(dialog);
             acceptDialog(dialog);
         });
+        QVERIFY(active);
         QCOMPARE(untouched, (QStringList{"1", "2", "3"}));
         QCOMPARE(previewRerun, QStringLiteral("1=a\n2=b\n3=c"));
         QCOMPARE(currentAfterClick, 1);
@@ -448,16 +450,18 @@ private Q_SLOTS:
     void addedRowTakesTheFocus()
     {
         bool focused = false;
+        bool active = false;
         int current = -1;
         runEditor(QStringLiteral("NumericDisplay"), {{"textList", "1=a"}}, {}, false, [&](QDialog *dialog) {
             QApplication::setActiveWindow(dialog->window());
-            QTest::qWaitForWindowActive(dialog->window());
+            active = QTest::qWaitForWindowActive(dialog->window());
             pressDialogButton(dialog, QStringLiteral("enumAddRow"));
             QTest::qWait(20);
             focused = QApplication::focusWidget() == cell(dialog, 1, 0);
             current = rowsTable(dialog)->currentRow();
             cancelDialog(dialog);
         });
+        QVERIFY(active);
         QVERIFY(focused);
         QCOMPARE(current, 1);
     }
