@@ -23,6 +23,7 @@
 #include "kit/plot/realtime_plot_render_p.h"
 #include "kit/realtime_plot_widget.h"
 #include "bench/plot_fixture.h"
+#include "tests/kit/support/kit_test.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -249,17 +250,6 @@ void BM_ThrottleCheckPerAppend(benchmark::State &state)
 }
 BENCHMARK(BM_ThrottleCheckPerAppend);
 
-class PaintCount : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // 1 M samples in one second with the event loop running: a precise 1-ms timer appends what is
 // due (125 a series a millisecond, catching up when it fires late) in one call for all series.
 void BM_FloodOfAppendsPaintsAtTheRefreshRate(benchmark::State &state)
@@ -268,7 +258,7 @@ void BM_FloodOfAppendsPaintsAtTheRefreshRate(benchmark::State &state)
     RealtimePlotWidget plot;
     fillWindow(&plot, seriesCount, 10000);
     plot.show();
-    PaintCount counter;
+    LumoraQt::test::PaintCounter counter;
     plot.installEventFilter(&counter);
     QList<qreal> batch = randomValues(125, 13u);
     qint64 appended = 0;
