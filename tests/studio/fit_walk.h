@@ -176,6 +176,14 @@ struct FitWindow {
         QTest::qWait(1);
         QCoreApplication::processEvents();
     }
+
+    // Also waits out the slide that brings a page in when the navigation switches to it, so that
+    // the checks and the picture see the page where the user does, not on its way up.
+    void settlePage(const QWidget *page) const
+    {
+        QTRY_COMPARE(page->pos(), QPoint(0, 0));
+        settle();
+    }
 };
 
 // The kit's dark theme for the scope's life, the light one after.

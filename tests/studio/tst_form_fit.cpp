@@ -55,7 +55,7 @@ private Q_SLOTS:
         FitWindow &fit = row->fit;
         ProjectDataPage *data = fit.window->dataPage();
         data->open(QStringLiteral("points"), QStringLiteral("T1"));
-        fit.settle();
+        fit.settlePage(data);
         look(fit.window.get(), QStringLiteral("data points"));
         if (auto *points = fit.window->findChild<QWidget *>(QStringLiteral("projectDataPoints")))
             savePicture(points, QStringLiteral("%1/%2-data_points_table.png").arg(pictureFolder(), m_language));
@@ -66,7 +66,7 @@ private Q_SLOTS:
         fit.settle();
         look(fit.window.get(), QStringLiteral("data rules"));
         fit.window->switchTo(fit.window->settingsPage());
-        fit.settle();
+        fit.settlePage(fit.window->settingsPage());
         look(fit.window.get(), QStringLiteral("settings"));
         report();
     }
