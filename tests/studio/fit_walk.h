@@ -26,6 +26,7 @@
 #include "tests/studio/main_window_fixture.h"
 #include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 #include "widgets/language.h"
 #include "widgets/views/periodic_task_view.h"
 #include "widgets/widget_factory.h"
@@ -190,7 +191,7 @@ struct FitWindow {
 struct ThemeScope {
     explicit ThemeScope(bool dark)
     {
-        LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+        tmsl::test::setKitTheme(dark);
     }
     ~ThemeScope() { LumoraQt::ThemeManager::instance()->setTheme(LumoraQt::Theme::Light); }
     ThemeScope(const ThemeScope &) = delete;

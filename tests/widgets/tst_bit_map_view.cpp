@@ -5,6 +5,7 @@
 #include "core/can/can_signal.h"
 #include "kit/theme.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -163,7 +164,7 @@ private Q_SLOTS:
     void paintedCellsShowTheRangeColour()
     {
         QFETCH(bool, dark);
-        LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+        tmsl::test::setKitTheme(dark);
         BitMapView view;
         view.resize(420, 160);
         view.show();

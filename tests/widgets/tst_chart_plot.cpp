@@ -2,6 +2,7 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 #include "widgets/chart_plot.h"
 
 #include <QApplication>
@@ -386,7 +387,7 @@ private Q_SLOTS:
     void paintDrawsOverlaysAndTheCursor()
     {
         QFETCH(bool, dark);
-        LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+        tmsl::test::setKitTheme(dark);
         ChartPlot plot;
         plot.resize(400, 300);
         const QColor green(0, 200, 0);

@@ -2,6 +2,7 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 #include "widgets/chart_viewport.h"
 
 #include <QApplication>
@@ -347,7 +348,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(int, index);
         QFETCH(QColor, color);
-        LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+        tmsl::test::setKitTheme(dark);
         QCOMPARE(chartSeriesColor(index), color);
         QCOMPARE(chartSeriesColor(index).alpha(), 255);
     }

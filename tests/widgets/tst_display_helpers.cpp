@@ -6,6 +6,7 @@
 #include "kit/theme.h"
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 
 #include <QPointer>
 #include <QTest>
@@ -92,7 +93,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(QColor, inside);
         QFETCH(QColor, edge);
-        LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+        tmsl::test::setKitTheme(dark);
         Card card(style);
         const QImage image = LumoraQt::test::renderPainted(&card);
         const QColor centre = image.pixelColor(60, 40);

@@ -7,6 +7,7 @@
 #include "kit/config.h"
 #include "kit/theme.h"
 #include "runtime/hmi_widget.h"
+#include "tests/support/theme_scope.h"
 #include "widgets/cards/link_cards.h"
 
 #include <QBackingStore>
@@ -275,7 +276,7 @@ private Q_SLOTS:
             config->setFontFamilies(previousFonts);
             themes->setTheme(previousTheme);
         });
-        themes->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
+        tmsl::test::setKitTheme(dark);
         if (kitFonts)
             config->setFontFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Serif")});
 

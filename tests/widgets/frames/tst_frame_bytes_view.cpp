@@ -9,6 +9,7 @@
 #include "tests/kit/support/kit_test.h"
 #include "tests/support/mouse_events.h"
 #include "tests/support/test_main.h"
+#include "tests/support/theme_scope.h"
 #include "widgets/bit_map_view.h"
 
 #include <QHeaderView>
@@ -24,11 +25,6 @@ using LumoraQt::test::pixelAt;
 using LumoraQt::test::sameColor;
 
 namespace {
-
-void setDark(bool dark)
-{
-    LumoraQt::ThemeManager::instance()->setTheme(dark ? LumoraQt::Theme::Dark : LumoraQt::Theme::Light);
-}
 
 FrameByteSpan span(const QString &key, qint64 offset, qint64 length, FrameByteKind kind, int tint = 0)
 {
@@ -83,7 +79,7 @@ class TstFrameBytesView : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { setDark(false); }
+    void cleanup() { tmsl::test::setKitTheme(false); }
 
     void kindColoursFollowTheTable_data()
     {
@@ -120,7 +116,7 @@ private Q_SLOTS:
         QFETCH(int, tint);
         QFETCH(bool, dark);
         QFETCH(QString, colour);
-        setDark(dark);
+        tmsl::test::setKitTheme(dark);
         const QColor actual = frameByteColor(FrameByteKind(kind), tint);
         QCOMPARE(actual.name(), colour);
         QCOMPARE(actual.alpha(), 255);
@@ -136,7 +132,7 @@ private Q_SLOTS:
         setFrameByteMarker(marker, FrameByteKind::Checksum, 0);
         QCOMPARE(marker->property("byteKind").toInt(), 5);
         QCOMPARE(marker->property("byteTint").toInt(), 0);
-        setDark(true);
+        tmsl::test::setKitTheme(true);
         QCOMPARE(marker->styleSheet(), QStringLiteral("background: #593d33; border-radius: 2px;"));
     }
 
