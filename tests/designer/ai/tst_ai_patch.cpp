@@ -1,5 +1,6 @@
 #include "designer/ai/ai_patch_normalize.h"
 #include "designer/ai/ai_service.h"
+#include "designer/properties/property_rows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,7 +8,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "tests/designer/support/widget_lookup.h"
 #include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
 
@@ -82,7 +82,7 @@ private Q_SLOTS:
                                                "新增报警规则：过流报警"}));
         QCOMPARE(applied.ids, QStringList{"gaugeMeter1"});
         QVERIFY(Project::validate(applied.project.toJson()));
-        QCOMPARE(findWidget(applied.project.widgets, "gaugeMeter1").value("type").toString(), QStringLiteral("GaugeMeter"));
+        QCOMPARE(widgetById(applied.project.widgets, "gaugeMeter1").value("type").toString(), QStringLiteral("GaugeMeter"));
         QCOMPARE(applied.project.logic.value("points").toArray().size(), 1);
     }
 
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QString error;
         for (const auto &[id, slot] : QList<QPair<QString, int>>{{"n1", 5}, {"n2", 6}, {"n3", 7}}) {
             QJsonObject expected = aipatch::normalizeNewWidgetTree(QJsonObject{{"id", id}, {"type", "Label"}}, ids, slot, error);
-            QCOMPARE(findWidget(applied.project.widgets, id).value("geometry"), expected.value("geometry"));
+            QCOMPARE(widgetById(applied.project.widgets, id).value("geometry"), expected.value("geometry"));
         }
     }
 
@@ -234,12 +234,12 @@ private Q_SLOTS:
         const Applied applied = apply(fiveWidgetProject(), R"({"upsertWidgets":[{"id":"n","type":"GroupBox","parentId":"g"},
             {"id":"g","children":[]},{"id":"n","children":[{"id":"x","type":"Label"}]}]})");
         QVERIFY2(applied.ok, qPrintable(applied.error));
-        const QJsonArray children = findWidget(applied.project.widgets, "g").value("children").toArray();
+        const QJsonArray children = widgetById(applied.project.widgets, "g").value("children").toArray();
         QCOMPARE(children.size(), 2);
         QCOMPARE(children.at(0).toObject().value("id").toString(), QStringLiteral("inner"));
         QCOMPARE(children.at(1).toObject().value("id").toString(), QStringLiteral("n"));
         QVERIFY(!children.at(1).toObject().contains("children"));
-        QVERIFY(findWidget(applied.project.widgets, "x").isEmpty());
+        QVERIFY(widgetById(applied.project.widgets, "x").isEmpty());
         QCOMPARE(applied.changes.size(), 3);
         QVERIFY(applied.changes.at(0).startsWith("新增子控件："));
         QVERIFY(applied.changes.at(1).startsWith("修改控件："));

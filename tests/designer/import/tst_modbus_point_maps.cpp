@@ -8,12 +8,12 @@
 #include "core/document/project.h"
 #include "core/pointmap/modbus_map.h"
 #include "core/protocol/data_route.h"
+#include "designer/properties/property_rows.h"
 #include "kit/label/label.h"
 #include "kit/theme.h"
 #include "runtime/app_dialog.h"
 #include "tests/designer/import/map_dialog_picture.h"
 #include "tests/designer/support/modal_dialog_driver.h"
-#include "tests/designer/support/widget_lookup.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/json_text.h"
 #include "tests/support/test_main.h"
@@ -386,7 +386,7 @@ private Q_SLOTS:
         project.filePath = folder.filePath(QStringLiteral("project/panel.qdsn"));
         project.widgets = cardWidgets();
         const Project before = project;
-        QJsonObject card = findWidget(project.widgets, cardId);
+        QJsonObject card = widgetById(project.widgets, cardId);
         if (card.isEmpty())
             card = QJsonObject{{"id", cardId}, {"type", "SerialConfigCard"}, {"properties", QJsonObject()}};
 
@@ -408,11 +408,11 @@ private Q_SLOTS:
             properties.insert(property.at(0), rows);
         }
         card.insert(QLatin1StringView("properties"), properties);
-        QCOMPARE(findWidget(project.widgets, cardId), card);
+        QCOMPARE(widgetById(project.widgets, cardId), card);
         // Every other widget as it was.
         for (const QString &other : {QStringLiteral("tcp"), QStringLiteral("rtu"), QStringLiteral("srv")}) {
             if (other != cardId)
-                QCOMPARE(findWidget(project.widgets, other), findWidget(before.widgets, other));
+                QCOMPARE(widgetById(project.widgets, other), widgetById(before.widgets, other));
         }
     }
 
@@ -438,7 +438,7 @@ private Q_SLOTS:
         Project project;
         project.filePath = folder.filePath(QStringLiteral("panel.qdsn"));
         project.widgets = cardWidgets();
-        const QJsonObject seen = findWidget(project.widgets, cardId);
+        const QJsonObject seen = widgetById(project.widgets, cardId);
         // The project moves on: the card is replaced where it sits.
         QJsonArray widgets;
         for (const QJsonValue &value : std::as_const(project.widgets)) {
@@ -462,12 +462,12 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(folder.path()));
         Project project;
         project.widgets = cardWidgets();
-        const QJsonObject card = findWidget(project.widgets, QStringLiteral("rtu"));
+        const QJsonObject card = widgetById(project.widgets, QStringLiteral("rtu"));
         const bool changed = associateMap(project, card, DataRoute{QStringLiteral("rtu"), QString()},
                                           folder.filePath(QStringLiteral("maps/plc.mbmap.json")));
         QDir::setCurrent(previous);
         QVERIFY(changed);
-        QCOMPARE(findWidget(project.widgets, QStringLiteral("rtu"))
+        QCOMPARE(widgetById(project.widgets, QStringLiteral("rtu"))
                      .value(QLatin1StringView("properties"))
                      .toObject()
                      .value(QLatin1StringView("modbusMapFile"))

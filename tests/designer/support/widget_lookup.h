@@ -1,7 +1,7 @@
 #pragma once
 
-// Widgets and data points looked up in a project's JSON by id, place or name, for checking what an
-// edit, an import or a patch left in the project.
+// Widgets and data points looked up in a project's JSON by place or name, for checking what an
+// edit, an import or a patch left in the project (by id: widgetById of the designer).
 
 #include "core/document/project.h"
 
@@ -12,20 +12,6 @@
 #include <QString>
 
 namespace tmsl::test {
-
-// The first widget of the id in the tree, depth first; empty when there is none.
-inline QJsonObject findWidget(const QJsonArray &tree, const QString &id)
-{
-    for (const QJsonValue &value : tree) {
-        const QJsonObject widget = value.toObject();
-        if (widget.value(QLatin1StringView("id")).toString() == id)
-            return widget;
-        const QJsonObject inner = findWidget(widget.value(QLatin1StringView("children")).toArray(), id);
-        if (!inner.isEmpty())
-            return inner;
-    }
-    return {};
-}
 
 // The properties of the widget at the index of the list.
 inline QJsonObject propertiesAt(const QJsonArray &widgets, int index)
