@@ -42,7 +42,7 @@ void BM_Rebuild(benchmark::State &state)
 BENCHMARK(BM_Rebuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The floor: as many label and line-edit rows as the panel builds for that item, in a card of a
-// scroll area of the same size, built and retired the same way.
+// scroll area of the same size, the old rows deleted as the next are shown.
 void BM_BareRows(benchmark::State &state)
 {
     const int rowCount = int(PropertyPanel(kSubjects[state.range(0)]).editor.rows.size());
@@ -59,7 +59,7 @@ void BM_BareRows(benchmark::State &state)
             form->addRow(new LumoraQt::BodyLabel(QStringLiteral("属性 %1").arg(row), card),
                          new LumoraQt::LineEdit(card));
         column->addWidget(card);
-        delete area.takeWidget();
+        // The area deletes the old rows where they are; taken out first, they would be restyled.
         area.setWidget(content);
         QApplication::processEvents();
     }

@@ -92,6 +92,15 @@ PropertyEditor::PropertyEditor(QWidget *parent) : LumoraQt::ScrollArea(parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The forms come and go inside one holder that the area keeps: taking a form out of the area
+    // would restyle every one of its widgets (about a third of a rebuild) just before they die.
+    formHolder = new QWidget;
+    formHolder->setAttribute(Qt::WA_TranslucentBackground);
+    holderLayout = new QVBoxLayout(formHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->setSpacing(0);
+    setWidget(formHolder);
+    enableTransparentBackground(true);
     rebuild();
 }
 
@@ -102,11 +111,10 @@ PropertyEditor::~PropertyEditor()
     for (const QPointer<QWidget> &widget : std::as_const(retiredWidgets))
         delete widget.data();
     retiredWidgets.clear();
-    // Deleted where it is: taking it out of the area first would restyle every row of a form
-    // about to die.
-    if (QWidget *shown = widget()) {
-        shown->hide();
-        delete shown;
+    // Deleted where it is, with the holder.
+    if (QWidget *holder = widget()) {
+        holder->hide();
+        delete holder;
     }
     content = nullptr;
 }
@@ -298,6 +306,7 @@ void PropertyEditor::settleContent()
             layout->activate();
     }
     contentLayout->activate();
+    holderLayout->activate();
     QEvent layoutRequest(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(this, &layoutRequest);
 }
@@ -353,20 +362,26 @@ void PropertyEditor::clearContent()
     xBox = yBox = widthBox = heightBox = nullptr;
     sectionCard = nullptr;
     if (content) {
-        if (discardingForm && interactionDepth < 1 && !retireBlockedByDialog()) {
-            delete widget();
-        } else if (QWidget *old = takeWidget()) {
-            retireContent(old);
-        }
+        if (discardingForm && interactionDepth < 1 && !retireBlockedByDialog())
+            delete content;
+        else
+            retireContent(content);
         content = nullptr;
     }
-    content = new QWidget;
+    content = new QWidget(formHolder);
     content->setAttribute(Qt::WA_TranslucentBackground);
+    // As the area marks the widget it shows, for the sheet's transparent rules.
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setProperty("transparent", true);
     contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(4, 8, 8, 8);
     contentLayout->setSpacing(8);
-    setWidget(content);
-    enableTransparentBackground(true);
+    holderLayout->addWidget(content);
+    // First among the holder's children, so that a search of the panel meets the shown form before
+    // a retired one that waits for its deletion.
+    content->lower();
+    // Shown now, as the area shows the widget it is given; a layout would show it a turn later.
+    content->show();
 }
 
 // ---- Retirement ----
@@ -375,12 +390,17 @@ void PropertyEditor::retireContent(QWidget *widget)
 {
     if (!widget)
         return;
+    // Out of sight but left in the holder: a new parent would restyle all of it. The focus leaves
+    // it first, as it left a form taken out; hidden with the focus, it would hand that on to the
+    // next field, where typing would replace the value.
+    if (QWidget *focus = widget->focusWidget())
+        focus->clearFocus();
+    holderLayout->removeWidget(widget);
+    widget->hide();
     if (interactionDepth < 1 && !retireBlockedByDialog()) {
         widget->deleteLater();
         return;
     }
-    widget->hide();
-    widget->setParent(nullptr);
     retiredWidgets.append(widget);
     if (interactionDepth == 0)
         scheduleRetireFlush();

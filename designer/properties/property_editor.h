@@ -317,6 +317,10 @@ public:
     };
     std::optional<ModbusMapRoute> modbusMapRoute;
     QString bitProfile = QStringLiteral("default");
+    // The area's widget for good; the shown form (content) and retired ones awaiting deletion are
+    // its children.
+    QWidget *formHolder = nullptr;
+    QVBoxLayout *holderLayout = nullptr;
     QWidget *content = nullptr;
     // The card of the section being filled: editors are made in it, since a widget moved into a
     // styled card later is restyled with all its parts.

@@ -170,7 +170,7 @@ private Q_SLOTS:
         row->setText(QStringLiteral("temperature"));
         row->setFocus(Qt::OtherFocusReason);
         row->setCursorPosition(4);
-        const QPointer<QWidget> content = fixture.editor->widget();
+        const QPointer<QWidget> content = fixture.editor->content;
 
         // The host hands the form's own change back.
         QSignalSpy edited(&fixture.form, &DevicePointForm::edited);
@@ -179,7 +179,7 @@ private Q_SLOTS:
         fixture.load(after, QStringLiteral("temp"));
         fixture.load(after, QStringLiteral("temp"));
         QVERIFY(content);
-        QCOMPARE(fixture.editor->widget(), content.data());
+        QCOMPARE(fixture.editor->content, content.data());
         QCOMPARE(QApplication::focusWidget(), row);
         QCOMPARE(row->cursorPosition(), 4);
     }
@@ -201,7 +201,7 @@ private Q_SLOTS:
         FormFixture fixture;
         Project project = pointFormProject();
         fixture.load(project, QStringLiteral("temp"));
-        QPointer<QWidget> content = fixture.editor->widget();
+        QPointer<QWidget> content = fixture.editor->content;
         QString shown = QStringLiteral("temp");
         if (change == QLatin1String("rename"))
             editLogicEntry(project, "points", "name", "speed", [](QJsonObject &point) { point.insert("name", "rpm"); });
@@ -220,7 +220,7 @@ private Q_SLOTS:
         else
             shown = QStringLiteral("speed");
         fixture.load(project, shown);
-        QVERIFY(fixture.editor->widget() != content.data());
+        QVERIFY(fixture.editor->content != content.data());
         QCOMPARE(fixture.form.binding(), pointOf(project, shown).value("binding").toObject());
         QCOMPARE(fixture.item->binding, fixture.form.binding());
     }

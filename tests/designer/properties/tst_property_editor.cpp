@@ -342,6 +342,10 @@ private Q_SLOTS:
         auto *newTitle = qobject_cast<QLineEdit *>(fixture.editor.rows.value(QStringLiteral("title")).second);
         QVERIFY(newTitle && newTitle != title);
         QVERIFY(!newTitle->hasFocus());
+        // Nor does the focus move on to another field of the new form, where typing would replace
+        // its value.
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(!focus || !fixture.editor.isAncestorOf(focus), focus ? focus->metaObject()->className() : "");
     }
 
     void anOpenPopupOfTheOldFormDelaysItsDeletion()
@@ -385,7 +389,7 @@ private Q_SLOTS:
             QVERIFY(!fixture.editor.retireFlushPending);
             QCoreApplication::processEvents();
             QVERIFY(first && second);
-            QVERIFY(first->isHidden() && !first->parent());
+            QVERIFY(first->isHidden() && fixture.editor.holderLayout->indexOf(first) < 0);
         }
         QCOMPARE(fixture.editor.interactionDepth, 0);
         QVERIFY(fixture.editor.retireFlushPending);
@@ -672,7 +676,7 @@ private Q_SLOTS:
     {
         PropertyEditor editor;
         QVERIFY(editor.content);
-        QCOMPARE(editor.widget(), editor.content);
+        QCOMPARE(editor.content->parentWidget(), editor.widget());
         QCOMPARE(editor.frameShape(), QFrame::NoFrame);
         QCOMPARE(editor.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(editor.widgetResizable());
