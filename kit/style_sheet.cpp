@@ -1641,6 +1641,28 @@ QHash<QString, QPointer<QWidget>> &standIns()
     return *buttons;
 }
 
+// Marks a widget as styled from a sheet, as Qt's sheet style does the first time it computes the
+// widget's rules. Qt forgets what it keeps for a widget (the palette it saved before its rules, its
+// parsed rules) when the widget goes only if its own style made the mark; a widget marked by other
+// code leaves those records behind, and the next widget placed at its address takes the dead
+// one's palette. So Qt's sheet style is asked about the widget, which marks it; only inside
+// another call of a sheet style, which answers with the plain style, is it marked here.
+void markStyledFromSheet(QWidget *widget)
+{
+    if (widget->testAttribute(Qt::WA_StyleSheet))
+        return;
+    // Lives as long as the process, like the stand-ins.
+    static QWidget *const asked = [] {
+        auto *holder = new QWidget;
+        holder->setAttribute(Qt::WA_DontShowOnScreen);
+        holder->setStyleSheet(QStringLiteral("#lqwNoSuchWidget {}"));
+        return holder;
+    }();
+    asked->style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, widget);
+    if (!widget->testAttribute(Qt::WA_StyleSheet))
+        widget->setAttribute(Qt::WA_StyleSheet);
+}
+
 // The Qt class a stand-in of the widget is made of: the button class its rules choose it by, else a
 // frame, whose rules (see standInFits) hold only type selectors that choose it as the widget.
 const QMetaObject &standInClass(const QWidget *widget)
@@ -2199,7 +2221,7 @@ bool StyleSheetManager::updateStandIn(QWidget *widget, Theme theme)
     // Qt hands the colours and the font of a widget it styled from a sheet to no widget inside it,
     // which take the application's instead; a card or a frame holds other widgets.
     if (!qobject_cast<QAbstractButton *>(widget))
-        widget->setAttribute(Qt::WA_StyleSheet);
+        markStyledFromSheet(widget);
     takeStandInFont(widget, standIn);
     takeStandInPalette(widget, standIn);
     // Qt measures a widget again for a new sheet (a style change tells its layout); other rules,

@@ -17,9 +17,14 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
 
 using namespace LumoraQt;
 using LumoraQt::test::colorText;
@@ -463,6 +468,52 @@ private Q_SLOTS:
         QVERIFY(card->styleSheet().contains(QLatin1String("SimpleCardWidget")));
         QVERIFY(!label->styleSheet().isEmpty());
         qApp->setStyleSheet(QString());
+    }
+
+    // Qt saves a widget's palette when its sheet style first styles it and gives it back when the
+    // widget is unstyled; a card the kit styled without a sheet and that takes one later must
+    // leave nothing of that behind for the next widget at its address. The label is built where
+    // the card was, which the allocator only does now and then.
+    void aWidgetWhereACardWasTakesNothingOfIt_data() { cardsTakeTheirSheetWhereOtherRulesApply_data(); }
+    void aWidgetWhereACardWasTakesNothingOfIt()
+    {
+        QFETCH(QString, situation);
+        const auto noApplicationSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        QWidget window;
+        QWidget styled;
+        styled.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        alignas(std::max(alignof(SimpleCardWidget), alignof(QLabel)))
+            std::byte storage[std::max(sizeof(SimpleCardWidget), sizeof(QLabel))];
+        SimpleCardWidget *card = new (storage) SimpleCardWidget(&window);
+        // Gone before its window, which would delete it.
+        const auto destroyCard = qScopeGuard([&card] {
+            if (card)
+                card->~SimpleCardWidget();
+        });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(card->styleSheet().isEmpty());
+        if (situation == QLatin1String("window sheet"))
+            window.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        else if (situation == QLatin1String("application sheet"))
+            qApp->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+        else if (situation == QLatin1String("custom sheet"))
+            LumoraStyleSheet::setCustomStyleSheet(card, customCardRule(), customCardRule());
+        else
+            card->setParent(&styled);
+        QCoreApplication::processEvents();
+        QVERIFY(!card->styleSheet().isEmpty());
+        card->~SimpleCardWidget();
+        card = nullptr;
+        QLabel fresh(QStringLiteral("温度"), &styled);
+        auto *label = new (storage) QLabel(QStringLiteral("温度"), &styled);
+        const auto destroyLabel = qScopeGuard([label] { label->~QLabel(); });
+        label->ensurePolished();
+        fresh.ensurePolished();
+        // A new sheet above unstyles both and styles them again.
+        styled.setStyleSheet(QStringLiteral("#noSuchWidget { color: blue; }"));
+        const QString difference = LumoraQt::test::paletteDifference(label, &fresh);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 };
 
