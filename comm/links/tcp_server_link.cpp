@@ -180,6 +180,10 @@ void TcpServerLink::dropClient(QTcpSocket *socket)
     m_readPaces.remove(socket);
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
+    // Dropped from within its own delivery, the socket goes once its readyRead has returned; a slot
+    // that deletes the link meanwhile must not take it along with the server.
+    if (socket == m_readingSocket)
+        socket->setParent(nullptr);
     socket->deleteLater();
     Q_EMIT clientCountChanged(int(m_clients.size()));
     if (alive)
