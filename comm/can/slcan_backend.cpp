@@ -199,8 +199,8 @@ SlcanBackend::SlcanBackend()
     , m_pollTimer(new QTimer(this))
     , m_replyTimer(new QTimer(this))
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &SlcanBackend::onReadyRead);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &SlcanBackend::onPortError);
+    m_port.react(this, &QSerialPort::readyRead, &SlcanBackend::onReadyRead);
+    m_port.react(this, &QSerialPort::errorOccurred, &SlcanBackend::onPortError);
     // Both precise: a coarse timer may fire up to 5 % early, which would give up on an adapter that
     // still had time to answer, and query the status more often than once a second.
     m_pollTimer->setTimerType(Qt::PreciseTimer);
@@ -225,8 +225,8 @@ bool SlcanBackend::open(const CanSettings &settings, QString *error)
     close();
 
     const auto giveUp = [&](const QString &text) {
-        if (m_port.isOpen())
-            m_port.close();
+        if (m_port->isOpen())
+            m_port->close();
         return fail(error, text);
     };
     if (settings.fd)
@@ -238,14 +238,14 @@ bool SlcanBackend::open(const CanSettings &settings, QString *error)
     if (channel.isEmpty())
         return giveUp(translated("请先选择串口"));
 
-    m_port.setPortName(channel);
-    if (!m_port.open(QIODevice::ReadWrite))
-        return giveUp(translated("无法打开串口 %1: %2").arg(settings.channel, m_port.errorString()));
-    m_port.setBaudRate(kSlcanSerialBaud, QSerialPort::AllDirections);
-    m_port.setDataBits(QSerialPort::Data8);
-    m_port.setParity(QSerialPort::NoParity);
-    m_port.setStopBits(QSerialPort::OneStop);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_port->setPortName(channel);
+    if (!m_port->open(QIODevice::ReadWrite))
+        return giveUp(translated("无法打开串口 %1: %2").arg(settings.channel, m_port->errorString()));
+    m_port->setBaudRate(kSlcanSerialBaud, QSerialPort::AllDirections);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
 
     // Whatever an earlier session left half-typed in the adapter, and an open channel, go first.
     flush(QByteArrayLiteral("\r\r\r"));
@@ -253,14 +253,14 @@ bool SlcanBackend::open(const CanSettings &settings, QString *error)
 
     const SetupResult rate = setupCommand(QByteArray("S") + char('0' + code) + kSlcanReturn);
     if (rate == SetupResult::WriteFailed)
-        return giveUp(translated("slcan 写入失败: %1").arg(m_port.errorString()));
+        return giveUp(translated("slcan 写入失败: %1").arg(m_port->errorString()));
     if (rate == SetupResult::Refused)
         return giveUp(translated("slcan 适配器拒绝了波特率设置"));
 
     const bool listenOnly = settings.listenOnly;
     const SetupResult opened = setupCommand(listenOnly ? QByteArrayLiteral("L\r") : QByteArrayLiteral("O\r"));
     if (opened == SetupResult::WriteFailed)
-        return giveUp(translated("slcan 写入失败: %1").arg(m_port.errorString()));
+        return giveUp(translated("slcan 写入失败: %1").arg(m_port->errorString()));
     if (opened == SetupResult::Refused) {
         return giveUp(listenOnly ? translated("slcan 适配器不支持只听模式（L 命令）")
                                  : translated("slcan 适配器无法打开 CAN 通道"));
@@ -279,29 +279,29 @@ bool SlcanBackend::open(const CanSettings &settings, QString *error)
 
 void SlcanBackend::flush(const QByteArray &bytes)
 {
-    m_port.write(bytes);
-    m_port.waitForBytesWritten(kSlcanDrainMs);
+    m_port->write(bytes);
+    m_port->waitForBytesWritten(kSlcanDrainMs);
     const QDeadlineTimer deadline(kSlcanDrainMs);
     while (!deadline.hasExpired()) {
-        m_port.readAll();
-        if (!m_port.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+        m_port->readAll();
+        if (!m_port->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
             break;
     }
-    m_port.readAll();
-    m_port.clear(QSerialPort::Input);
+    m_port->readAll();
+    m_port->clear(QSerialPort::Input);
 }
 
 SlcanBackend::SetupResult SlcanBackend::setupCommand(const QByteArray &bytes)
 {
-    if (m_port.write(bytes) != bytes.size())
+    if (m_port->write(bytes) != bytes.size())
         return SetupResult::WriteFailed;
-    if (m_port.bytesToWrite() > 0 && !m_port.waitForBytesWritten(kSlcanSetupWaitMs))
+    if (m_port->bytesToWrite() > 0 && !m_port->waitForBytesWritten(kSlcanSetupWaitMs))
         return SetupResult::WriteFailed;
 
     const QDeadlineTimer deadline(kSlcanSetupWaitMs);
     bool lineHasText = false;
     for (;;) {
-        const QByteArray read = m_port.readAll();
+        const QByteArray read = m_port->readAll();
         for (char byte : read) {
             if (byte == kSlcanBell)
                 return SetupResult::Refused;
@@ -316,8 +316,8 @@ SlcanBackend::SetupResult SlcanBackend::setupCommand(const QByteArray &bytes)
         if (deadline.hasExpired())
             return SetupResult::NoReply;
         // A port that fails at once would otherwise spin here until the deadline.
-        if (!m_port.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))
-            && m_port.error() != QSerialPort::TimeoutError && m_port.error() != QSerialPort::NoError) {
+        if (!m_port->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))
+            && m_port->error() != QSerialPort::TimeoutError && m_port->error() != QSerialPort::NoError) {
             return SetupResult::NoReply;
         }
     }
@@ -341,8 +341,8 @@ bool SlcanBackend::send(const CanFrame &frame, QString *error)
     // which the link must know to have reached the bus, cannot be confirmed here.
     if (frame.initialStateMapped)
         return fail(error, translated("slcan 发送初值映射需要能应答的适配器"));
-    if (m_port.write(*line) != line->size())
-        return fail(error, translated("slcan 写入失败: %1").arg(m_port.errorString()));
+    if (m_port->write(*line) != line->size())
+        return fail(error, translated("slcan 写入失败: %1").arg(m_port->errorString()));
     CanFrame sent = frame;
     sent.timestampMs = QDateTime::currentMSecsSinceEpoch();
     Q_EMIT framesSent({sent});
@@ -361,13 +361,13 @@ void SlcanBackend::sendNext()
     } else {
         return;
     }
-    if (m_port.write(m_current->bytes) == m_current->bytes.size()) {
+    if (m_port->write(m_current->bytes) == m_current->bytes.size()) {
         // Each frame waits for its answer, so the line leaves now rather than on the next pass of
         // the event loop.
-        m_port.flush();
+        m_port->flush();
         m_replyTimer->start(kSlcanReplyTimeoutMs);
     } else {
-        failChannel(translated("slcan 写入失败: %1").arg(m_port.errorString()));
+        failChannel(translated("slcan 写入失败: %1").arg(m_port->errorString()));
     }
 }
 
@@ -388,14 +388,14 @@ void SlcanBackend::onPortError(QSerialPort::SerialPortError error)
     if (!m_channelOpen)
         return;
     if (error == QSerialPort::PermissionError || error == QSerialPort::ResourceError)
-        failChannel(translated("slcan 串口出错: %1").arg(m_port.errorString()));
+        failChannel(translated("slcan 串口出错: %1").arg(m_port->errorString()));
 }
 
 void SlcanBackend::onReadyRead()
 {
     if (!m_channelOpen)
         return;
-    const QByteArray bytes = m_port.readAll();
+    const QByteArray bytes = m_port->readAll();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
 
     Slcan::InFlight inFlight = Slcan::InFlight::None;
@@ -468,12 +468,12 @@ void SlcanBackend::close()
     m_pollPending = false;
     m_queue.clear();
     m_lineBuffer.clear();
-    if (m_port.isOpen()) {
+    if (m_port->isOpen()) {
         if (wasOpen) {
-            m_port.write(QByteArrayLiteral("C\r"));
-            m_port.waitForBytesWritten(kSlcanDrainMs);
+            m_port->write(QByteArrayLiteral("C\r"));
+            m_port->waitForBytesWritten(kSlcanDrainMs);
         }
-        m_port.close();
+        m_port->close();
     }
 }
 

@@ -4,6 +4,7 @@
 // serial port.
 
 #include "comm/can/can_backend.h"
+#include "comm/links/device_holder.h"
 #include "core/can/can_channels.h"
 
 #include <QByteArray>
@@ -114,7 +115,7 @@ private:
     void finishReply();
     void failChannel(const QString &text);
 
-    QSerialPort m_port;
+    DeviceHolder<QSerialPort> m_port;
     QTimer *m_pollTimer = nullptr;
     QTimer *m_replyTimer = nullptr;
     QByteArray m_lineBuffer;

@@ -54,30 +54,15 @@ MqttLink::MqttLink(QObject *parent) : Link(parent)
     // little early only finds nothing due yet.
     ackTimer.setInterval(kAckCheckMs);
 
-    socket = new QSslSocket;
-    // Each reaction to the socket is counted, so that the destructor knows whether the socket is
-    // still inside one of its signals.
-    const auto inSocketSignal = [this](auto step) {
-        const QPointer<MqttLink> alive(this);
-        ++socketSignalDepth;
-        step();
-        if (alive)
-            --socketSignalDepth;
-    };
     // A TLS connection sends CONNECT only once the handshake is done.
-    connect(socket, &QSslSocket::connected, this, [this, inSocketSignal] {
-        inSocketSignal([this] {
-            if (!settings.tls)
-                sendConnect();
-        });
+    socket.react(this, &QSslSocket::connected, [this] {
+        if (!settings.tls)
+            sendConnect();
     });
-    connect(socket, &QSslSocket::encrypted, this, [this, inSocketSignal] { inSocketSignal([this] { sendConnect(); }); });
-    connect(socket, &QSslSocket::readyRead, this, [this, inSocketSignal] { inSocketSignal([this] { onReadyRead(); }); });
-    connect(socket, &QSslSocket::errorOccurred, this, [this, inSocketSignal](QAbstractSocket::SocketError error) {
-        inSocketSignal([this, error] { onSocketError(error); });
-    });
-    connect(socket, &QSslSocket::disconnected, this,
-            [this, inSocketSignal] { inSocketSignal([this] { onSocketDisconnected(); }); });
+    socket.react(this, &QSslSocket::encrypted, &MqttLink::sendConnect);
+    socket.react(this, &QSslSocket::readyRead, &MqttLink::onReadyRead);
+    socket.react(this, &QSslSocket::errorOccurred, &MqttLink::onSocketError);
+    socket.react(this, &QSslSocket::disconnected, &MqttLink::onSocketDisconnected);
     connect(&connectTimer, &QTimer::timeout, this, &MqttLink::connectTimedOut);
     connect(&ackTimer, &QTimer::timeout, this, &MqttLink::checkOutboundAcks);
     connect(&pingTimer, &QTimer::timeout, this, &MqttLink::keepAliveTick);
@@ -88,10 +73,6 @@ MqttLink::~MqttLink()
 {
     socket->blockSignals(true);
     socket->abort();
-    if (socketSignalDepth > 0)
-        socket->deleteLater();
-    else
-        delete socket;
 }
 
 // ---- Settings and connection attempts ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/link.h"
+#include "comm/links/device_holder.h"
 #include "comm/links/socket_read.h"
 #include "core/protocol/mqtt_codec.h"
 
@@ -132,9 +133,7 @@ private:
     void onSocketDisconnected();
     void dropParsers();
 
-    // Owned; made without parent. When the link is deleted from a slot that runs inside one of the
-    // socket's own signals, the socket is deleted later, because Qt touches it after the signal.
-    QSslSocket *socket = nullptr;
+    DeviceHolder<QSslSocket> socket;
     Mqtt::StreamDecoder decoder;
     MqttSettings settings;
     bool active = false;
@@ -153,8 +152,6 @@ private:
     QElapsedTimer clock;
     QElapsedTimer lastReceive;
     qint32 reconnectDelayMs = 1000;
-    // Slots of the link running inside a signal of the socket.
-    int socketSignalDepth = 0;
     ReadPace readPace;
     // A read of the rest of the buffer waits for the next turn.
     bool readQueued = false;

@@ -108,15 +108,15 @@ SerialLink *VirtualSerialPair::holder(int side) const
 
 SerialLink::SerialLink(QObject *parent, VirtualSerialPair *pair) : Link(parent), m_pair(pair)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
+    m_port.react(this, &QSerialPort::readyRead, &SerialLink::onReadyRead);
+    m_port.react(this, &QSerialPort::errorOccurred, &SerialLink::onError);
 }
 
 SerialLink::~SerialLink()
 {
-    m_port.disconnect(this);
+    m_port->disconnect(this);
     releaseVirtualPort();
-    m_port.close();
+    m_port->close();
 }
 
 bool SerialLink::isVirtualPort(const QString &portName)
@@ -187,29 +187,29 @@ bool SerialLink::open(const SerialSettings &settings, QString *error)
 
 bool SerialLink::openSystemPort(QString *error)
 {
-    m_port.setPortName(m_settings.portName);
+    m_port->setPortName(m_settings.portName);
     const auto refused = [this, error] {
-        const QString reason = m_port.errorString();
+        const QString reason = m_port->errorString();
         setError(error, reason.isEmpty() ? tr("串口参数不受支持") : tr("串口参数配置失败: %1").arg(reason));
         return false;
     };
-    if (!m_port.setBaudRate(m_settings.baudRate, QSerialPort::AllDirections))
+    if (!m_port->setBaudRate(m_settings.baudRate, QSerialPort::AllDirections))
         return refused();
-    if (!m_port.setDataBits(dataBitsTable().value(m_settings.dataBits, QSerialPort::Data8)))
+    if (!m_port->setDataBits(dataBitsTable().value(m_settings.dataBits, QSerialPort::Data8)))
         return refused();
-    if (!m_port.setParity(parityTable().value(m_settings.parity, QSerialPort::NoParity)))
+    if (!m_port->setParity(parityTable().value(m_settings.parity, QSerialPort::NoParity)))
         return refused();
-    if (!m_port.setStopBits(stopBitsTable().value(m_settings.stopBits, QSerialPort::OneStop)))
+    if (!m_port->setStopBits(stopBitsTable().value(m_settings.stopBits, QSerialPort::OneStop)))
         return refused();
-    if (!m_port.setFlowControl(flowControlOf(m_settings.flowControl)))
+    if (!m_port->setFlowControl(flowControlOf(m_settings.flowControl)))
         return refused();
 
     const QPointer<SerialLink> alive(this);
-    if (!m_port.open(QIODevice::ReadWrite)) {
+    if (!m_port->open(QIODevice::ReadWrite)) {
         if (!alive)
             return false;
-        QString reason = m_port.errorString();
-        if (m_port.error() == QSerialPort::PermissionError) {
+        QString reason = m_port->errorString();
+        if (m_port->error() == QSerialPort::PermissionError) {
             const QString hint = permissionHint(m_settings.portName);
             if (!hint.isEmpty())
                 reason = hint;
@@ -219,7 +219,7 @@ bool SerialLink::openSystemPort(QString *error)
     }
     if (m_settings.flowControl == kDtrDsr) {
         // No line discipline does DTR/DSR handshaking; holding DTR on is what such devices wait for.
-        m_port.setDataTerminalReady(true);
+        m_port->setDataTerminalReady(true);
         if (!alive)
             return false;
         Q_EMIT infoMessage(tr("DTR/DSR 流控以常开 DTR 方式提供"), QString());
@@ -266,7 +266,7 @@ void SerialLink::close()
     if (m_virtualSide >= 0)
         releaseVirtualPort();
     else
-        m_port.close();
+        m_port->close();
     resetDefaultParser();
     if (alive)
         Q_EMIT connectedChanged(false);
@@ -309,14 +309,14 @@ bool SerialLink::isConnected() const
 {
     if (m_virtualSide >= 0 && m_pair)
         return true;
-    return m_port.isOpen();
+    return m_port->isOpen();
 }
 
 bool SerialLink::canSend() const
 {
     if (m_virtualSide >= 0)
         return virtualPeer() != nullptr;
-    return m_port.isOpen();
+    return m_port->isOpen();
 }
 
 quint64 SerialLink::sendSession(const QString &endpoint) const
@@ -332,13 +332,13 @@ quint64 SerialLink::sendSession(const QString &endpoint) const
 
 bool SerialLink::hasPendingWrite(const QString &) const
 {
-    return m_virtualSide < 0 && m_port.bytesToWrite() > 0;
+    return m_virtualSide < 0 && m_port->bytesToWrite() > 0;
 }
 
 qint64 SerialLink::writeBytes(const QByteArray &bytes)
 {
     if (m_virtualSide < 0)
-        return m_port.write(bytes);
+        return m_port->write(bytes);
     SerialLink *peer = virtualPeer();
     if (!peer)
         return -1;
@@ -364,16 +364,16 @@ void SerialLink::onReadyRead()
     const QPointer<SerialLink> alive(this);
     QElapsedTimer clock;
     clock.start();
-    const QByteArray bytes = m_port.read(m_readPace.slice());
+    const QByteArray bytes = m_port->read(m_readPace.slice());
     deliver(nullptr, bytes, Boundary::Chunk);
     if (!alive)
         return;
-    const bool behind = m_port.isOpen() && m_port.bytesAvailable() > 0;
+    const bool behind = m_port->isOpen() && m_port->bytesAvailable() > 0;
     m_readPace.handed(bytes.size(), clock.nsecsElapsed(), behind);
     if (!behind)
         return;
     readInNextTurn(this, m_readQueued, [this] {
-        if (m_port.isOpen())
+        if (m_port->isOpen())
             onReadyRead();
     });
 }
@@ -381,18 +381,18 @@ void SerialLink::onReadyRead()
 void SerialLink::drainPort()
 {
     const QPointer<SerialLink> alive(this);
-    for (qint64 left = m_port.bytesAvailable(); alive && left > 0;) {
-        deliver(nullptr, m_port.read(kReadSliceBytes), Boundary::Chunk);
-        const qint64 rest = alive && m_port.isOpen() ? m_port.bytesAvailable() : 0;
+    for (qint64 left = m_port->bytesAvailable(); alive && left > 0;) {
+        deliver(nullptr, m_port->read(kReadSliceBytes), Boundary::Chunk);
+        const qint64 rest = alive && m_port->isOpen() ? m_port->bytesAvailable() : 0;
         left = rest < left ? rest : 0;
     }
 }
 
 bool SerialLink::deviceHungUp() const
 {
-    if (!m_port.isOpen())
+    if (!m_port->isOpen())
         return false;
-    pollfd state{int(m_port.handle()), POLLIN, 0};
+    pollfd state{int(m_port->handle()), POLLIN, 0};
     return ::poll(&state, 1, 0) > 0 && (state.revents & POLLHUP);
 }
 
@@ -400,7 +400,7 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError)
         return;
-    QString text = m_port.errorString();
+    QString text = m_port->errorString();
     // A device that vanished (unplugged adapter, ended pty) reads end-of-file, which the port calls
     // a read error with a stale system text and reports again on every pass. It is the loss of
     // the device.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/link.h"
+#include "comm/links/device_holder.h"
 #include "comm/links/socket_read.h"
 
 #include <QObject>
@@ -82,7 +83,7 @@ public:
     SerialLink *virtualPeer() const;
     const SerialSettings &settings() const { return m_settings; }
     // The system port, for its state and line settings.
-    const QSerialPort &port() const { return m_port; }
+    const QSerialPort &port() const { return *m_port; }
 
     static bool isVirtualPort(const QString &portName);
     // "虚拟串口 A" / "虚拟串口 B" for the virtual ports; other names unchanged.
@@ -118,7 +119,7 @@ private:
     bool openVirtualSide(int side, QString *error);
     void handOver(const QByteArray &bytes, quint64 session, const QPointer<SerialLink> &writer);
 
-    QSerialPort m_port;
+    DeviceHolder<QSerialPort> m_port;
     SerialSettings m_settings;
     QPointer<VirtualSerialPair> m_pair;
     qint32 m_virtualSide = -1;

@@ -17,17 +17,17 @@ TcpClientLink::TcpClientLink(QObject *parent, const QString &targetEndpoint, Mas
     m_connectTimer.setTimerType(Qt::PreciseTimer);
     m_connectTimer.setInterval(m_connectTimeoutMs);
     connect(&m_connectTimer, &QTimer::timeout, this, &TcpClientLink::onTimeout);
-    connect(&m_socket, &QTcpSocket::connected, this, &TcpClientLink::onConnected);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &TcpClientLink::onDisconnected);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpClientLink::onReadyRead);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpClientLink::onSocketError);
+    m_socket.react(this, &QTcpSocket::connected, &TcpClientLink::onConnected);
+    m_socket.react(this, &QTcpSocket::disconnected, &TcpClientLink::onDisconnected);
+    m_socket.react(this, &QTcpSocket::readyRead, &TcpClientLink::onReadyRead);
+    m_socket.react(this, &QTcpSocket::errorOccurred, &TcpClientLink::onSocketError);
 }
 
 TcpClientLink::~TcpClientLink()
 {
     m_connectTimer.stop();
-    m_socket.blockSignals(true);
-    m_socket.abort();
+    m_socket->blockSignals(true);
+    m_socket->abort();
 }
 
 void TcpClientLink::connectTo(const QString &host, quint16 port)
@@ -38,14 +38,14 @@ void TcpClientLink::connectTo(const QString &host, quint16 port)
     if (!alive)
         return;
     // A connected socket reports its end here, before the new attempt begins.
-    m_socket.abort();
+    m_socket->abort();
     if (!alive)
         return;
     m_host = host;
     m_port = port;
     if (m_connectTimeoutMs > 0)
         m_connectTimer.start(m_connectTimeoutMs);
-    m_socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    m_socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 
 void TcpClientLink::setConnectTimeoutMs(int milliseconds)
@@ -55,7 +55,7 @@ void TcpClientLink::setConnectTimeoutMs(int milliseconds)
 
 bool TcpClientLink::isConnecting() const
 {
-    const QAbstractSocket::SocketState state = m_socket.state();
+    const QAbstractSocket::SocketState state = m_socket->state();
     return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
 }
 
@@ -64,7 +64,7 @@ bool TcpClientLink::isConnecting() const
 void TcpClientLink::onConnected()
 {
     m_connectTimer.stop();
-    m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     const QPointer<TcpClientLink> alive(this);
     resetDefaultParser();
     if (alive)
@@ -81,29 +81,29 @@ void TcpClientLink::readSlice()
     const AliveGuard alive(m_aliveGuards);
     QElapsedTimer clock;
     clock.start();
-    const QByteArray bytes = readBufferedSliceInto(m_readBlock, m_socket, m_readPace.slice());
+    const QByteArray bytes = readBufferedSliceInto(m_readBlock, *m_socket, m_readPace.slice());
     deliver(nullptr, bytes, Boundary::Chunk);
     if (!alive)
         return;
     // The time counts only while bytes are left behind: a link that keeps up reads no clock again.
-    const bool behind = m_socket.bytesAvailable() > 0;
+    const bool behind = m_socket->bytesAvailable() > 0;
     m_readPace.handed(bytes.size(), behind ? clock.nsecsElapsed() : 0, behind);
     continueReading();
 }
 
 void TcpClientLink::continueReading()
 {
-    if (m_socket.bytesAvailable() > 0)
+    if (m_socket->bytesAvailable() > 0)
         readInNextTurn(this, m_readQueued, [this] { readSlice(); });
 }
 
 void TcpClientLink::drainBuffer()
 {
     const QPointer<TcpClientLink> alive(this);
-    for (qint64 left = m_socket.bytesAvailable(); alive && left > 0;) {
-        deliver(nullptr, readBufferedSlice(m_socket), Boundary::Chunk);
+    for (qint64 left = m_socket->bytesAvailable(); alive && left > 0;) {
+        deliver(nullptr, readBufferedSlice(*m_socket), Boundary::Chunk);
         // A failed read leaves the rest, which the end of the connection drops.
-        const qint64 rest = alive ? m_socket.bytesAvailable() : 0;
+        const qint64 rest = alive ? m_socket->bytesAvailable() : 0;
         left = rest < left ? rest : 0;
     }
 }
@@ -126,14 +126,14 @@ void TcpClientLink::onSocketError(QAbstractSocket::SocketError error)
     m_connectTimer.stop();
     // The peer closing is an ordinary end, told by the disconnection alone.
     if (error != QAbstractSocket::RemoteHostClosedError)
-        Q_EMIT errorOccurred(m_socket.errorString(), QString());
+        Q_EMIT errorOccurred(m_socket->errorString(), QString());
 }
 
 void TcpClientLink::onTimeout()
 {
     if (!isConnecting())
         return;
-    m_socket.abort();
+    m_socket->abort();
     const QPointer<TcpClientLink> alive(this);
     Q_EMIT errorOccurred(tr("TCP 连接超时 (%1:%2)").arg(m_host).arg(m_port), QString());
     if (alive)
@@ -149,21 +149,21 @@ QString TcpClientLink::description() const
 
 bool TcpClientLink::isConnected() const
 {
-    return m_socket.state() == QAbstractSocket::ConnectedState;
+    return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void TcpClientLink::close()
 {
     m_connectTimer.stop();
-    if (m_socket.state() == QAbstractSocket::UnconnectedState)
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
         return;
     const QPointer<TcpClientLink> alive(this);
     drainBuffer();
-    if (!alive || m_socket.state() == QAbstractSocket::UnconnectedState)
+    if (!alive || m_socket->state() == QAbstractSocket::UnconnectedState)
         return;
     const bool wasConnected = isConnected();
     // A connected socket reports its own end through the disconnected handler.
-    m_socket.abort();
+    m_socket->abort();
     if (alive && !wasConnected)
         Q_EMIT connectedChanged(false);
 }
@@ -175,7 +175,7 @@ QStringList TcpClientLink::sendEndpoints() const
 
 bool TcpClientLink::hasPendingWrite(const QString &) const
 {
-    return m_socket.bytesToWrite() > 0;
+    return m_socket->bytesToWrite() > 0;
 }
 
 bool TcpClientLink::hasPeerStreams() const
@@ -187,10 +187,10 @@ QString TcpClientLink::deviceIdentity() const
 {
     if (!m_targetEndpoint.isEmpty())
         return m_targetEndpoint;
-    QString address = m_socket.peerAddress().toString();
+    QString address = m_socket->peerAddress().toString();
     if (address.contains(u':'))
         address = u'[' + address + u']';
-    return address + u':' + QString::number(m_socket.peerPort());
+    return address + u':' + QString::number(m_socket->peerPort());
 }
 
 QString TcpClientLink::defaultEndpoint() const
@@ -201,7 +201,7 @@ QString TcpClientLink::defaultEndpoint() const
 qint64 TcpClientLink::writeBytes(const QByteArray &bytes)
 {
     // A Modbus request is waited for; other sends keep the socket's own buffering.
-    return parsesModbus() ? writeSocketNow(m_socket, bytes) : m_socket.write(bytes);
+    return parsesModbus() ? writeSocketNow(*m_socket, bytes) : m_socket->write(bytes);
 }
 
 } // namespace tmsl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/link.h"
+#include "comm/links/device_holder.h"
 #include "comm/links/socket_read.h"
 
 #include <QString>
@@ -60,7 +61,7 @@ private:
     void onSocketError(QAbstractSocket::SocketError error);
     void onTimeout();
 
-    QTcpSocket m_socket;
+    DeviceHolder<QTcpSocket> m_socket;
     QTimer m_connectTimer;
     const QString m_targetEndpoint;
     // sendEndpoints, made once: every send and every target look-up asks for it.

@@ -46,14 +46,14 @@ std::optional<Peer> parsePeer(const QString &endpoint)
 
 UdpLink::UdpLink(QObject *parent) : Link(parent)
 {
-    connect(&m_socket, &QUdpSocket::readyRead, this, &UdpLink::onReadyRead);
-    connect(&m_socket, &QUdpSocket::errorOccurred, this, &UdpLink::onSocketError);
+    m_socket.react(this, &QUdpSocket::readyRead, &UdpLink::onReadyRead);
+    m_socket.react(this, &QUdpSocket::errorOccurred, &UdpLink::onSocketError);
 }
 
 UdpLink::~UdpLink()
 {
-    m_socket.blockSignals(true);
-    m_socket.abort();
+    m_socket->blockSignals(true);
+    m_socket->abort();
 }
 
 bool UdpLink::open(quint16 localPort, const QString &remoteHost, qint32 remotePort, QString *error)
@@ -94,17 +94,17 @@ bool UdpLink::open(quint16 localPort, const QString &remoteHost, qint32 remotePo
         bindAddress = address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::Any)
                                                                            : QHostAddress(QHostAddress::AnyIPv4);
     }
-    if (!m_socket.bind(bindAddress, localPort)) {
-        const QString reason = m_socket.errorString();
-        m_socket.blockSignals(true);
-        m_socket.abort();
-        m_socket.blockSignals(false);
+    if (!m_socket->bind(bindAddress, localPort)) {
+        const QString reason = m_socket->errorString();
+        m_socket->blockSignals(true);
+        m_socket->abort();
+        m_socket->blockSignals(false);
         if (error)
             *error = tr("UDP 绑定失败: %1").arg(reason);
         return false;
     }
-    if (m_socket.socketOption(QAbstractSocket::SendBufferSizeSocketOption).toInt() < kSendBufferBytes)
-        m_socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+    if (m_socket->socketOption(QAbstractSocket::SendBufferSizeSocketOption).toInt() < kSendBufferBytes)
+        m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
     m_remoteHost = host;
     m_remoteAddress = host.isEmpty() ? QHostAddress() : address;
     m_remotePort = host.isEmpty() ? 0 : quint16(remotePort);
@@ -116,9 +116,9 @@ bool UdpLink::open(quint16 localPort, const QString &remoteHost, qint32 remotePo
 void UdpLink::close()
 {
     const bool wasBound = std::exchange(m_bound, false);
-    m_socket.blockSignals(true);
-    m_socket.abort();
-    m_socket.blockSignals(false);
+    m_socket->blockSignals(true);
+    m_socket->abort();
+    m_socket->blockSignals(false);
     const QPointer<UdpLink> alive(this);
     dropStreams();
     if (!alive)
@@ -133,7 +133,7 @@ void UdpLink::close()
 void UdpLink::onSocketError()
 {
     if (m_bound && !m_sending)
-        Q_EMIT errorOccurred(tr("UDP 错误: %1").arg(m_socket.errorString()), QString());
+        Q_EMIT errorOccurred(tr("UDP 错误: %1").arg(m_socket->errorString()), QString());
 }
 
 void UdpLink::onReadyRead()
@@ -142,12 +142,12 @@ void UdpLink::onReadyRead()
     // A slot may close or delete the link during a delivery; that ends the loop. At most a slice
     // of bytes goes over in one turn of the event loop, the rest in the next.
     qint64 handed = 0;
-    while (m_bound && m_socket.hasPendingDatagrams()) {
+    while (m_bound && m_socket->hasPendingDatagrams()) {
         if (handed >= kReadSliceBytes) {
             readInNextTurn(this, m_readQueued, [this] { onReadyRead(); });
             return;
         }
-        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!alive)
             return;
         if (!datagram.isValid())
@@ -211,11 +211,11 @@ qint64 UdpLink::writeTo(const QByteArray &bytes, const QHostAddress &address, qu
         return -2;
     }
     m_sending = true;
-    const qint64 written = m_socket.writeDatagram(bytes, address, port);
+    const qint64 written = m_socket->writeDatagram(bytes, address, port);
     m_sending = false;
     if (written == bytes.size())
         return written;
-    Q_EMIT errorOccurred(tr("发送失败: %1").arg(m_socket.errorString()), QString());
+    Q_EMIT errorOccurred(tr("发送失败: %1").arg(m_socket->errorString()), QString());
     return -2;
 }
 
@@ -223,7 +223,7 @@ QString UdpLink::description() const
 {
     const QString peer = m_remoteHost.isEmpty() ? tr("最后发送方")
                                                 : m_remoteHost + u':' + QString::number(m_remotePort);
-    return tr("UDP :%1 → %2").arg(m_socket.localPort()).arg(peer);
+    return tr("UDP :%1 → %2").arg(m_socket->localPort()).arg(peer);
 }
 
 bool UdpLink::isConnected() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/link.h"
+#include "comm/links/device_holder.h"
 
 #include <QHostAddress>
 #include <QMap>
@@ -79,7 +80,7 @@ private:
     void receive(const QHostAddress &address, quint16 port, const QByteArray &bytes);
     void dropStreams();
 
-    QUdpSocket m_socket;
+    DeviceHolder<QUdpSocket> m_socket;
     bool m_bound = false;
     bool m_readQueued = false;
     // Set while a datagram is handed to the socket, whose own error signal is then not reported.

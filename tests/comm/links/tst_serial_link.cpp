@@ -476,6 +476,39 @@ private Q_SLOTS:
         QCOMPARE(link.sendPeriodic("x"), SendStatus::Failed);
     }
 
+    // Qt still uses the port after its readyRead and error signals return, so a link deleted by a
+    // slot inside one must leave its port until then.
+    void slotsMayDeleteTheLinkDuringAPortSignal_data()
+    {
+        QTest::addColumn<bool>("vanished");
+        QTest::newRow("a message of its readyRead") << false;
+        QTest::newRow("the error of a vanished device") << true;
+    }
+    void slotsMayDeleteTheLinkDuringAPortSignal()
+    {
+        QFETCH(bool, vanished);
+        test::SocatPair socat;
+        QString error;
+        QVERIFY2(socat.start(&error), qPrintable(error));
+        QPointer<SerialLink> link = new SerialLink(nullptr, nullptr);
+        QVERIFY2(link->open(serialSettings(socat.deviceA()), &error), qPrintable(error));
+        const auto deleteLink = [&] { delete link.data(); };
+        if (vanished)
+            connect(link, &Link::errorOccurred, this, deleteLink);
+        else
+            connect(link, &Link::messageReceived, this, deleteLink);
+        if (vanished) {
+            socat.kill();
+        } else {
+            PeerDevice device(socat.deviceB());
+            QVERIFY(device.isOpen());
+            QVERIFY(device.write("t=1\nh=2\n"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!link, 5000);
+        // Whatever Qt does with the port after the signal, and the port's own deletion.
+        QTest::qWait(20);
+    }
+
     void aBlockedPortSkipsPeriodicRounds()
     {
         test::SocatPair socat;

@@ -382,6 +382,44 @@ private Q_SLOTS:
         QCOMPARE(events.events, QStringList());
     }
 
+    // Qt still uses the socket after each of its signals returns, so a link deleted by a slot
+    // inside one must leave its socket until then.
+    void slotsMayDeleteTheLinkDuringASocketSignal_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("a message of its readyRead") << "message";
+        QTest::newRow("its connected") << "connected";
+        QTest::newRow("its disconnected") << "disconnected";
+    }
+    void slotsMayDeleteTheLinkDuringASocketSignal()
+    {
+        QFETCH(QString, signal);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QPointer<TcpClientLink> link = new TcpClientLink(nullptr, loopbackTarget(server.serverPort()));
+        const auto deleteLink = [&] { delete link.data(); };
+        if (signal == u"message")
+            connect(link, &Link::messageReceived, this, deleteLink);
+        connect(link, &Link::connectedChanged, this, [&](bool connected) {
+            if (connected ? signal == u"connected" : signal == u"disconnected")
+                deleteLink();
+        });
+        link->connectTo("127.0.0.1", server.serverPort());
+        QTRY_VERIFY(server.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+        if (link && signal == u"message")
+            QTRY_VERIFY(link->isConnected());
+        if (link) {
+            peer->write("a=1\nb=2\n");
+            peer->flush();
+            if (signal == u"disconnected")
+                peer->disconnectFromHost();
+        }
+        QTRY_VERIFY(!link);
+        // Whatever Qt does with the socket after the signal, and the socket's own deletion.
+        QTest::qWait(20);
+    }
+
     void destructionEmitsNothing_data()
     {
         QTest::addColumn<bool>("connected");
