@@ -57,6 +57,21 @@ QString customCardRule()
     return QStringLiteral("QWidget[lqw=\"SimpleCardWidget\"] { border: none; }");
 }
 
+// Rules other than the kit's over a shown card, in a situation of the table of
+// cardsTakeTheirSheetWhereOtherRulesApply; styled carries a sheet of its own.
+void putUnderOtherRules(const QString &situation, QWidget *card, QWidget *window, QWidget *styled)
+{
+    if (situation == QLatin1String("window sheet"))
+        window->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+    else if (situation == QLatin1String("application sheet"))
+        qApp->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
+    else if (situation == QLatin1String("custom sheet"))
+        LumoraStyleSheet::setCustomStyleSheet(card, customCardRule(), customCardRule());
+    else
+        card->setParent(styled);
+    QCoreApplication::processEvents();
+}
+
 void cardFinish(QAbstractAnimation *animation)
 {
     animation->setCurrentTime(animation->totalDuration());
@@ -455,15 +470,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(card->styleSheet().isEmpty());
         QVERIFY(label->styleSheet().isEmpty());
-        if (situation == QLatin1String("window sheet"))
-            window.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
-        else if (situation == QLatin1String("application sheet"))
-            qApp->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
-        else if (situation == QLatin1String("custom sheet"))
-            LumoraStyleSheet::setCustomStyleSheet(card, customCardRule(), customCardRule());
-        else
-            card->setParent(&styled);
-        QCoreApplication::processEvents();
+        putUnderOtherRules(situation, card, &window, &styled);
         QVERIFY(!card->styleSheet().isEmpty());
         QVERIFY(card->styleSheet().contains(QLatin1String("SimpleCardWidget")));
         QVERIFY(!label->styleSheet().isEmpty());
@@ -493,15 +500,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(card->styleSheet().isEmpty());
-        if (situation == QLatin1String("window sheet"))
-            window.setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
-        else if (situation == QLatin1String("application sheet"))
-            qApp->setStyleSheet(QStringLiteral("#noSuchWidget { color: red; }"));
-        else if (situation == QLatin1String("custom sheet"))
-            LumoraStyleSheet::setCustomStyleSheet(card, customCardRule(), customCardRule());
-        else
-            card->setParent(&styled);
-        QCoreApplication::processEvents();
+        putUnderOtherRules(situation, card, &window, &styled);
         QVERIFY(!card->styleSheet().isEmpty());
         card->~SimpleCardWidget();
         card = nullptr;
