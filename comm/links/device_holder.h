@@ -31,7 +31,6 @@ public:
     DeviceHolder(const DeviceHolder &) = delete;
     DeviceHolder &operator=(const DeviceHolder &) = delete;
 
-    Device *get() const { return m_device; }
     Device *operator->() const { return m_device; }
     Device &operator*() const { return *m_device; }
 

@@ -48,9 +48,9 @@ TcpServerLink::~TcpServerLink()
         QTcpSocket *socket = it.key();
         socket->blockSignals(true);
         socket->abort();
-        // A slot that deletes the link from within this client's delivery: the socket goes once
-        // its readyRead has returned, and not with the server.
-        if (socket == m_readingSocket) {
+        // A slot that deletes the link from within one of this client's signals: the socket goes
+        // once that has returned, and not with the server.
+        if (socket == m_socketInSignal) {
             socket->setParent(nullptr);
             socket->deleteLater();
         } else {
@@ -132,14 +132,14 @@ bool TcpServerLink::readClientSlice(QTcpSocket *socket, bool whole)
     if (!parser)
         return false;
     const QPointer<TcpServerLink> alive(this);
-    QTcpSocket *const outer = std::exchange(m_readingSocket, socket);
+    QTcpSocket *const outer = std::exchange(m_socketInSignal, socket);
     QElapsedTimer clock;
     clock.start();
     const QByteArray bytes = readBufferedSlice(*socket, whole ? kReadSliceBytes : m_readPaces.value(socket).slice());
     deliver(parser.get(), bytes, Boundary::Chunk);
     if (!alive)
         return false;
-    m_readingSocket = outer;
+    m_socketInSignal = outer;
     if (!m_clients.contains(socket))
         return false;
     m_readPaces[socket].handed(bytes.size(), clock.nsecsElapsed(), socket->bytesAvailable() > 0);
@@ -149,9 +149,13 @@ bool TcpServerLink::readClientSlice(QTcpSocket *socket, bool whole)
 void TcpServerLink::onClientDisconnected(QTcpSocket *socket, const QString &endpoint)
 {
     const QPointer<TcpServerLink> alive(this);
+    QTcpSocket *const outer = std::exchange(m_socketInSignal, socket);
     Q_EMIT infoMessage(tr("设备已断开: %1").arg(endpoint), endpoint);
+    if (!alive)
+        return;
+    dropClient(socket);
     if (alive)
-        dropClient(socket);
+        m_socketInSignal = outer;
 }
 
 void TcpServerLink::dropClient(QTcpSocket *socket)
@@ -180,9 +184,9 @@ void TcpServerLink::dropClient(QTcpSocket *socket)
     m_readPaces.remove(socket);
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
-    // Dropped from within its own delivery, the socket goes once its readyRead has returned; a slot
-    // that deletes the link meanwhile must not take it along with the server.
-    if (socket == m_readingSocket)
+    // Dropped from within its own signal, the socket goes once that has returned; a slot that
+    // deletes the link meanwhile must not take it along with the server.
+    if (socket == m_socketInSignal)
         socket->setParent(nullptr);
     socket->deleteLater();
     Q_EMIT clientCountChanged(int(m_clients.size()));

@@ -82,8 +82,9 @@ private:
     QHash<QTcpSocket *, std::shared_ptr<Parser>> m_clients;
     // The same pairs by parser: a simulated slave's every reply looks its peer up.
     QHash<const Parser *, QTcpSocket *> m_clientSockets;
-    // The client whose readyRead is being delivered: Qt still reads it after the signal returns.
-    QTcpSocket *m_readingSocket = nullptr;
+    // The client whose signal is being handled (a read delivered, its end told): Qt still uses the
+    // socket after the signal returns.
+    QTcpSocket *m_socketInSignal = nullptr;
     // The clients whose rest of a buffer is read in the next turn of the event loop.
     QSet<QTcpSocket *> m_readQueued;
     QHash<QTcpSocket *, ReadPace> m_readPaces;

@@ -443,6 +443,36 @@ private Q_SLOTS:
         delete link.data();
     }
 
+    // The link tells of a client that came from within the server's newConnection signal, and of
+    // one that left from within the socket's disconnected signal; Qt still uses each after it.
+    void aSlotMayDeleteTheLinkWhenAClientComesOrLeaves_data()
+    {
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("comes") << false;
+        QTest::newRow("leaves") << true;
+    }
+    void aSlotMayDeleteTheLinkWhenAClientComesOrLeaves()
+    {
+        QFETCH(bool, leaves);
+        QPointer<TcpServerLink> link = new TcpServerLink;
+        QVERIFY(link->listen(QStringLiteral("127.0.0.1"), 0));
+        QTcpSocket client;
+        client.connectToHost(kLocalHost, listenPort(*link));
+        QVERIFY(client.waitForConnected(5000));
+        const QString told = (leaves ? QStringLiteral("设备已断开: ") : QStringLiteral("设备已连入: ")) + endpointOf(client);
+        connect(link, &Link::infoMessage, this, [&](const QString &text) {
+            if (text == told)
+                delete link.data();
+        });
+        if (leaves) {
+            QTRY_COMPARE(link->sendEndpoints().size(), 1);
+            client.disconnectFromHost();
+        }
+        QTRY_VERIFY(!link);
+        // Whatever Qt does with the server or the socket after the signal, and their deletion.
+        QTest::qWait(20);
+    }
+
     void destructionWithClientsEmitsNothing()
     {
         auto *link = new TcpServerLink;
