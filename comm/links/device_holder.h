@@ -34,8 +34,8 @@ public:
     Device *operator->() const { return m_device; }
     Device &operator*() const { return *m_device; }
 
-    // Connects the device's signal to reaction, a member of owner (the link that holds this) or a
-    // function, called with the signal's arguments or without any.
+    // Connects the device's signal to reaction: a member of owner (the link that holds this),
+    // called with the signal's arguments or without any, or a function called with them.
     template <typename Owner, typename Base, typename... Args, typename Reaction>
     QMetaObject::Connection react(Owner *owner, void (Base::*signal)(Args...), Reaction reaction)
     {
@@ -46,10 +46,8 @@ public:
                 std::invoke(reaction, owner, args...);
             else if constexpr (std::is_invocable_v<Reaction, Owner *>)
                 std::invoke(reaction, owner);
-            else if constexpr (std::is_invocable_v<Reaction, Args...>)
-                reaction(args...);
             else
-                reaction();
+                reaction(args...);
             // Deleted by the reaction, the holder is gone with its owner.
             if (alive)
                 --m_signalDepth;
